@@ -1,0 +1,7 @@
+#include "collision/scene_object.h"
+
+namespace tolm {
+
+ZGX_obj* CreateObject() { return nullptr; }
+
+}  // namespace tolm

@@ -1,0 +1,11 @@
+#pragma once
+// The host's scene objects, made by the driver.
+
+namespace tolm {
+
+class ZGX_obj;
+
+// A new object, or null when the module's allocator has no memory for it.
+ZGX_obj* CreateObject();
+
+}  // namespace tolm

@@ -1,0 +1,26 @@
+#pragma once
+// What tests can see of, and do to, the Linux stand-in platform: live block counts of the
+// process heap and of the module's allocator, injected allocation failures, and the text
+// written to the debugger output.
+
+extern "C" {
+
+// Blocks handed out and not yet freed.
+long StandInLiveHeapBlocks();
+long StandInLiveModuleBlocks();
+// Heap calls that named a heap other than the one GetProcessHeap gives (null included).
+long StandInForeignHeapCalls();
+// Allocations of either kind made since load or the last reset.
+long StandInAllocationCount();
+
+// Makes the allocation with this number (counted from 0 from now on, both kinds together)
+// fail; a negative number turns injection off. Only that one allocation fails.
+void StandInFailAllocation(long allocationIndex);
+
+// Everything written with OutputDebugStringA since load or the last clear.
+const char* StandInDebugOutput();
+void StandInClearDebugOutput();
+
+// Forgets counts, injections and debugger output; live blocks stay counted.
+void StandInResetCounters();
+}

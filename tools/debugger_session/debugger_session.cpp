@@ -1,0 +1,71 @@
+#include "tools/debugger_session/debugger_session.h"
+
+#include <windows.h>
+
+namespace tolm::tools {
+namespace {
+
+std::string ReadDebugString(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& info) {
+    std::string text(info.nDebugStringLength, '\0');
+    SIZE_T read = 0;
+    if (info.fUnicode || !ReadProcessMemory(process, info.lpDebugStringData, text.data(), text.size(), &read)) {
+        return {};
+    }
+    text.resize(read);
+    // The length counts the terminating zero.
+    if (!text.empty() && text.back() == '\0') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+DebuggedRun RunUnderDebugger(const std::string& commandLine) {
+    DebuggedRun run;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    std::string mutableCommandLine = commandLine;
+    // The child writes to our own standard handles.
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    if (!CreateProcessA(nullptr, mutableCommandLine.data(), nullptr, nullptr, TRUE, DEBUG_ONLY_THIS_PROCESS,
+                        nullptr, nullptr, &startup, &child)) {
+        return run;
+    }
+    run.started = true;
+    for (bool running = true; running;) {
+        DEBUG_EVENT event{};
+        if (!WaitForDebugEvent(&event, INFINITE)) break;
+        DWORD continuation = DBG_CONTINUE;
+        switch (event.dwDebugEventCode) {
+            case OUTPUT_DEBUG_STRING_EVENT:
+                run.debugStrings.push_back(ReadDebugString(child.hProcess, event.u.DebugString));
+                break;
+            case CREATE_PROCESS_DEBUG_EVENT:
+                if (event.u.CreateProcessInfo.hFile != nullptr) CloseHandle(event.u.CreateProcessInfo.hFile);
+                break;
+            case LOAD_DLL_DEBUG_EVENT:
+                if (event.u.LoadDll.hFile != nullptr) CloseHandle(event.u.LoadDll.hFile);
+                break;
+            case EXCEPTION_DEBUG_EVENT:
+                // The initial breakpoint is the debugger's; anything else is the child's own.
+                if (event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT) {
+                    continuation = DBG_EXCEPTION_NOT_HANDLED;
+                }
+                break;
+            case EXIT_PROCESS_DEBUG_EVENT:
+                run.exitCode = event.u.ExitProcess.dwExitCode;
+                running = false;
+                break;
+            default: break;
+        }
+        ContinueDebugEvent(event.dwProcessId, event.dwThreadId, continuation);
+    }
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    return run;
+}
+
+}  // namespace tolm::tools
