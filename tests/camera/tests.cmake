@@ -1,0 +1,1 @@
+# Camera transform tests (paths relative to tests/).

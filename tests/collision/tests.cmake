@@ -1,0 +1,1 @@
+# Collision geometry tests (paths relative to tests/).
