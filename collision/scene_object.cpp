@@ -1,7 +1,68 @@
 #include "collision/scene_object.h"
 
-namespace tolm {
+#include <cstring>
+#include <new>
 
-ZGX_obj* CreateObject() { return nullptr; }
+#include "collision/object_teardown.h"
+#include "host/collision_records.h"
+#include "host/host_library.h"
+#include "host/mesh_records.h"
+#include "host/zgx_obj.h"
+#include "platform/module_memory.h"
+
+namespace tolm {
+namespace {
+
+constexpr std::size_t kObjSlot8RecordBytes = 28;
+constexpr std::uint32_t kTriangleBytes = 3 * sizeof(VertexEntry);
+
+}  // namespace
+
+ZGX_obj* CreateObject() {
+    void* memory = platform::AllocateModuleMemory(sizeof(ZGX_obj));
+    if (memory == nullptr) return nullptr;
+    return new (memory) ZGX_obj();
+}
+
+std::uint32_t* ZGX_obj::ObjSlot3(std::uint32_t* first, std::uint32_t* second) {
+    if (first != nullptr) *first = 0;
+    if (second != nullptr) *second = 0;
+    return first;
+}
+
+std::uint32_t ZGX_obj::ObjSlot8(void* record) {
+    if (record != nullptr) std::memset(record, 0, kObjSlot8RecordBytes);
+    return 0;
+}
+
+std::uint32_t ZGX_obj::DoCommand(std::uint32_t code, void* data) {
+    switch (code) {
+        case CMD_RELEASE: ReleaseObject(this); return 0;
+        case CMD_GET_BLOCK_DATA: return data == nullptr ? 0 : _GetBlockData(static_cast<BlockRequest*>(data));
+        default: return 0;
+    }
+}
+
+std::uint32_t ZGX_obj::_GetBlockData(BlockRequest* request) {
+    if (request->kind != kWholeBlock) {
+        host::PassMessage("ZGX_obj::_GetBlockData() unsopported force block");
+        return 0;
+    }
+    // An object without a block answers as an empty block does.
+    const std::uint32_t triangles = vertexBlock == nullptr ? 0 : vertexBlock->count / 3;
+    if (request->triangles < triangles) {
+        const std::uint32_t capacity = request->triangles;
+        request->triangles = triangles;
+        request->filled = 0;
+        return capacity;
+    }
+    request->filled = 1;
+    request->triangles = triangles;
+    // Whole triangles only: a host-made count that is no multiple of 3 must not carry the
+    // copy past the capacity just approved.
+    const std::uint32_t bytes = triangles * kTriangleBytes;
+    if (bytes != 0) std::memcpy(request->buffer, vertexBlock->data, bytes);
+    return bytes;
+}
 
 }  // namespace tolm

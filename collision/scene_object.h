@@ -5,7 +5,8 @@ namespace tolm {
 
 class ZGX_obj;
 
-// A new object, or null when the module's allocator has no memory for it.
+// A new object with all its words cleared, or null when the module's allocator has no
+// memory for it.
 ZGX_obj* CreateObject();
 
 }  // namespace tolm

@@ -1,11 +1,92 @@
 #include "collision/vertex_block.h"
 
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <type_traits>
+
+#include "collision/process_heap.h"
+#include "host/mesh_records.h"
+#include "host/zgx_obj.h"
+
 namespace tolm {
+namespace {
 
-void BuildVertexBlock(const MeshSource*, ZGX_obj*) {}
+constexpr std::uint32_t kEntriesPerTriangle = 3;
+constexpr std::uint32_t kTriangleBytes = kEntriesPerTriangle * sizeof(VertexEntry);
+constexpr std::uint32_t kMostTriangles = std::numeric_limits<std::uint32_t>::max() / kTriangleBytes;
 
-VertexBlock* AddRefVertexBlock(VertexBlock* block) { return block; }
+// The triangle total of all groups, or nothing when its array would not fit in 32 bits.
+std::optional<std::uint32_t> TriangleTotal(const MeshSource& source) {
+    std::uint64_t total = 0;
+    for (std::uint32_t i = 0; i < source.groupCount; ++i) {
+        total += source.groups[i].triangles;
+        if (total > kMostTriangles) return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(total);
+}
 
-void ReleaseVertexBlock(VertexBlock*) {}
+// Copies the leading bytes of each indexed vertex, triangle after triangle. Addresses are
+// worked out in 32-bit arithmetic, as the host computes them. Packed vertices get a copy of
+// the loop of their own, with the stride a constant the compiler folds.
+template <typename Stride>
+VertexEntry* GatherGroup(const MeshGroup& group, Stride stride, VertexEntry* out) {
+    const std::uintptr_t vertices = reinterpret_cast<std::uintptr_t>(group.vertices);
+    const std::uint32_t* index = group.indices;
+    const std::uint32_t* const end = index + kEntriesPerTriangle * group.triangles;
+    for (; index != end; ++index, ++out) {
+        const std::uint32_t offset = *index * stride;
+        std::memcpy(out, reinterpret_cast<const void*>(vertices + offset), sizeof *out);
+    }
+    return out;
+}
+
+void GatherTriangles(const MeshSource& source, VertexEntry* out) {
+    using PackedStride = std::integral_constant<std::uint32_t, sizeof(VertexEntry)>;
+    for (std::uint32_t i = 0; i < source.groupCount; ++i) {
+        const MeshGroup& group = source.groups[i];
+        // An empty group's arrays need not exist.
+        if (group.triangles == 0) continue;
+        out = group.stride == PackedStride::value ? GatherGroup(group, PackedStride{}, out)
+                                                  : GatherGroup(group, group.stride, out);
+    }
+}
+
+}  // namespace
+
+void BuildVertexBlock(const MeshSource* source, ZGX_obj* object) {
+    if (source == nullptr || object == nullptr) return;
+    // Both words are null unless a whole block is built, so a failed build leaves nothing for
+    // the teardown to release and nothing for the block-data command to read.
+    object->vertexBlock = nullptr;
+    object->secondVertexBlock = nullptr;
+
+    const std::optional<std::uint32_t> triangles = TriangleTotal(*source);
+    if (!triangles) return;
+    auto* block = static_cast<VertexBlock*>(AllocateFromProcessHeap(sizeof(VertexBlock)));
+    if (block == nullptr) return;
+    auto* data = static_cast<VertexEntry*>(AllocateFromProcessHeap(*triangles * kTriangleBytes));
+    if (data == nullptr) {
+        FreeToProcessHeap(block);
+        return;
+    }
+    GatherTriangles(*source, data);
+    block->count = *triangles * kEntriesPerTriangle;
+    block->data = data;
+    block->refs = 1;
+    object->vertexBlock = block;
+}
+
+VertexBlock* AddRefVertexBlock(VertexBlock* block) {
+    if (block != nullptr) ++block->refs;
+    return block;
+}
+
+void ReleaseVertexBlock(VertexBlock* block) {
+    if (block == nullptr || --block->refs != 0) return;
+    FreeToProcessHeap(block->data);
+    FreeToProcessHeap(block);
+}
 
 }  // namespace tolm

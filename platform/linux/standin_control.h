@@ -1,7 +1,7 @@
 #pragma once
 // What tests can see of, and do to, the Linux stand-in platform: live block counts of the
-// process heap and of the module's allocator, injected allocation failures, and the text
-// written to the debugger output.
+// process heap and of the module's allocator, injected allocation failures, the order of
+// heap frees, and the text written to the debugger output.
 
 extern "C" {
 
@@ -17,10 +17,14 @@ long StandInAllocationCount();
 // fail; a negative number turns injection off. Only that one allocation fails.
 void StandInFailAllocation(long allocationIndex);
 
+// Called with the block of every HeapFree, null included, before the block is freed, so a
+// test can see what is given back in which order; null stops the calls.
+void StandInObserveHeapFrees(void (*observer)(void* block));
+
 // Everything written with OutputDebugStringA since load or the last clear.
 const char* StandInDebugOutput();
 void StandInClearDebugOutput();
 
-// Forgets counts, injections and debugger output; live blocks stay counted.
+// Forgets counts, injections, the free observer and debugger output; live blocks stay counted.
 void StandInResetCounters();
 }

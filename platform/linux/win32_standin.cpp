@@ -13,6 +13,7 @@ long liveHeapBlocks;
 long foreignHeapCalls;
 long allocationCount;
 long failingAllocation = -1;
+void (*freeObserver)(void* block);
 std::string debugOutput;
 
 HANDLE TheProcessHeap() { return &processHeapTag; }
@@ -44,6 +45,7 @@ LPVOID HeapAlloc(HANDLE heap, DWORD, SIZE_T bytes) {
 
 BOOL HeapFree(HANDLE heap, DWORD, LPVOID block) {
     CheckHeap(heap);
+    if (freeObserver != nullptr) freeObserver(block);
     if (block == nullptr) return TRUE;
     --liveHeapBlocks;
     std::free(block);
@@ -60,12 +62,14 @@ long StandInAllocationCount() { return allocationCount; }
 void StandInFailAllocation(long allocationIndex) {
     failingAllocation = allocationIndex < 0 ? -1 : allocationCount + allocationIndex;
 }
+void StandInObserveHeapFrees(void (*observer)(void* block)) { freeObserver = observer; }
 const char* StandInDebugOutput() { return debugOutput.c_str(); }
 void StandInClearDebugOutput() { debugOutput.clear(); }
 void StandInResetCounters() {
     foreignHeapCalls = 0;
     allocationCount = 0;
     failingAllocation = -1;
+    freeObserver = nullptr;
     debugOutput.clear();
 }
 

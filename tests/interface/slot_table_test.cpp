@@ -9,6 +9,7 @@
 #include "driver/driver_settings.h"
 #include "host/camera_desc.h"
 #include "host/setup_record.h"
+#include "host/zgx_obj.h"
 #include "tests/abi/driver_slot_expectations.h"
 #include "tests/abi/slot_call.h"
 #include "tests/support/module_fixture.h"
@@ -29,7 +30,7 @@ struct HostStorage {
     char deviceName[32] = {};
     CameraDesc camera{{3, 2, 1}, 1.5707964f, 2, 10, 2, 0, 0, {0, 0, 1}, {0, 1, 0}, 0};
     std::uint32_t meshSource[4] = {};  // no groups
-    std::uint32_t objectWords[17] = {};
+    ZGX_obj* object = nullptr;  // the scene object that slots 79 to 81 work on
 };
 
 class SlotTableTest : public ModuleTest {
@@ -46,10 +47,10 @@ protected:
                 break;
             case 79:
                 args[0] = Word(host.meshSource);
-                args[1] = Word(host.objectWords);
+                args[1] = Word(host.object);
                 break;
-            case 80:  // the block that slot 79 hung on the object, null if none
-            case 81: args[0] = host.objectWords[7]; break;
+            case 80:  // the block that slot 79 hung on the object
+            case 81: args[0] = Word(host.object->vertexBlock); break;
             case 126: args[0] = Word(host.deviceName); break;
             default: break;
         }
@@ -75,9 +76,8 @@ protected:
                     << "the copy holds the record that slot 25 was given";
                 break;
             case Answer::NewObject:
-                if (outcome.eax != 0) {
-                    EXPECT_EQ(CallSlot(Pointer<void>(outcome.eax), kObjectDoCommand, {kReleaseCommand, 0}).stackDelta, 0);
-                }
+                ASSERT_NE(outcome.eax, 0u) << "a scene object";
+                EXPECT_EQ(CallSlot(Pointer<void>(outcome.eax), kObjectDoCommand, {kReleaseCommand, 0}).stackDelta, 0);
                 break;
             case Answer::FirstArgument: EXPECT_EQ(outcome.eax, args[0]); break;
         }
@@ -88,6 +88,8 @@ protected:
 
 TEST_F(SlotTableTest, EverySlotAnswersAndKeepsTheCallersStack) {
     host.setup.setupValue = kStoredSetupValue;
+    host.object = driver->CreateObject();
+    ASSERT_NE(host.object, nullptr);
     for (const SlotExpectation& expected : kDriverSlots) {
         SCOPED_TRACE("slot " + std::to_string(expected.slot) + " with " + std::to_string(expected.argCount) +
                      " arguments");
@@ -98,7 +100,8 @@ TEST_F(SlotTableTest, EverySlotAnswersAndKeepsTheCallersStack) {
         EXPECT_EQ(outcome.x87Top, 0u) << "the x87 register stack is not as it was";
         CheckAnswer(expected, outcome, args);
     }
-    if (host.objectWords[7] != 0) CallSlot(driver, 81, {host.objectWords[7], 0});
+    // The block's last reference goes with the object.
+    CallSlot(host.object, kObjectDoCommand, {kReleaseCommand, 0});
 }
 
 TEST_F(SlotTableTest, TableEntriesStandInSlotOrder) {

@@ -1,0 +1,80 @@
+#include "collision/object_teardown.h"
+
+#include <cstdint>
+
+#include "collision/process_heap.h"
+#include "collision/vertex_block.h"
+#include "driver/fake_driver.h"
+#include "host/collision_records.h"
+#include "host/host_library.h"
+#include "host/zgx_obj.h"
+#include "module/module_state.h"
+#include "platform/module_memory.h"
+
+namespace tolm {
+namespace {
+
+void GiveBackVertexBlock(VertexBlock* block, ZGX_obj* owner) {
+    // Once the host has deleted the driver, the same release runs without it.
+    if (theDriver == nullptr) {
+        ReleaseVertexBlock(block);
+        return;
+    }
+    // Through the table, as the host would call it.
+    DriverInterface* driver = theDriver;
+    driver->ReleaseVertexBlock(block, owner);
+}
+
+// Moves the last entry into the link's place; false when the link is not among the members.
+bool RemoveMember(CollisionNode& node, const MembershipLink* link) {
+    if (node.members == nullptr) return false;
+    for (std::uint32_t i = 0; i < node.memberCount; ++i) {
+        if (node.members[i] == link) {
+            node.members[i] = node.members[node.memberCount - 1];
+            --node.memberCount;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void ReleaseObject(ZGX_obj* object) {
+    if (object->vertexBlock != nullptr) GiveBackVertexBlock(object->vertexBlock, object);
+    if (object->secondVertexBlock != nullptr) GiveBackVertexBlock(object->secondVertexBlock, object);
+
+    while (AuxEntry* entry = object->auxEntries) {
+        object->auxEntries = entry->next;
+        FreeToProcessHeap(entry);
+    }
+    // The host's store hears of each item with the entry already off the list but not yet
+    // freed, and while the record is still attached; without a record it hears nothing.
+    while (SpoItemEntry* entry = object->spoItems) {
+        object->spoItems = entry->next;
+        if (object->collisionRecord != nullptr) COM_SPO_RemoveItem(entry->item, object);
+        FreeToProcessHeap(entry);
+    }
+
+    if (CollisionRecord* record = object->collisionRecord) {
+        if (record->designTemplate != nullptr) COM_SPO_FreeCollisionDesignTemplate(record->designTemplate);
+        if (record->node != nullptr) ReleaseCollisionNode(record->node, &record->link);
+        FreeToProcessHeap(record);
+    }
+    platform::FreeModuleMemory(object);
+}
+
+void ReleaseCollisionNode(CollisionNode* node, MembershipLink* link) {
+    // Lowering refs for a member that is not there could free a node that others still use.
+    if (!RemoveMember(*node, link)) return;
+    if (--node->refs != 0) return;
+    // The chain above goes first, so the highest emptied ancestor is freed before any node
+    // below it.
+    if (node->parent != nullptr) ReleaseCollisionNode(node->parent, &node->link);
+    FreeToProcessHeap(node->members);
+    FreeToProcessHeap(node->bufferB);
+    FreeToProcessHeap(node->bufferA);
+    FreeToProcessHeap(node);
+}
+
+}  // namespace tolm
