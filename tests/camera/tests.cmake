@@ -1,1 +1,3 @@
 # Camera transform tests (paths relative to tests/).
+list(APPEND unit_tests
+  camera/floating_point_guard_test.cpp camera/vector_operations_test.cpp camera/view_and_projection_test.cpp)

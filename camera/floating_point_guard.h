@@ -1,0 +1,24 @@
+#pragma once
+// The camera math must give the same bits whatever the host did to the thread's x87 unit and
+// MXCSR: hosts switch the x87 unit to 24-bit precision or unmask exceptions for their own
+// reasons, and the C library's tan and atan may run on the x87 unit.
+#include <cstdint>
+
+namespace tolm {
+
+// While it lives: every exception masked, round to nearest, full x87 precision, no flushing
+// of denormals, flags clear. On destruction the caller's x87 environment (control word,
+// status flags) and MXCSR come back exactly; flags raised meanwhile are dropped.
+class FloatingPointGuard {
+public:
+    FloatingPointGuard();
+    ~FloatingPointGuard();
+    FloatingPointGuard(const FloatingPointGuard&) = delete;
+    FloatingPointGuard& operator=(const FloatingPointGuard&) = delete;
+
+private:
+    std::uint32_t x87Environment_[7];  // the 28-byte protected-mode layout of fnstenv
+    std::uint32_t mxcsr_;
+};
+
+}  // namespace tolm
