@@ -1,0 +1,220 @@
+// SetCamera through the loaded module: the kept record, the worked products, the degenerate
+// records and their infinities and NaNs, and the two blocks outliving the driver.
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/camera/camera_examples.h"
+#include "tests/support/module_fixture.h"
+
+namespace tolm::test {
+namespace {
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+class SetCameraTest : public ModuleTest {
+protected:
+    const Matrix4& ProductOf(const CameraDesc& camera) {
+        driver->SetCamera(&camera);
+        return *driver->GetViewProjection();
+    }
+};
+
+CameraDesc Example1With(const std::function<void(CameraDesc&)>& change) {
+    CameraDesc camera = kExample1;
+    change(camera);
+    return camera;
+}
+
+TEST_F(SetCameraTest, BothBlocksHoldZerosBeforeAnySetCamera) {
+    const unsigned char zeros[64] = {};
+    EXPECT_EQ(std::memcmp(driver->GetViewProjection(), zeros, 64), 0);
+    EXPECT_EQ(std::memcmp(driver->GetCameraCopy(), zeros, 64), 0);
+}
+
+TEST_F(SetCameraTest, AddressesAreFixedAndTheProductIsReadInPlace) {
+    Matrix4* product = driver->GetViewProjection();
+    CameraDesc* copy = driver->GetCameraCopy();
+    driver->SetCamera(&kExample1);
+    EXPECT_EQ(driver->GetViewProjection(), product);
+    EXPECT_EQ(driver->GetCameraCopy(), copy);
+    ExpectSixDigits(*product, kExample1Product);
+}
+
+TEST_F(SetCameraTest, WorkedExamplesGiveTheirProducts) {
+    {
+        SCOPED_TRACE("example 1: looking along +z, x mirrored");
+        ExpectSixDigits(ProductOf(kExample1), kExample1Product);
+    }
+    {
+        SCOPED_TRACE("example 2: oblique direction, up not perpendicular");
+        ExpectSixDigits(ProductOf(kExample2), kExample2Product);
+    }
+}
+
+TEST_F(SetCameraTest, RecordIsCopiedBitForBitUnreadWordsIncluded) {
+    // Patterns no float computation would keep: a signalling NaN, a negative NaN payload,
+    // a denormal, -0 and words the driver never reads.
+    const std::uint32_t words[16] = {0x7FA00001, 0xFFC12345, 0x00000001, 0x80000000, 0x40000000, 0x3F800000,
+                                     0xDEADBEEF, 0xCAFEF00D, 0x7F800000, 0xFF800000, 0x12345678, 0x3F000000,
+                                     0xBF800000, 0x00400000, 0x7FFFFFFF, 0xA5A5A5A5};
+    CameraDesc record;
+    std::memcpy(&record, words, sizeof record);
+    driver->SetCamera(&record);
+    EXPECT_EQ(std::memcmp(driver->GetCameraCopy(), words, sizeof words), 0);
+
+    driver->SetCamera(&kExample2);
+    EXPECT_EQ(std::memcmp(driver->GetCameraCopy(), &kExample2, sizeof kExample2), 0) << "each call overwrites it";
+}
+
+TEST_F(SetCameraTest, ProductDependsOnTheRecordAlone) {
+    const Matrix4 first = ProductOf(kExample2);
+    ProductOf(kExample1);
+    EXPECT_TRUE(SameBits(ProductOf(kExample2), first)) << "an earlier call must not enter";
+    EXPECT_TRUE(SameBits(ProductOf(Example1With([](CameraDesc& c) { c.unread28 = c.unread32 = c.unread60 = -7; })),
+                         ProductOf(kExample1)))
+        << "the unread words must not enter";
+}
+
+TEST_F(SetCameraTest, LengthsOfDirectionAndUpDoNotMatter) {
+    const Matrix4 unit = ProductOf(kExample1);
+    const CameraDesc scaled = Example1With([](CameraDesc& c) {
+        c.direction = {0, 0, 5};
+        c.up = {0, 7, 0};
+    });
+    EXPECT_TRUE(SameBits(ProductOf(scaled), unit));
+}
+
+TEST_F(SetCameraTest, FarFromTheOriginASmallDirectionComponentIsLost) {
+    auto farAway = [](Float3 direction) {
+        return Example1With([direction](CameraDesc& c) {
+            c.position = {1e8f, 0, 0};
+            c.direction = direction;
+        });
+    };
+    const Matrix4 straight = ProductOf(farAway({0, 0, 1}));
+    EXPECT_TRUE(SameBits(ProductOf(farAway({1, 0, 1})), straight))
+        << "position.x + direction.x rounds back to 1e8, so the direction is (0, 0, 1)";
+    EXPECT_FALSE(SameBits(ProductOf(farAway({64, 0, 1})), straight)) << "a component the rounding keeps counts";
+}
+
+TEST_F(SetCameraTest, RecordAtTheCopysAddressRecomputesTheSameProduct) {
+    const Matrix4 expected = ProductOf(kExample2);
+    driver->SetCamera(driver->GetCameraCopy());
+    EXPECT_TRUE(SameBits(*driver->GetViewProjection(), expected));
+    EXPECT_EQ(std::memcmp(driver->GetCameraCopy(), &kExample2, sizeof kExample2), 0);
+}
+
+TEST_F(SetCameraTest, NullRecordChangesNothing) {
+    const Matrix4 expected = ProductOf(kExample2);
+    driver->SetCamera(nullptr);
+    EXPECT_TRUE(SameBits(*driver->GetViewProjection(), expected));
+    EXPECT_EQ(std::memcmp(driver->GetCameraCopy(), &kExample2, sizeof kExample2), 0);
+}
+
+TEST_F(SetCameraTest, BothBlocksOutliveTheDriver) {
+    Matrix4* product = driver->GetViewProjection();
+    CameraDesc* copy = driver->GetCameraCopy();
+    const Matrix4 expected = ProductOf(kExample2);
+    module.deleteDriver(&driver);
+    ASSERT_EQ(driver, nullptr);
+
+    driver = module.createDriver();
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->GetViewProjection(), product);
+    EXPECT_EQ(driver->GetCameraCopy(), copy);
+    EXPECT_TRUE(SameBits(*product, expected));
+    EXPECT_EQ(std::memcmp(copy, &kExample2, sizeof kExample2), 0);
+}
+
+// What a degenerate record leaves in one element of the product.
+struct Cell {
+    enum class Kind { Bits, AnyNaN, AsExample1, About } kind;
+    float value = 0;
+};
+constexpr Cell Is(float value) { return {Cell::Kind::Bits, value}; }
+constexpr Cell About(float value) { return {Cell::Kind::About, value}; }
+constexpr Cell kNaN{Cell::Kind::AnyNaN};
+constexpr Cell kSame{Cell::Kind::AsExample1};  // the very bits of example 1's product
+constexpr Cell kZero = Is(0.0f);
+
+struct DegenerateCase {
+    std::string name;
+    CameraDesc camera;
+    Cell product[4][4];
+};
+
+std::vector<DegenerateCase> DegenerateCases() {
+    // With aspect 0 the vertical angle rounds up past pi, so ys is a tiny negative number.
+    constexpr float ys = -4.37114e-8f;
+    return {
+        {"zero direction: no axes, only the projection's depth offset is left",
+         Example1With([](CameraDesc& c) { c.direction = {0, 0, 0}; }),
+         {{kZero, kZero, kZero, kZero}, {kZero, kZero, kZero, kZero}, {kZero, kZero, kZero, kZero},
+          {kZero, kZero, Is(-2.5f), kZero}}},
+        {"direction lost to rounding far from the origin: as a zero direction",
+         Example1With([](CameraDesc& c) {
+             c.position = {1e8f, 0, 0};
+             c.direction = {1, 0, 0};
+         }),
+         {{kZero, kZero, kZero, kZero}, {kZero, kZero, kZero, kZero}, {kZero, kZero, kZero, kZero},
+          {kZero, kZero, Is(-2.5f), kZero}}},
+        {"zero up: no right or up axis",
+         Example1With([](CameraDesc& c) { c.up = {0, 0, 0}; }),
+         {{kZero, kZero, kSame, kSame}, {kZero, kZero, kSame, kSame}, {kZero, kZero, kSame, kSame},
+          {kZero, kZero, kSame, kSame}}},
+        {"up along the direction: no right or up axis",
+         Example1With([](CameraDesc& c) { c.up = {0, 0, 1}; }),
+         {{kZero, kZero, kSame, kSame}, {kZero, kZero, kSame, kSame}, {kZero, kZero, kSame, kSame},
+          {kZero, kZero, kSame, kSame}}},
+        {"near equal to far: infinite depth scale",
+         Example1With([](CameraDesc& c) { c.nearPlane = 10; }),
+         {{kSame, kSame, kNaN, kSame}, {kSame, kSame, kNaN, kSame}, {kSame, kSame, kNaN, kSame},
+          {kSame, kSame, Is(-kInfinity), kSame}}},
+        {"near and far both 0: NaN depth scale",
+         Example1With([](CameraDesc& c) { c.nearPlane = c.farPlane = 0; }),
+         {{kSame, kSame, kNaN, kSame}, {kSame, kSame, kNaN, kSame}, {kSame, kSame, kNaN, kSame},
+          {kSame, kSame, kNaN, kSame}}},
+        {"aspect 0: xs is -infinity",
+         Example1With([](CameraDesc& c) { c.aspect = 0; }),
+         {{Is(kInfinity), kZero, kSame, kSame}, {kNaN, About(ys), kSame, kSame}, {kNaN, kZero, kSame, kSame},
+          {Is(-kInfinity), About(-2 * ys), kSame, kSame}}},
+        {"field of view 0: xs and ys are +infinity",
+         Example1With([](CameraDesc& c) { c.fieldOfView = 0; }),
+         {{Is(-kInfinity), kNaN, kSame, kSame}, {kNaN, Is(kInfinity), kSame, kSame}, {kNaN, kNaN, kSame, kSame},
+          {Is(kInfinity), Is(-kInfinity), kSame, kSame}}},
+    };
+}
+
+TEST_F(SetCameraTest, DegenerateRecordsGiveTheirInfinitiesAndNaNs) {
+    const Matrix4 example1 = ProductOf(kExample1);
+    for (const DegenerateCase& degenerate : DegenerateCases()) {
+        SCOPED_TRACE(degenerate.name);
+        const Matrix4& product = ProductOf(degenerate.camera);
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                const std::string where = "element [" + std::to_string(i) + "][" + std::to_string(j) + "]";
+                const float actual = product.m[i][j];
+                const Cell& cell = degenerate.product[i][j];
+                switch (cell.kind) {
+                    case Cell::Kind::Bits: EXPECT_EQ(Bits(actual), Bits(cell.value)) << where << ": " << actual; break;
+                    case Cell::Kind::AnyNaN: EXPECT_TRUE(std::isnan(actual)) << where << ": " << actual; break;
+                    case Cell::Kind::AsExample1: EXPECT_EQ(Bits(actual), Bits(example1.m[i][j])) << where; break;
+                    case Cell::Kind::About:
+                        EXPECT_NEAR(actual, cell.value, 1e-5 * std::fabs(cell.value)) << where;
+                        break;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tolm::test
