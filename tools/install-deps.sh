@@ -8,6 +8,7 @@ packages=(
   g++-mingw-w64-i686 g++-multilib
   wine wine32:i386
   libgtest-dev:i386 googletest
+  libcli11-dev libtinyobjloader-dev nlohmann-json3-dev assimp-testmodels jq
   "$@"
 )
 

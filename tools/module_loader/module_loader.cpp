@@ -20,9 +20,17 @@ ModuleLoader::ModuleLoader(const std::string& path) {
                  "); give the path of a 32-bit driver DLL";
         return;
     }
-    createDriver = reinterpret_cast<ZGX_CreateDriverFn>(ExportByOrdinal(1));
-    deleteDriver = reinterpret_cast<ZGX_DeleteDriverFn>(ExportByOrdinal(2));
-    if (!Ready()) error_ = "module '" + path + "' lacks ZGX_CreateDriver at ordinal 1 or ZGX_DeleteDriver at ordinal 2";
+    // The host binds by ordinal; a DLL whose ordinals 1 and 2 are other functions must not be
+    // called as a driver module.
+    void* create = ExportByOrdinal(1);
+    void* destroy = ExportByOrdinal(2);
+    if (create == nullptr || create != ExportByName("ZGX_CreateDriver") || destroy == nullptr ||
+        destroy != ExportByName("ZGX_DeleteDriver")) {
+        error_ = "module '" + path + "' does not export ZGX_CreateDriver at ordinal 1 and ZGX_DeleteDriver at ordinal 2";
+        return;
+    }
+    createDriver = reinterpret_cast<ZGX_CreateDriverFn>(create);
+    deleteDriver = reinterpret_cast<ZGX_DeleteDriverFn>(destroy);
 }
 
 void* ModuleLoader::ExportByName(const char* name) const {

@@ -1,13 +1,24 @@
 #pragma once
 // Runs a host session so that what the module writes to the debugger output is seen and
-// printed after it: on Windows the session runs in a child process under this one as its
-// debugger; natively the platform stand-in keeps the text.
+// added to the report: on Windows the session runs in a child process of this program, with
+// this one as its debugger; natively the platform stand-in keeps the text.
+#include <optional>
 #include <string>
+#include <vector>
 
-namespace tolm::tools {
+#include <nlohmann/json.hpp>
 
-using Session = int (*)(const std::string& modulePath);
+#include "tools/zgxhost/session.h"
 
-int RunWatchingDebugOutput(int argc, char** argv, Session session, const std::string& modulePath);
+namespace tolm::zgxhost {
 
-}  // namespace tolm::tools
+// The report with its "debuggerOutput", or nothing when the session stopped on bad input
+// (already reported on the error stream). `program` and `arguments` are this program's own,
+// for the child process.
+std::optional<nlohmann::json> RunWatchingDebugOutput(const SessionOptions& options, const std::string& program,
+                                                     const std::vector<std::string>& arguments);
+
+// The child's side on Windows: runs the session and writes its report to `reportPath`.
+int RunReportingTo(const SessionOptions& options, const std::string& reportPath);
+
+}  // namespace tolm::zgxhost

@@ -2,14 +2,21 @@
 
 #include "platform/linux/standin_control.h"
 #include "tools/zgxhost/debug_output.h"
+#include "tools/zgxhost/input_error.h"
 
-namespace tolm::tools {
+namespace tolm::zgxhost {
 
-int RunWatchingDebugOutput(int, char**, Session session, const std::string& modulePath) {
+std::optional<nlohmann::json> RunWatchingDebugOutput(const SessionOptions& options, const std::string&,
+                                                     const std::vector<std::string>&) {
     StandInClearDebugOutput();
-    const int status = session(modulePath);
-    std::printf("debugger output:\n  %s", StandInDebugOutput());
-    return status;
+    try {
+        nlohmann::json report = RunSession(options);
+        report["debuggerOutput"] = {StandInDebugOutput()};
+        return report;
+    } catch (const InputError& error) {
+        std::fprintf(stderr, "zgxhost: error: %s\n", error.what());
+        return std::nullopt;
+    }
 }
 
-}  // namespace tolm::tools
+}  // namespace tolm::zgxhost

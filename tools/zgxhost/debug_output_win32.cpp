@@ -1,25 +1,62 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <fstream>
 
 #include "tools/debugger_session/debugger_session.h"
 #include "tools/zgxhost/debug_output.h"
 
-namespace tolm::tools {
+namespace tolm::zgxhost {
+namespace {
 
-int RunWatchingDebugOutput(int argc, char** argv, Session, const std::string&) {
-    // The same program, told to run only the session, as the debugged child.
-    std::string commandLine = std::string("\"") + argv[0] + "\" --session-only";
-    for (int i = 1; i < argc; ++i) commandLine += std::string(" \"") + argv[i] + "\"";
-    std::fflush(stdout);
-    const DebuggedRun run = RunUnderDebugger(commandLine);
-    if (!run.started) {
-        std::fprintf(stderr, "zgxhost: cannot start the session process (Windows error %lu)\n", GetLastError());
-        return 2;
-    }
-    std::printf("debugger output:\n");
-    for (const std::string& text : run.debugStrings) std::printf("  %s", text.c_str());
-    return static_cast<int>(run.exitCode);
+constexpr unsigned long kBadInputStatus = 2;
+
+std::string Quoted(const std::string& argument) {
+    std::string quoted = "\"";
+    for (char c : argument) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+    return quoted + "\"";
 }
 
-}  // namespace tolm::tools
+std::string TemporaryReportPath() {
+    char folder[MAX_PATH];
+    char path[MAX_PATH];
+    if (GetTempPathA(sizeof folder, folder) == 0 || GetTempFileNameA(folder, "zgx", 0, path) == 0) return "zgxhost-report.json";
+    return path;
+}
+
+nlohmann::json ReadReport(const std::string& path, unsigned long exitCode) {
+    std::ifstream file(path);
+    nlohmann::json report = nlohmann::json::parse(file, nullptr, false);
+    if (!report.is_discarded() && report.contains("checks")) return report;
+    // The session died before it could report: most likely the module crashed it.
+    char detail[64];
+    std::snprintf(detail, sizeof detail, "exit code 0x%08lx", exitCode);
+    return {{"module", "?"}, {"checks", {{{"name", "the session ran to its end"}, {"held", false}, {"detail", detail}}}}};
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> RunWatchingDebugOutput(const SessionOptions& options, const std::string& program,
+                                                     const std::vector<std::string>& arguments) {
+    const std::string reportPath = TemporaryReportPath();
+    std::string commandLine = Quoted(program) + " --report-file " + Quoted(reportPath);
+    for (const std::string& argument : arguments) commandLine += " " + Quoted(argument);
+    std::fflush(stdout);
+    const tools::DebuggedRun run = tools::RunUnderDebugger(commandLine);
+    if (!run.started) {
+        std::fprintf(stderr, "zgxhost: error: cannot start the session process '%s' (Windows error %lu)\n",
+                     program.c_str(), GetLastError());
+        return std::nullopt;
+    }
+    if (run.exitCode == kBadInputStatus) {
+        DeleteFileA(reportPath.c_str());
+        return std::nullopt;
+    }
+    nlohmann::json report = ReadReport(reportPath, run.exitCode);
+    DeleteFileA(reportPath.c_str());
+    report["module"] = options.modulePath;
+    report["debuggerOutput"] = run.debugStrings;
+    return report;
+}
+
+}  // namespace tolm::zgxhost

@@ -1,67 +1,60 @@
-// zgxhost: plays the host's side of a session against a driver module and prints what the
-// module answered. Usage: zgxhost [--module PATH]
+// zgxhost: plays the host's side of a whole session against a driver module (start-up
+// answers, a camera, a mesh's vertex block read back, a release with collision data, the
+// unload) and reports what the module did. Exit status: 0 every check held, 1 a check
+// failed, 2 bad usage or input.
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
-#include "driver/driver_interface.h"
+#include <CLI/CLI.hpp>
+
 #include "tools/module_loader/module_loader.h"
+#include "tools/zgxhost/camera_view.h"
 #include "tools/zgxhost/debug_output.h"
+#include "tools/zgxhost/report.h"
 
 namespace {
 
 constexpr int kChecksHeld = 0;
 constexpr int kCheckFailed = 1;
-constexpr int kBadUsage = 2;
-
-int RunSession(const std::string& modulePath) {
-    tolm::tools::ModuleLoader module(modulePath);
-    if (!module.Ready()) {
-        std::fprintf(stderr, "zgxhost: %s\n", module.Error().c_str());
-        return kBadUsage;
-    }
-    tolm::DriverInterface* driver = module.createDriver();
-    if (driver == nullptr) {
-        std::fprintf(stderr, "zgxhost: check failed: ZGX_CreateDriver returned null\n");
-        return kCheckFailed;
-    }
-    char deviceName[64] = {};
-    driver->CopyDeviceName(deviceName, sizeof deviceName);
-    float viewport[4] = {};
-    driver->Slot28(&viewport[0], &viewport[1], &viewport[2], &viewport[3]);
-
-    std::printf("module:      %s\n", modulePath.c_str());
-    std::printf("driver:      %s\n", driver->GetDriverName());
-    std::printf("device:      %s\n", deviceName);
-    std::printf("resolution:  %u x %u\n", driver->Slot15(), driver->Slot16());
-    std::printf("viewport:    %g %g %g %g\n", viewport[0], viewport[1], viewport[2], viewport[3]);
-
-    module.deleteDriver(&driver);
-    if (driver != nullptr) {
-        std::fprintf(stderr, "zgxhost: check failed: ZGX_DeleteDriver left the driver variable set\n");
-        return kCheckFailed;
-    }
-    std::printf("driver deleted, module unloaded\n");
-    std::fflush(stdout);
-    module.Unload();
-    return kChecksHeld;
-}
+constexpr int kBadInput = 2;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string modulePath = tolm::tools::ModuleLoader::DefaultModulePath();
-    bool sessionOnly = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--module") == 0 && i + 1 < argc) {
-            modulePath = argv[++i];
-        } else if (std::strcmp(argv[i], "--session-only") == 0) {
-            sessionOnly = true;
-        } else {
-            std::fprintf(stderr, "zgxhost: unknown argument '%s'\nusage: zgxhost [--module PATH]\n", argv[i]);
-            return kBadUsage;
-        }
+    using namespace tolm::zgxhost;
+    CLI::App app{"Runs a host session against a driver module and reports what it answered."};
+    app.name("zgxhost");
+    SessionOptions options{tolm::tools::ModuleLoader::DefaultModulePath(), {}, {}};
+    std::string meshPath;
+    std::vector<float> cameraValues;
+    bool json = false;
+    bool quiet = false;
+    std::string reportFile;
+    app.add_option("--module", options.modulePath, "driver module to load")->capture_default_str();
+    app.add_option("--mesh", meshPath, "Wavefront OBJ file to build the vertex block from (default: a cube)");
+    app.add_option("--camera", cameraValues, std::string("camera record: ") + kCameraValueNames)
+        ->expected(kCameraValueCount)
+        ->type_name("FLOAT x13");
+    app.add_flag("--json", json, "print the report as one JSON document");
+    app.add_flag("--quiet", quiet, "print nothing but failed checks");
+    // How the Windows flavour's debugger parent gets the report back from its session child.
+    app.add_option("--report-file", reportFile)->group("");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::ParseError& error) {
+        std::fprintf(stderr, "zgxhost: error: %s (see zgxhost --help)\n", error.what());
+        return kBadInput;
     }
-    if (sessionOnly) return RunSession(modulePath);
-    return tolm::tools::RunWatchingDebugOutput(argc, argv, RunSession, modulePath);
+    if (!meshPath.empty()) options.meshPath = meshPath;
+    if (!cameraValues.empty()) options.camera = cameraValues;
+    if (!reportFile.empty()) return RunReportingTo(options, reportFile);
+
+    const std::optional<nlohmann::json> report =
+        RunWatchingDebugOutput(options, argv[0], std::vector<std::string>(argv + 1, argv + argc));
+    if (!report) return kBadInput;
+    PrintReport(*report, json ? ReportStyle::Json : quiet ? ReportStyle::Quiet : ReportStyle::Text);
+    return AllChecksHeld(*report) ? kChecksHeld : kCheckFailed;
 }

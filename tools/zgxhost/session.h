@@ -1,0 +1,24 @@
+#pragma once
+// One whole host session against a driver module, as the report's data.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tolm::zgxhost {
+
+struct SessionOptions {
+    std::string modulePath;
+    std::optional<std::string> meshPath;           // the built-in cube when absent
+    std::optional<std::vector<float>> camera;      // framing the mesh when absent
+};
+
+// Runs the session and returns its report: what the module answered and every check, each
+// with whether it held. Throws InputError for a mesh or module that cannot be used.
+nlohmann::json RunSession(const SessionOptions& options);
+
+// True when every check of the report held.
+bool AllChecksHeld(const nlohmann::json& report);
+
+}  // namespace tolm::zgxhost
