@@ -1,1 +1,21 @@
 # Collision geometry tests (paths relative to tests/).
+list(APPEND interface_tests
+  collision/vertex_block_test.cpp collision/block_data_test.cpp collision/object_slots_test.cpp)
+
+# The session test reads a real multi-group model with Debian's header-only OBJ reader. The
+# header gets a folder of its own, so that no glibc header can reach a mingw compile.
+set(collision_model /usr/share/assimp/models/OBJ/spider.obj)
+foreach(needed /usr/include/tiny_obj_loader.h ${collision_model})
+  if(NOT EXISTS ${needed})
+    message(FATAL_ERROR "the collision tests need ${needed}: install libtinyobjloader-dev and assimp-testmodels")
+  endif()
+endforeach()
+set(collision_headers ${CMAKE_CURRENT_BINARY_DIR}/collision/third_party)
+file(MAKE_DIRECTORY ${collision_headers})
+file(CREATE_LINK /usr/include/tiny_obj_loader.h ${collision_headers}/tiny_obj_loader.h SYMBOLIC)
+if(WIN32)
+  set(collision_model Z:${collision_model})  # Wine's drive for the Unix root
+endif()
+set_source_files_properties(collision/object_slots_test.cpp PROPERTIES
+  COMPILE_OPTIONS "-isystem;${collision_headers}"
+  COMPILE_DEFINITIONS "TOLM_TEST_MODEL=\"${collision_model}\"")

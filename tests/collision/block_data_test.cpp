@@ -1,0 +1,168 @@
+// CMD_GET_BLOCK_DATA: the object copies its block's triangles into the host's buffer when
+// the capacity allows, and otherwise reports the capacity needed; other codes do nothing.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/collision_records.h"
+#include "host/mesh_records.h"
+#include "host/zgx_obj.h"
+#include "tests/collision/object_calls.h"
+#include "tests/collision/test_mesh.h"
+#include "tests/support/host_record.h"
+#include "tests/support/module_fixture.h"
+
+namespace tolm::test {
+namespace {
+
+constexpr std::uint32_t kUnwritten = 0xDEADBEEF;
+constexpr unsigned char kBufferFiller = 0xCD;
+constexpr std::size_t kTriangleBytes = 36;
+constexpr char kUnsupportedKind[] = "ZGX_obj::_GetBlockData() unsopported force block";
+
+class BlockDataTest : public ModuleTest {
+protected:
+    void SetUp() override {
+        ModuleTest::SetUp();
+        object = driver->CreateObject();
+        ASSERT_NE(object, nullptr);
+        driver->BuildVertexBlock(mesh.Source(), object, 0);
+        ASSERT_NE(object->vertexBlock, nullptr);
+    }
+
+    void TearDown() override {
+        if (object != nullptr) Release(object);
+        ModuleTest::TearDown();
+    }
+
+    BlockRequest Request(std::uint32_t capacity) {
+        buffer.assign(20 * kTriangleBytes, kBufferFiller);
+        return {kUnwritten, kWholeBlock, capacity, buffer.data()};
+    }
+
+    std::size_t BufferBytesWritten() const {
+        std::size_t written = buffer.size();
+        while (written > 0 && buffer[written - 1] == kBufferFiller) --written;
+        return written;
+    }
+
+    // Replaces the built block by one that the host made itself.
+    void HangHostBlock(VertexBlock& block) {
+        driver->ReleaseVertexBlock(object->vertexBlock, object);
+        object->vertexBlock = &block;
+    }
+
+    const TestMesh mesh = FourTriangleMesh();
+    ZGX_obj* object = nullptr;
+    std::vector<unsigned char> buffer;
+};
+
+struct CapacityCase {
+    std::uint32_t capacity;
+    std::uint32_t filled;
+    std::uint32_t result;  // the capacity asked with when too small, else the bytes copied
+};
+
+TEST_F(BlockDataTest, TrianglesAreCopiedWhenTheCapacityIsEnough) {
+    const CapacityCase cases[] = {
+        {0, 0, 0},
+        {3, 0, 3},
+        {4, 1, 144},
+        {10, 1, 144},
+        {0xFFFFFFFF, 1, 144},
+    };
+    for (const CapacityCase& expected : cases) {
+        SCOPED_TRACE("capacity " + std::to_string(expected.capacity));
+        BlockRequest request = Request(expected.capacity);
+        EXPECT_EQ(DoCommand(object, CMD_GET_BLOCK_DATA, &request), expected.result);
+        EXPECT_EQ(request.filled, expected.filled);
+        EXPECT_EQ(request.triangles, 4u) << "the block's triangles, whatever the capacity";
+        EXPECT_EQ(request.kind, kWholeBlock);
+        EXPECT_EQ(request.buffer, buffer.data());
+        if (expected.filled == 1) {
+            ASSERT_EQ(BufferBytesWritten(), 144u) << "exactly the block's triangles";
+            std::vector<EntryWords> copied(12);
+            std::memcpy(copied.data(), buffer.data(), 144);
+            EXPECT_EQ(copied, mesh.ExpectedEntries());
+        } else {
+            EXPECT_EQ(BufferBytesWritten(), 0u);
+        }
+    }
+    EXPECT_EQ(MirvRecordedCallCount(), 0u);
+}
+
+TEST_F(BlockDataTest, EmptyBlockAndNoBlockBothAnswerZeroTriangles) {
+    const TestMesh empty({});
+    for (bool withBlock : {true, false}) {
+        SCOPED_TRACE(withBlock ? "a block with count 0" : "no block at all");
+        driver->ReleaseVertexBlock(object->vertexBlock, object);
+        object->vertexBlock = nullptr;
+        if (withBlock) driver->BuildVertexBlock(empty.Source(), object, 0);
+        for (std::uint32_t capacity : {0u, 7u}) {
+            BlockRequest request = Request(capacity);
+            EXPECT_EQ(DoCommand(object, CMD_GET_BLOCK_DATA, &request), 0u);
+            EXPECT_EQ(request.filled, 1u);
+            EXPECT_EQ(request.triangles, 0u);
+            EXPECT_EQ(BufferBytesWritten(), 0u);
+        }
+    }
+}
+
+TEST_F(BlockDataTest, HostBlockWithAPartialTriangleCopiesWholeTrianglesOnly) {
+    std::vector<VertexEntry> entries(7);
+    for (std::uint32_t i = 0; i < entries.size(); ++i) entries[i] = {{i, i, i}};
+    VertexBlock hostBlock{7, entries.data(), 1};
+    HangHostBlock(hostBlock);
+
+    BlockRequest request = Request(2);
+    EXPECT_EQ(DoCommand(object, CMD_GET_BLOCK_DATA, &request), 72u);
+    EXPECT_EQ(request.filled, 1u);
+    EXPECT_EQ(request.triangles, 2u);
+    EXPECT_EQ(BufferBytesWritten(), 72u) << "the seventh entry stays out of a two-triangle buffer";
+    EXPECT_EQ(std::memcmp(buffer.data(), entries.data(), 72), 0);
+
+    request = Request(1);
+    EXPECT_EQ(DoCommand(object, CMD_GET_BLOCK_DATA, &request), 1u);
+    EXPECT_EQ(request.filled, 0u);
+    EXPECT_EQ(request.triangles, 2u);
+    object->vertexBlock = nullptr;
+}
+
+TEST_F(BlockDataTest, UnsupportedKindIsReportedAndTheRequestKeepsItsValues) {
+    BlockRequest request = Request(4);
+    DoCommand(object, CMD_GET_BLOCK_DATA, &request);
+    ASSERT_EQ(request.filled, 1u);
+    for (std::uint32_t kind : {0u, 1u, 0xFFFFFFFEu}) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        MirvClearRecord();
+        request = Request(0);
+        request.filled = 1;  // left from an earlier call
+        request.kind = kind;
+        const BlockRequest before = request;
+        DoCommand(object, CMD_GET_BLOCK_DATA, &request);
+        EXPECT_EQ(std::memcmp(&request, &before, sizeof request), 0);
+        EXPECT_EQ(BufferBytesWritten(), 0u);
+        const auto calls = HostCalls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_TRUE(IsMessage(calls[0], kUnsupportedKind)) << calls[0].text;
+    }
+}
+
+TEST_F(BlockDataTest, OtherCodesAndAMissingRequestDoNothing) {
+    for (std::uint32_t code : {0u, 2u, 24u, 26u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE("code " + std::to_string(code));
+        BlockRequest request = Request(4);
+        const BlockRequest before = request;
+        DoCommand(object, code, &request);
+        EXPECT_EQ(std::memcmp(&request, &before, sizeof request), 0);
+        EXPECT_EQ(BufferBytesWritten(), 0u);
+    }
+    DoCommand(object, CMD_GET_BLOCK_DATA, nullptr);
+    EXPECT_EQ(MirvRecordedCallCount(), 0u);
+    EXPECT_EQ(object->vertexBlock->refs, 1u) << "the object is still whole";
+}
+
+}  // namespace
+}  // namespace tolm::test
