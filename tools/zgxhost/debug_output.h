@@ -15,7 +15,7 @@ namespace tolm::zgxhost {
 // The report with its "debuggerOutput", or nothing when the session stopped on bad input
 // (already reported on the error stream). `program` and `arguments` are this program's own,
 // for the child process.
-std::optional<nlohmann::json> RunWatchingDebugOutput(const SessionOptions& options, const std::string& program,
+std::optional<Report> RunWatchingDebugOutput(const SessionOptions& options, const std::string& program,
                                                      const std::vector<std::string>& arguments);
 
 // The child's side on Windows: runs the session and writes its report to `reportPath`.

@@ -6,11 +6,11 @@
 
 namespace tolm::zgxhost {
 
-std::optional<nlohmann::json> RunWatchingDebugOutput(const SessionOptions& options, const std::string&,
+std::optional<Report> RunWatchingDebugOutput(const SessionOptions& options, const std::string&,
                                                      const std::vector<std::string>&) {
     StandInClearDebugOutput();
     try {
-        nlohmann::json report = RunSession(options);
+        Report report = RunSession(options);
         report["debuggerOutput"] = {StandInDebugOutput()};
         return report;
     } catch (const InputError& error) {

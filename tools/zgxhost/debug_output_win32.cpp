@@ -24,9 +24,9 @@ std::string TemporaryReportPath() {
     return path;
 }
 
-nlohmann::json ReadReport(const std::string& path, unsigned long exitCode) {
+Report ReadReport(const std::string& path, unsigned long exitCode) {
     std::ifstream file(path);
-    nlohmann::json report = nlohmann::json::parse(file, nullptr, false);
+    Report report = Report::parse(file, nullptr, false);
     if (!report.is_discarded() && report.contains("checks")) return report;
     // The session died before it could report: most likely the module crashed it.
     char detail[64];
@@ -36,7 +36,7 @@ nlohmann::json ReadReport(const std::string& path, unsigned long exitCode) {
 
 }  // namespace
 
-std::optional<nlohmann::json> RunWatchingDebugOutput(const SessionOptions& options, const std::string& program,
+std::optional<Report> RunWatchingDebugOutput(const SessionOptions& options, const std::string& program,
                                                      const std::vector<std::string>& arguments) {
     const std::string reportPath = TemporaryReportPath();
     std::string commandLine = Quoted(program) + " --report-file " + Quoted(reportPath);
@@ -52,7 +52,7 @@ std::optional<nlohmann::json> RunWatchingDebugOutput(const SessionOptions& optio
         DeleteFileA(reportPath.c_str());
         return std::nullopt;
     }
-    nlohmann::json report = ReadReport(reportPath, run.exitCode);
+    Report report = ReadReport(reportPath, run.exitCode);
     DeleteFileA(reportPath.c_str());
     report["module"] = options.modulePath;
     report["debuggerOutput"] = run.debugStrings;

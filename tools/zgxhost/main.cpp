@@ -35,9 +35,9 @@ int main(int argc, char** argv) {
     app.add_option("--mesh", meshPath, "Wavefront OBJ file to build the vertex block from (default: a cube)");
     app.add_option("--camera", cameraValues, std::string("camera record: ") + kCameraValueNames)
         ->expected(kCameraValueCount)
-        ->type_name("FLOAT x13");
-    app.add_flag("--json", json, "print the report as one JSON document");
-    app.add_flag("--quiet", quiet, "print nothing but failed checks");
+        ->type_name("FLOAT");
+    CLI::Option* jsonFlag = app.add_flag("--json", json, "print the report as one JSON document");
+    app.add_flag("--quiet", quiet, "print nothing but failed checks")->excludes(jsonFlag);
     // How the Windows flavour's debugger parent gets the report back from its session child.
     app.add_option("--report-file", reportFile)->group("");
     try {
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     if (!cameraValues.empty()) options.camera = cameraValues;
     if (!reportFile.empty()) return RunReportingTo(options, reportFile);
 
-    const std::optional<nlohmann::json> report =
+    const std::optional<Report> report =
         RunWatchingDebugOutput(options, argv[0], std::vector<std::string>(argv + 1, argv + argc));
     if (!report) return kBadInput;
     PrintReport(*report, json ? ReportStyle::Json : quiet ? ReportStyle::Quiet : ReportStyle::Text);

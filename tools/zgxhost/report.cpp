@@ -6,7 +6,7 @@
 namespace tolm::zgxhost {
 namespace {
 
-using nlohmann::json;
+using json = Report;
 
 std::string Triple(const json& v) {
     char text[96];
@@ -86,7 +86,7 @@ void PrintChecks(const json& checks) {
 
 }  // namespace
 
-void PrintReport(const nlohmann::json& report, ReportStyle style) {
+void PrintReport(const Report& report, ReportStyle style) {
     // Failed checks always reach the error stream, so that --json and --quiet show them too.
     for (const json& check : report["checks"]) {
         if (!check["held"].get<bool>()) std::fprintf(stderr, "zgxhost: check failed: %s\n", Describe(check).c_str());

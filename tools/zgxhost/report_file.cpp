@@ -8,7 +8,7 @@ namespace tolm::zgxhost {
 
 int RunReportingTo(const SessionOptions& options, const std::string& reportPath) {
     try {
-        const nlohmann::json report = RunSession(options);
+        const Report report = RunSession(options);
         std::ofstream(reportPath) << report.dump();
         return 0;
     } catch (const InputError& error) {

@@ -17,7 +17,7 @@
 namespace tolm::zgxhost {
 namespace {
 
-using nlohmann::json;
+using json = Report;
 
 class Checks {
 public:
@@ -155,7 +155,7 @@ json MeshReport(const Mesh& mesh) {
 
 }  // namespace
 
-nlohmann::json RunSession(const SessionOptions& options) {
+Report RunSession(const SessionOptions& options) {
     const Mesh mesh = options.meshPath ? LoadObjMesh(*options.meshPath) : BuiltInCube();
     const CameraDesc camera = options.camera ? CameraFromValues(*options.camera) : FramingCamera(BoundsOf(mesh));
 
@@ -188,7 +188,7 @@ nlohmann::json RunSession(const SessionOptions& options) {
     return report;
 }
 
-bool AllChecksHeld(const nlohmann::json& report) {
+bool AllChecksHeld(const Report& report) {
     for (const auto& check : report.at("checks")) {
         if (!check.at("held").get<bool>()) return false;
     }

@@ -8,6 +8,9 @@
 
 namespace tolm::zgxhost {
 
+// A session's report: JSON whose keys keep the order in which the session added them.
+using Report = nlohmann::ordered_json;
+
 struct SessionOptions {
     std::string modulePath;
     std::optional<std::string> meshPath;           // the built-in cube when absent
@@ -16,9 +19,9 @@ struct SessionOptions {
 
 // Runs the session and returns its report: what the module answered and every check, each
 // with whether it held. Throws InputError for a mesh or module that cannot be used.
-nlohmann::json RunSession(const SessionOptions& options);
+Report RunSession(const SessionOptions& options);
 
 // True when every check of the report held.
-bool AllChecksHeld(const nlohmann::json& report);
+bool AllChecksHeld(const Report& report);
 
 }  // namespace tolm::zgxhost
