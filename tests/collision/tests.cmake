@@ -1,6 +1,10 @@
 # Collision geometry tests (paths relative to tests/).
 list(APPEND interface_tests
   collision/vertex_block_test.cpp collision/block_data_test.cpp collision/object_slots_test.cpp)
+list(APPEND native_tests
+  collision/vertex_block_heap_test.cpp collision/teardown_test.cpp collision/random_teardown_test.cpp)
+list(APPEND unit_tests collision/collision_node_test.cpp)
+list(APPEND wine_tests collision/process_heap_test.cpp)
 
 # The session test reads a real multi-group model with Debian's header-only OBJ reader. The
 # header gets a folder of its own, so that no glibc header can reach a mingw compile.

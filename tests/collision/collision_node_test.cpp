@@ -1,0 +1,138 @@
+// ReleaseCollisionNode called directly: one member leaves by the last entry moving into its
+// place, one reference goes, and a node at 0 takes its parent's reference before it is freed;
+// a member that is not there changes nothing at all.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "collision/object_teardown.h"
+#include "host/collision_records.h"
+#include "module/module_state.h"
+#include "platform/linux/standin_control.h"
+#include "tests/collision/heap_watch.h"
+#include "tests/collision/host_collision_data.h"
+
+namespace tolm::test {
+namespace {
+
+class CollisionNodeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        processHeap = GetProcessHeap();
+        heapBefore = StandInLiveHeapBlocks();
+    }
+
+    void TearDown() override {
+        for (CollisionNode* node : kept) {
+            for (void* block : NodeBlocks(node)) HostFree(block);
+        }
+        EXPECT_EQ(StandInLiveHeapBlocks(), heapBefore);
+    }
+
+    // A node that the test frees at its end unless the release did.
+    CollisionNode* Node(CollisionNode* parent, std::uint32_t refs, const std::vector<MembershipLink*>& members) {
+        CollisionNode* node = MakeNode(parent, refs);
+        for (MembershipLink* member : members) AddMember(*node, member);
+        kept.push_back(node);
+        return node;
+    }
+
+    void Freed(CollisionNode* node) { std::erase(kept, node); }
+
+    MembershipLink links[5];
+    std::vector<CollisionNode*> kept;
+    long heapBefore = 0;
+};
+
+TEST_F(CollisionNodeTest, MemberLeavesByTheLastEntryMovingIntoItsPlace) {
+    struct Case {
+        const char* name;
+        std::vector<int> members;
+        int leaving;
+        std::vector<int> after;
+    };
+    const Case cases[] = {
+        {"from the middle", {0, 1, 2, 3}, 1, {0, 3, 2}},
+        {"the first", {0, 1, 2, 3}, 0, {3, 1, 2}},
+        {"the last, simply dropped", {0, 1, 2, 3}, 3, {0, 1, 2}},
+        {"the only one", {2}, 2, {}},
+    };
+    for (const Case& removal : cases) {
+        SCOPED_TRACE(removal.name);
+        std::vector<MembershipLink*> members, after;
+        for (int i : removal.members) members.push_back(&links[i]);
+        for (int i : removal.after) after.push_back(&links[i]);
+        CollisionNode* node = Node(nullptr, 5, members);
+        ReleaseCollisionNode(node, &links[removal.leaving]);
+        EXPECT_EQ(Members(*node), after);
+        EXPECT_EQ(node->refs, 4u);
+    }
+}
+
+TEST_F(CollisionNodeTest, MemberThatIsNotThereChangesNothingAndGoesNoFurther) {
+    struct Case {
+        const char* name;
+        std::uint32_t listed;       // entries written to the array
+        std::uint32_t memberCount;  // entries that count
+        bool withArray;
+        int leaving;
+    };
+    const Case cases[] = {
+        {"not listed", 3, 3, true, 3},
+        {"listed only past memberCount", 4, 3, true, 3},
+        {"memberCount 0", 1, 0, true, 0},
+        {"no array", 0, 2, false, 0},
+    };
+    for (const Case& missing : cases) {
+        SCOPED_TRACE(missing.name);
+        CollisionNode* parent = Node(nullptr, 1, {});
+        CollisionNode* node = Node(parent, 1, {});
+        for (std::uint32_t i = 0; i < missing.listed; ++i) AddMember(*node, &links[i]);
+        node->memberCount = missing.memberCount;
+        if (!missing.withArray) {
+            HostFree(node->members);
+            node->members = nullptr;
+        }
+        const std::vector<MembershipLink*> arrayBefore(node->members, node->members + missing.listed);
+        HeapWatch watch;
+        ReleaseCollisionNode(node, &links[missing.leaving]);
+        EXPECT_EQ(std::vector<MembershipLink*>(node->members, node->members + missing.listed), arrayBefore);
+        EXPECT_EQ(node->memberCount, missing.memberCount);
+        EXPECT_EQ(node->refs, 1u) << "a lowered count would have freed a node still in use";
+        EXPECT_EQ(parent->refs, 1u);
+        EXPECT_EQ(Members(*parent), std::vector<MembershipLink*>{&node->link});
+        EXPECT_TRUE(HeapWatch::Seen().empty());
+    }
+}
+
+TEST_F(CollisionNodeTest, EmptiedChainIsFreedFromTheHighestAncestorDown) {
+    CollisionNode* top = Node(nullptr, 1, {});
+    CollisionNode* middle = Node(top, 1, {});
+    CollisionNode* bottom = Node(middle, 1, {&links[0]});
+    std::vector<void*> expected = NodeBlocks(top);
+    for (CollisionNode* node : {middle, bottom}) {
+        const std::vector<void*> blocks = NodeBlocks(node);
+        expected.insert(expected.end(), blocks.begin(), blocks.end());
+    }
+    HeapWatch watch;
+    ReleaseCollisionNode(bottom, &links[0]);
+    for (CollisionNode* node : {top, middle, bottom}) Freed(node);
+    EXPECT_EQ(HeapWatch::Blocks(), expected);
+}
+
+TEST_F(CollisionNodeTest, EmptiedNodeMissingFromItsParentIsFreedAndTheParentKept) {
+    CollisionNode* parent = Node(nullptr, 1, {&links[1]});
+    CollisionNode* node = Node(nullptr, 1, {&links[0]});
+    node->parent = parent;  // the parent does not list it
+    const std::vector<void*> expected = NodeBlocks(node);
+    HeapWatch watch;
+    ReleaseCollisionNode(node, &links[0]);
+    Freed(node);
+    EXPECT_EQ(HeapWatch::Blocks(), expected);
+    EXPECT_EQ(parent->refs, 1u);
+    EXPECT_EQ(Members(*parent), std::vector<MembershipLink*>{&links[1]});
+}
+
+}  // namespace
+}  // namespace tolm::test

@@ -1,0 +1,50 @@
+#pragma once
+// Watches the Linux stand-in's process heap: the blocks given back, in order, each with the
+// number of host-library calls made by then, so a test sees frees and host calls interleaved.
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include "platform/linux/standin_control.h"
+#include "tests/host_library/recorded_calls.h"
+
+namespace tolm::test {
+
+struct ObservedFree {
+    void* block;
+    std::uint32_t hostCallsBefore;
+
+    bool operator==(const ObservedFree&) const = default;
+    friend void PrintTo(const ObservedFree& free, std::ostream* out) {
+        *out << free.block << " after " << free.hostCallsBefore << " host calls";
+    }
+};
+
+class HeapWatch {
+public:
+    HeapWatch() {
+        Frees().clear();
+        StandInObserveHeapFrees(&Remember);
+    }
+    ~HeapWatch() { StandInObserveHeapFrees(nullptr); }
+    HeapWatch(const HeapWatch&) = delete;
+    HeapWatch& operator=(const HeapWatch&) = delete;
+
+    static const std::vector<ObservedFree>& Seen() { return Frees(); }
+    static void Forget() { Frees().clear(); }
+
+    static std::vector<void*> Blocks() {
+        std::vector<void*> blocks;
+        for (const ObservedFree& free : Frees()) blocks.push_back(free.block);
+        return blocks;
+    }
+
+private:
+    static std::vector<ObservedFree>& Frees() {
+        static std::vector<ObservedFree> frees;
+        return frees;
+    }
+    static void Remember(void* block) { Frees().push_back({block, MirvRecordedCallCount()}); }
+};
+
+}  // namespace tolm::test

@@ -1,0 +1,203 @@
+// The release command on objects that carry host-made collision data, watched through the
+// Linux stand-in: what is given back to the process heap and in which order, interleaved
+// with the calls into the host's support library, and the heap back where it was.
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/collision_records.h"
+#include "host/zgx_obj.h"
+#include "platform/linux/standin_control.h"
+#include "tests/collision/heap_watch.h"
+#include "tests/collision/host_collision_data.h"
+#include "tests/collision/object_calls.h"
+#include "tests/collision/test_mesh.h"
+#include "tests/support/host_record.h"
+#include "tests/support/module_fixture.h"
+
+namespace tolm::test {
+namespace {
+
+int storeItems[2];
+int designTemplateStandIn;
+auto* const kDesignTemplate = reinterpret_cast<_collision_design_template*>(&designTemplateStandIn);
+
+class TeardownTest : public ModuleTest {
+protected:
+    void SetUp() override {
+        ModuleTest::SetUp();
+        object = driver->CreateObject();
+        ASSERT_NE(object, nullptr);
+        heapBefore = StandInLiveHeapBlocks();
+    }
+
+    void TearDown() override {
+        EXPECT_EQ(StandInForeignHeapCalls(), 0) << "every heap call names the process heap";
+        ModuleTest::TearDown();
+    }
+
+    // Releases the object with the heap watched from this point on.
+    void ReleaseObject() {
+        MirvClearRecord();
+        HeapWatch::Forget();
+        const long moduleBlocks = StandInLiveModuleBlocks();
+        Release(object);
+        object = nullptr;
+        EXPECT_EQ(StandInLiveModuleBlocks(), moduleBlocks - 1) << "the object itself is given back";
+        for (const ObservedFree& free : HeapWatch::Seen()) EXPECT_NE(free.block, nullptr) << "null is never freed";
+    }
+
+    long HeapBlocksAdded() const { return StandInLiveHeapBlocks() - heapBefore; }
+
+    HeapWatch watch;
+    ZGX_obj* object = nullptr;
+    long heapBefore = 0;
+};
+
+TEST_F(TeardownTest, ObjectWithoutCollisionDataFreesOnlyItself) {
+    ReleaseObject();
+    EXPECT_TRUE(HeapWatch::Seen().empty());
+    EXPECT_EQ(MirvRecordedCallCount(), 0u);
+}
+
+TEST_F(TeardownTest, EachListAndTheRecordGoInOrderAndTheChainFromTheTopDown) {
+    const std::vector<AuxEntry*> aux = HangAuxEntries(*object, 2);
+    const std::vector<SpoItemEntry*> spo = HangSpoItems(*object, {&storeItems[0], &storeItems[1]});
+    CollisionNode* parent = MakeNode(nullptr, 1);
+    CollisionNode* node = MakeNode(parent, 1);
+    CollisionRecord* record = HangRecord(*object, node, kDesignTemplate);
+    const std::vector<void*> parentBlocks = NodeBlocks(parent);
+    const std::vector<void*> nodeBlocks = NodeBlocks(node);
+    ZGX_obj* const released = object;
+    ReleaseObject();
+
+    const auto calls = HostCalls();
+    ASSERT_EQ(calls.size(), 3u);
+    for (unsigned i = 0; i < 2; ++i) {
+        EXPECT_EQ(calls[i].function, HostFunction::RemoveItem);
+        EXPECT_EQ(calls[i].first, &storeItems[i]) << "in list order";
+        EXPECT_EQ(calls[i].second, released) << "the object is the item's owner";
+    }
+    EXPECT_EQ(calls[2].function, HostFunction::FreeDesignTemplate);
+    EXPECT_EQ(calls[2].first, kDesignTemplate);
+
+    // Each SPO entry is freed after its own call; the record is attached through all of them.
+    std::vector<ObservedFree> expected{{aux[0], 0}, {aux[1], 0}, {spo[0], 1}, {spo[1], 2}};
+    for (void* block : parentBlocks) expected.push_back({block, 3});
+    for (void* block : nodeBlocks) expected.push_back({block, 3});
+    expected.push_back({record, 3});
+    EXPECT_EQ(HeapWatch::Seen(), expected);
+    EXPECT_EQ(HeapBlocksAdded(), 0);
+}
+
+TEST_F(TeardownTest, WithoutARecordStoreItemsAreFreedSilently) {
+    const std::vector<SpoItemEntry*> spo = HangSpoItems(*object, {&storeItems[0], &storeItems[1]});
+    ReleaseObject();
+    EXPECT_EQ(MirvRecordedCallCount(), 0u);
+    EXPECT_EQ(HeapWatch::Blocks(), (std::vector<void*>{spo[0], spo[1]}));
+    EXPECT_EQ(HeapBlocksAdded(), 0);
+}
+
+TEST_F(TeardownTest, RecordWithoutTemplateOrNodeIsFreedAlone) {
+    CollisionRecord* record = HangRecord(*object, nullptr);
+    ReleaseObject();
+    EXPECT_EQ(MirvRecordedCallCount(), 0u);
+    EXPECT_EQ(HeapWatch::Blocks(), std::vector<void*>{record});
+    EXPECT_EQ(HeapBlocksAdded(), 0);
+}
+
+TEST_F(TeardownTest, NodeStillReferencedLosesTheRecordByTheLastEntryMovingIn) {
+    MembershipLink a, c, d;
+    CollisionNode* parent = MakeNode(nullptr, 2);
+    CollisionNode* node = MakeNode(parent, 3);
+    AddMember(*node, &a);
+    CollisionRecord* record = HangRecord(*object, node);
+    AddMember(*node, &c);
+    AddMember(*node, &d);
+    ReleaseObject();
+
+    EXPECT_EQ(Members(*node), (std::vector<MembershipLink*>{&a, &d, &c}));
+    EXPECT_EQ(node->refs, 2u);
+    EXPECT_EQ(parent->refs, 2u);
+    EXPECT_EQ(Members(*parent), std::vector<MembershipLink*>{&node->link});
+    EXPECT_EQ(HeapWatch::Blocks(), std::vector<void*>{record});
+    for (void* block : NodeBlocks(node)) HostFree(block);
+    for (void* block : NodeBlocks(parent)) HostFree(block);
+    EXPECT_EQ(HeapBlocksAdded(), 0);
+}
+
+TEST_F(TeardownTest, EmptiedNodeLeavesAParentThatOthersStillHold) {
+    MembershipLink sibling;
+    CollisionNode* parent = MakeNode(nullptr, 2);
+    AddMember(*parent, &sibling);
+    CollisionNode* node = MakeNode(parent, 1, 4, false);
+    CollisionRecord* record = HangRecord(*object, node);
+    std::vector<void*> expected = NodeBlocks(node);
+    expected.push_back(record);
+    ReleaseObject();
+
+    EXPECT_EQ(parent->refs, 1u);
+    EXPECT_EQ(Members(*parent), std::vector<MembershipLink*>{&sibling});
+    EXPECT_EQ(HeapWatch::Blocks(), expected) << "the node's array, then the node; it has no buffers";
+    for (void* block : NodeBlocks(parent)) HostFree(block);
+    EXPECT_EQ(HeapBlocksAdded(), 0);
+}
+
+TEST_F(TeardownTest, RecordMissingFromItsNodeChangesNoNodeAndTheRestGoesOn) {
+    MembershipLink other;
+    CollisionNode* node = MakeNode(nullptr, 1);
+    AddMember(*node, &other);
+    const std::vector<AuxEntry*> aux = HangAuxEntries(*object, 1);
+    CollisionRecord* record = HangRecord(*object, nullptr, kDesignTemplate);
+    record->node = node;  // the node does not list it
+    ReleaseObject();
+
+    EXPECT_EQ(Members(*node), std::vector<MembershipLink*>{&other});
+    EXPECT_EQ(node->refs, 1u);
+    EXPECT_EQ(HeapWatch::Blocks(), (std::vector<void*>{aux[0], record}));
+    EXPECT_EQ(MirvRecordedCallCount(), 1u) << "the template is still freed";
+    for (void* block : NodeBlocks(node)) HostFree(block);
+    EXPECT_EQ(HeapBlocksAdded(), 0);
+}
+
+TEST_F(TeardownTest, VertexBlocksAreGivenBackOneReferenceEach) {
+    const TestMesh mesh = FourTriangleMesh();
+    driver->BuildVertexBlock(mesh.Source(), object, 0);
+    VertexBlock* own = object->vertexBlock;
+    ZGX_obj* holder = driver->CreateObject();
+    driver->BuildVertexBlock(mesh.Source(), holder, 0);
+    VertexBlock* shared = driver->AddRefVertexBlock(holder->vertexBlock, 0, 0);
+    object->secondVertexBlock = shared;
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(shared, nullptr);
+    void* ownData = own->data;
+    ReleaseObject();
+
+    EXPECT_EQ(HeapWatch::Blocks(), (std::vector<void*>{ownData, own}));
+    EXPECT_EQ(shared->refs, 1u);
+    EXPECT_EQ(EntriesOf(*shared), mesh.ExpectedEntries());
+    EXPECT_EQ(MirvRecordedCallCount(), 0u);
+    Release(holder);
+    EXPECT_EQ(HeapBlocksAdded(), 0);
+}
+
+TEST_F(TeardownTest, WithTheDriverDeletedBlocksAreStillGivenBack) {
+    const TestMesh mesh = FourTriangleMesh();
+    driver->BuildVertexBlock(mesh.Source(), object, 0);
+    VertexBlock* own = object->vertexBlock;
+    ZGX_obj* holder = driver->CreateObject();
+    driver->BuildVertexBlock(mesh.Source(), holder, 0);
+    VertexBlock* shared = driver->AddRefVertexBlock(holder->vertexBlock, 0, 0);
+    object->secondVertexBlock = shared;
+    void* ownData = own->data;
+    module.deleteDriver(&driver);
+    ReleaseObject();
+
+    EXPECT_EQ(HeapWatch::Blocks(), (std::vector<void*>{ownData, own}));
+    EXPECT_EQ(shared->refs, 1u);
+    Release(holder);
+    EXPECT_EQ(HeapBlocksAdded(), 0);
+}
+
+}  // namespace
+}  // namespace tolm::test
