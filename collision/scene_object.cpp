@@ -14,7 +14,6 @@ namespace tolm {
 namespace {
 
 constexpr std::size_t kObjSlot8RecordBytes = 28;
-constexpr std::uint32_t kTriangleBytes = 3 * sizeof(VertexEntry);
 
 }  // namespace
 
@@ -49,7 +48,7 @@ std::uint32_t ZGX_obj::_GetBlockData(BlockRequest* request) {
         return 0;
     }
     // An object without a block answers as an empty block does.
-    const std::uint32_t triangles = vertexBlock == nullptr ? 0 : vertexBlock->count / 3;
+    const std::uint32_t triangles = vertexBlock == nullptr ? 0 : vertexBlock->count / kEntriesPerTriangle;
     if (request->triangles < triangles) {
         const std::uint32_t capacity = request->triangles;
         request->triangles = triangles;

@@ -13,8 +13,6 @@
 namespace tolm {
 namespace {
 
-constexpr std::uint32_t kEntriesPerTriangle = 3;
-constexpr std::uint32_t kTriangleBytes = kEntriesPerTriangle * sizeof(VertexEntry);
 constexpr std::uint32_t kMostTriangles = std::numeric_limits<std::uint32_t>::max() / kTriangleBytes;
 
 // The triangle total of all groups, or nothing when its array would not fit in 32 bits.
@@ -27,7 +25,7 @@ std::optional<std::uint32_t> TriangleTotal(const MeshSource& source) {
     return static_cast<std::uint32_t>(total);
 }
 
-// Copies the leading bytes of each indexed vertex, triangle after triangle. Addresses are
+// Copies the leading 12 bytes of each indexed vertex, triangle after triangle. Addresses are
 // worked out in 32-bit arithmetic, as the host computes them. Packed vertices get a copy of
 // the loop of their own, with the stride a constant the compiler folds.
 template <typename Stride>

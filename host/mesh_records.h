@@ -37,6 +37,9 @@ struct VertexEntry {
 };
 static_assert(sizeof(VertexEntry) == 12);
 
+inline constexpr std::uint32_t kEntriesPerTriangle = 3;
+inline constexpr std::uint32_t kTriangleBytes = kEntriesPerTriangle * sizeof(VertexEntry);
+
 // A flat triangle vertex array shared by reference count; on the process heap.
 struct VertexBlock {
     std::uint32_t count;  // entries in data, three per triangle

@@ -19,7 +19,6 @@ namespace {
 
 constexpr std::uint32_t kUnwritten = 0xDEADBEEF;
 constexpr unsigned char kBufferFiller = 0xCD;
-constexpr std::size_t kTriangleBytes = 36;
 constexpr char kUnsupportedKind[] = "ZGX_obj::_GetBlockData() unsopported force block";
 
 class BlockDataTest : public ModuleTest {
@@ -38,7 +37,7 @@ protected:
     }
 
     BlockRequest Request(std::uint32_t capacity) {
-        buffer.assign(20 * kTriangleBytes, kBufferFiller);
+        buffer.assign(20 * 36, kBufferFiller);  // room for 20 triangles
         return {kUnwritten, kWholeBlock, capacity, buffer.data()};
     }
 
