@@ -90,6 +90,33 @@ TEST_F(TeardownTest, EachListAndTheRecordGoInOrderAndTheChainFromTheTopDown) {
     EXPECT_EQ(HeapBlocksAdded(), 0);
 }
 
+// What the host's store can see of the owner while it removes an item.
+struct StoreView {
+    SpoItemEntry* listHead;
+    CollisionRecord* record;
+};
+std::vector<StoreView> storeViews;
+
+void ViewOwnerDuringRemoval(void*, void* owner) {
+    const ZGX_obj& object = *static_cast<ZGX_obj*>(owner);
+    storeViews.push_back({object.spoItems, object.collisionRecord});
+}
+
+TEST_F(TeardownTest, StoreRemovesEachItemWithItsEntryOffTheListAndTheRecordAttached) {
+    const std::vector<SpoItemEntry*> spo = HangSpoItems(*object, {&storeItems[0], &storeItems[1]});
+    CollisionRecord* record = HangRecord(*object, nullptr, nullptr);
+    storeViews.clear();
+    MirvObserveRemoveItem(ViewOwnerDuringRemoval);
+    ReleaseObject();
+    MirvObserveRemoveItem(nullptr);
+    const std::vector<StoreView> expected{{spo[1], record}, {nullptr, record}};
+    ASSERT_EQ(storeViews.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(storeViews[i].listHead, expected[i].listHead) << "call " << i << ": the entry is already unlinked";
+        EXPECT_EQ(storeViews[i].record, expected[i].record) << "call " << i << ": the record is still attached";
+    }
+}
+
 TEST_F(TeardownTest, WithoutARecordStoreItemsAreFreedSilently) {
     const std::vector<SpoItemEntry*> spo = HangSpoItems(*object, {&storeItems[0], &storeItems[1]});
     ReleaseObject();

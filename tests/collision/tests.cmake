@@ -6,20 +6,14 @@ list(APPEND native_tests
 list(APPEND unit_tests collision/collision_node_test.cpp)
 list(APPEND wine_tests collision/process_heap_test.cpp)
 
-# The session test reads a real multi-group model with Debian's header-only OBJ reader. The
-# header gets a folder of its own, so that no glibc header can reach a mingw compile.
+# The session test reads a real multi-group model with Debian's header-only OBJ reader.
 set(collision_model /usr/share/assimp/models/OBJ/spider.obj)
-foreach(needed /usr/include/tiny_obj_loader.h ${collision_model})
-  if(NOT EXISTS ${needed})
-    message(FATAL_ERROR "the collision tests need ${needed}: install libtinyobjloader-dev and assimp-testmodels")
-  endif()
-endforeach()
-set(collision_headers ${CMAKE_CURRENT_BINARY_DIR}/collision/third_party)
-file(MAKE_DIRECTORY ${collision_headers})
-file(CREATE_LINK /usr/include/tiny_obj_loader.h ${collision_headers}/tiny_obj_loader.h SYMBOLIC)
+if(NOT EXISTS ${collision_model})
+  message(FATAL_ERROR "the collision tests need ${collision_model}: run tools/install-deps.sh as root")
+endif()
 if(WIN32)
   set(collision_model Z:${collision_model})  # Wine's drive for the Unix root
 endif()
 set_source_files_properties(collision/object_slots_test.cpp PROPERTIES
-  COMPILE_OPTIONS "-isystem;${collision_headers}"
+  COMPILE_OPTIONS "-isystem;${TOLM_DEBIAN_HEADERS}"
   COMPILE_DEFINITIONS "TOLM_TEST_MODEL=\"${collision_model}\"")

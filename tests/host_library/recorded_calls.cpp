@@ -7,6 +7,8 @@
 
 namespace {
 
+RemoveItemObserver removeItemObserver;
+
 std::vector<RecordedHostCall>& Record() {
     static std::vector<RecordedHostCall> calls;
     return calls;
@@ -26,7 +28,10 @@ void COM_message(char* format, ...) { Remember(HostFunction::Message, 0, format,
 
 void LG(std::uint32_t number, char* format, ...) { Remember(HostFunction::Log, number, format, nullptr, nullptr); }
 
-void COM_SPO_RemoveItem(void* item, void* owner) { Remember(HostFunction::RemoveItem, 0, nullptr, item, owner); }
+void COM_SPO_RemoveItem(void* item, void* owner) {
+    Remember(HostFunction::RemoveItem, 0, nullptr, item, owner);
+    if (removeItemObserver != nullptr) removeItemObserver(item, owner);
+}
 
 _collision_design_template* COM_SPO_FreeCollisionDesignTemplate(_collision_design_template* designTemplate) {
     Remember(HostFunction::FreeDesignTemplate, 0, nullptr, designTemplate, nullptr);
@@ -42,5 +47,7 @@ bool MirvRecordedCall(std::uint32_t index, RecordedHostCall* call) {
 }
 
 void MirvClearRecord() { Record().clear(); }
+
+void MirvObserveRemoveItem(RemoveItemObserver observer) { removeItemObserver = observer; }
 
 }  // extern "C"

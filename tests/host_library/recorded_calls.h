@@ -18,9 +18,15 @@ struct RecordedHostCall {
     char text[128];        // the format text of COM_message and LG
 };
 
+// Runs inside COM_SPO_RemoveItem, once the call is recorded, so that a test can look at the
+// owner as the host's store sees it at that moment.
+using RemoveItemObserver = void (*)(void* item, void* owner);
+
 extern "C" {
 std::uint32_t MirvRecordedCallCount();
 // Copies call number `index` (0 = oldest) to `call`; false when there is no such call.
 bool MirvRecordedCall(std::uint32_t index, RecordedHostCall* call);
 void MirvClearRecord();
+// Null stops observing.
+void MirvObserveRemoveItem(RemoveItemObserver observer);
 }
