@@ -187,7 +187,12 @@ TEST_F(TeardownTest, RecordMissingFromItsNodeChangesNoNodeAndTheRestGoesOn) {
     EXPECT_EQ(HeapBlocksAdded(), 0);
 }
 
-TEST_F(TeardownTest, VertexBlocksAreGivenBackOneReferenceEach) {
+// The block words give back one reference each, through the live driver or, once the host
+// has deleted the driver, without it.
+class VertexBlockReleaseTest : public TeardownTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(VertexBlockReleaseTest, EachBlockWordGivesBackOneReference) {
+    const bool driverDeleted = GetParam();
     const TestMesh mesh = FourTriangleMesh();
     driver->BuildVertexBlock(mesh.Source(), object, 0);
     VertexBlock* own = object->vertexBlock;
@@ -198,6 +203,7 @@ TEST_F(TeardownTest, VertexBlocksAreGivenBackOneReferenceEach) {
     ASSERT_NE(own, nullptr);
     ASSERT_NE(shared, nullptr);
     void* ownData = own->data;
+    if (driverDeleted) module.deleteDriver(&driver);
     ReleaseObject();
 
     EXPECT_EQ(HeapWatch::Blocks(), (std::vector<void*>{ownData, own}));
@@ -208,23 +214,10 @@ TEST_F(TeardownTest, VertexBlocksAreGivenBackOneReferenceEach) {
     EXPECT_EQ(HeapBlocksAdded(), 0);
 }
 
-TEST_F(TeardownTest, WithTheDriverDeletedBlocksAreStillGivenBack) {
-    const TestMesh mesh = FourTriangleMesh();
-    driver->BuildVertexBlock(mesh.Source(), object, 0);
-    VertexBlock* own = object->vertexBlock;
-    ZGX_obj* holder = driver->CreateObject();
-    driver->BuildVertexBlock(mesh.Source(), holder, 0);
-    VertexBlock* shared = driver->AddRefVertexBlock(holder->vertexBlock, 0, 0);
-    object->secondVertexBlock = shared;
-    void* ownData = own->data;
-    module.deleteDriver(&driver);
-    ReleaseObject();
-
-    EXPECT_EQ(HeapWatch::Blocks(), (std::vector<void*>{ownData, own}));
-    EXPECT_EQ(shared->refs, 1u);
-    Release(holder);
-    EXPECT_EQ(HeapBlocksAdded(), 0);
-}
+INSTANTIATE_TEST_SUITE_P(DriverLiveOrDeleted, VertexBlockReleaseTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "DriverDeleted" : "DriverLive";
+                         });
 
 }  // namespace
 }  // namespace tolm::test
