@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build
   g++-mingw-w64-i686 g++-multilib
   wine wine32:i386
-  libgtest-dev:i386 googletest
+  libgtest-dev:i386 googletest libbenchmark-dev:i386
   libcli11-dev libtinyobjloader-dev nlohmann-json3-dev assimp-testmodels jq
   "$@"
 )

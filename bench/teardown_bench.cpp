@@ -1,0 +1,107 @@
+// The release of a scene object whose collision record sits in a node of many members (one
+// linear search), and of one at the foot of a chain of nodes that all reach 0 references;
+// each against the frees it cannot avoid and, for the nodes, a plain search of the members.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "bench/collision_chain.h"
+#include "bench/side_by_side.h"
+#include "host/object_interface.h"
+#include "platform/module_memory.h"
+#include "platform/platform.h"
+
+namespace tolm::bench {
+namespace {
+
+// The record is listed last, so the search reads every member.
+struct NodeOfMembers {
+    explicit NodeOfMembers(std::uint32_t memberCount) : others(memberCount - 1), members(memberCount) {
+        for (std::uint32_t i = 0; i + 1 < memberCount; ++i) members[i] = &others[i];
+        node.members = members.data();
+    }
+
+    void Admit(ZGX_obj* object) {
+        members.back() = &object->collisionRecord->link;
+        node.memberCount = static_cast<std::uint32_t>(members.size());
+        node.refs = node.memberCount;  // never reaches 0 here
+    }
+
+    CollisionNode node{};
+    std::vector<MembershipLink> others;
+    std::vector<MembershipLink*> members;
+};
+
+// What the release of one object without blocks must give back: the object and its record.
+struct ObjectAndRecord {
+    void* object;
+    void* record;
+};
+
+ObjectAndRecord AllocateObjectAndRecord() {
+    return {platform::AllocateModuleMemory(sizeof(ZGX_obj)), HeapAlloc(GetProcessHeap(), 0, sizeof(CollisionRecord))};
+}
+
+void Free(const ObjectAndRecord& blocks) {
+    platform::FreeModuleMemory(blocks.object);
+    HeapFree(GetProcessHeap(), 0, blocks.record);
+}
+
+void ReleaseInNodeCase(benchmark::State& state, std::uint32_t memberCount) {
+    // Enough releases per timed part that the clock's own cost disappears in them.
+    const std::uint32_t releases = std::max(1u, 10'000 / memberCount);
+    std::vector<NodeOfMembers> nodes;
+    nodes.reserve(releases);
+    for (std::uint32_t i = 0; i < releases; ++i) nodes.emplace_back(memberCount);
+    std::vector<ZGX_obj*> objects(releases);
+    std::vector<ObjectAndRecord> blocks(releases);
+
+    const Part release{"ReleaseObject",
+                       [&] {
+                           for (ZGX_obj* object : objects) object->DoCommand(CMD_RELEASE, nullptr);
+                       },
+                       [&] {
+                           for (std::uint32_t i = 0; i < releases; ++i) {
+                               objects[i] = ObjectWithRecordIn(&nodes[i].node);
+                               nodes[i].Admit(objects[i]);
+                           }
+                       }};
+    const Part frees{"frees", [&] { std::for_each(blocks.begin(), blocks.end(), Free); },
+                     [&] { std::generate(blocks.begin(), blocks.end(), AllocateObjectAndRecord); }};
+    const Part search{"search", [&] {
+                          for (const NodeOfMembers& node : nodes) {
+                              benchmark::DoNotOptimize(std::find(node.members.begin(), node.members.end(), node.members.back()));
+                          }
+                      }};
+    MeasureCost(state, releases, release, {frees, search});
+    if (nodes.front().node.memberCount != memberCount - 1) state.SkipWithError("the release left the node's members as they were");
+}
+
+void ReleaseChainCase(benchmark::State& state, std::uint32_t nodeCount) {
+    CollisionChain released{}, freed{};
+    const Part release{"ReleaseObject", [&] { released.object->DoCommand(CMD_RELEASE, nullptr); },
+                       [&] { released = MakeCollisionChain(nodeCount); }};
+    const Part frees{"frees",
+                     [&] {
+                         platform::FreeModuleMemory(freed.object);
+                         for (void* block : freed.heapBlocks) HeapFree(GetProcessHeap(), 0, block);
+                     },
+                     [&] { freed = MakeCollisionChain(nodeCount); }};
+    MeasureCost(state, 1, release, {frees});
+}
+
+[[maybe_unused]] const bool kRegistered = [] {
+    for (std::uint32_t members : {10u, 1'000u, 100'000u}) {
+        benchmark::RegisterBenchmark(("ReleaseObject/node_members:" + std::to_string(members)).c_str(),
+                                     ReleaseInNodeCase, members)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RegisterBenchmark("ReleaseObject/chain_nodes:1000", ReleaseChainCase, 1'000u)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+    return true;
+}();
+
+}  // namespace
+}  // namespace tolm::bench

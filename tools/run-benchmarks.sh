@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in an optimized, unsanitized native i386 configuration (preset
+# linux32-bench, in build/linux32-bench), runs every case beside its baselines and prints the
+# medians over the repetitions. Not part of the tests.
+# Usage: tools/run-benchmarks.sh [--repetitions N] [benchmark option ...]
+#   e.g. tools/run-benchmarks.sh --repetitions 3 --benchmark_filter=SetCamera
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+repetitions=5
+passed=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --repetitions)
+      if [ $# -lt 2 ] || ! [[ "$2" =~ ^[1-9][0-9]*$ ]]; then
+        echo "error: --repetitions needs a whole number of 1 or more, not '${2-}'" >&2
+        exit 2
+      fi
+      repetitions=$2
+      shift 2
+      ;;
+    --benchmark_*) passed+=("$1"); shift ;;
+    *)
+      echo "error: unknown argument '$1'; give --repetitions N or options of Google Benchmark (--benchmark_...)" >&2
+      exit 2
+      ;;
+  esac
+done
+
+tools/install-deps.sh
+build=build/linux32-bench
+echo "== configuring (preset linux32-bench, $build)"
+cmake --preset linux32-bench >/dev/null
+echo "== building the benchmarks"
+cmake --build "$build" --target tolm_benchmarks
+echo "== running each case $repetitions times on $(nproc) cores (other work on the machine moves the figures; the ratios less)"
+"$build/tolm_benchmarks" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+  --benchmark_out="$build/benchmarks.json" --benchmark_out_format=json "${passed[@]}"
+
+echo
+echo "== medians over $repetitions repetitions (all figures in $build/benchmarks.json)"
+jq -r '
+  def fixed: (. * 100 | round) as $c | ($c / 100 | floor | tostring) + "." + ($c % 100 | tostring | if length < 2 then "0" + . else . end);
+  def pad($n): . + (" " * ($n - length));
+  def figure($v; $key):
+    if $key | endswith("bytes_per_second") then ($v / 1073741824 | fixed) + " GiB/s"
+    else ($v | fixed) + " ns" end;
+  .benchmarks[] | select(.aggregate_name == "median") | . as $run
+  | ($run | to_entries) as $fields
+  | ($fields | map(select(.key | test("^(bytes_per_second|ns_per_call)$"))) | first) as $own
+  | [ ($run.run_name | sub("/manual_time$"; "") | pad(44)),
+      (figure($own.value; $own.key) | pad(14)),
+      ($fields | map(select(.key | test(".+_(bytes_per_second|ns_per_call)$"))
+                     | (.key | sub("_(bytes_per_second|ns_per_call)$"; "")) + " " + figure(.value; .key))
+               | join(", ") | pad(44)),
+      ($fields | map(select(.key | test("^(speed|cost)_vs_")) | .key + " " + (.value | fixed)) | join(", "))
+    ] | join("  ")
+' "$build/benchmarks.json"
