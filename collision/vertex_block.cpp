@@ -1,7 +1,8 @@
 #include "collision/vertex_block.h"
 
+#include <emmintrin.h>
+
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <type_traits>
@@ -25,6 +26,16 @@ std::optional<std::uint32_t> TriangleTotal(const MeshSource& source) {
     return static_cast<std::uint32_t>(total);
 }
 
+// Moved as 8 + 4 bytes through SSE2 loads and stores, so the copy takes at most one general
+// register: a plain memcpy, where the compiler realigns the stack (mingw), goes through three
+// and pushes the gather loop's pointers out to the stack.
+void CopyEntry(const void* vertex, VertexEntry* out) {
+    const __m128i low = _mm_loadu_si64(vertex);
+    const __m128i high = _mm_loadu_si32(static_cast<const std::uint8_t*>(vertex) + 8);
+    _mm_storeu_si64(out, low);
+    _mm_storeu_si32(reinterpret_cast<std::uint8_t*>(out) + 8, high);
+}
+
 // Copies the leading 12 bytes of each indexed vertex, triangle after triangle. Addresses are
 // worked out in 32-bit arithmetic, as the host computes them. Packed vertices get a copy of
 // the loop of their own, with the stride a constant the compiler folds.
@@ -35,7 +46,7 @@ VertexEntry* GatherGroup(const MeshGroup& group, Stride stride, VertexEntry* out
     const std::uint32_t* const end = index + kEntriesPerTriangle * group.triangles;
     for (; index != end; ++index, ++out) {
         const std::uint32_t offset = *index * stride;
-        std::memcpy(out, reinterpret_cast<const void*>(vertices + offset), sizeof *out);
+        CopyEntry(reinterpret_cast<const void*>(vertices + offset), out);
     }
     return out;
 }
