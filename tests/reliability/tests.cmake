@@ -5,14 +5,35 @@ if(NOT WIN32)
   add_executable(tolm_reliability_tests
     reliability/fault_injection_test.cpp reliability/session_soak_test.cpp reliability/bad_input_test.cpp)
   target_link_libraries(tolm_reliability_tests PRIVATE tolm_test_support GTest::gtest_main)
-  gtest_discover_tests(tolm_reliability_tests DISCOVERY_TIMEOUT 60)
+
+  if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "valgrind")
+    # Every valgrind start costs about a second, so each program is one CTest entry here
+    # instead of one entry per test case.
+    get_property(discovered DIRECTORY PROPERTY TEST_INCLUDE_FILES)
+    list(FILTER discovered EXCLUDE REGEX "/(tolm_native_tests|tolm_unit_tests)\\[")
+    set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES ${discovered})
+    add_test(NAME native_tests COMMAND tolm_native_tests)
+    # valgrind keeps no x87 control word or exception flags of its own, so the guard that
+    # restores them cannot be seen working there; the Wine and sanitizer runs check it.
+    add_test(NAME unit_tests COMMAND tolm_unit_tests
+      --gtest_filter=-FloatingPointGuard.RestoresTheCallersWordsAndFlagsAndDropsItsOwn)
+    add_test(NAME reliability_tests COMMAND tolm_reliability_tests)
+    # Under valgrind a shorter soak keeps the run to seconds.
+    set_tests_properties(reliability_tests PROPERTIES ENVIRONMENT TOLM_SOAK_CALLS=100000)
+  else()
+    gtest_discover_tests(tolm_reliability_tests DISCOVERY_TIMEOUT 60)
+  endif()
 
   # The leak checker of the build is really on: a deliberate leak must be reported.
   add_executable(deliberate_leak reliability/deliberate_leak.cpp)
   target_link_libraries(deliberate_leak PRIVATE tolm_platform)
   if(TOLM_SANITIZE)
+    set(leak_report "LeakSanitizer: detected memory leaks")
+  elseif(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "valgrind")
+    set(leak_report "24 bytes in 1 blocks are definitely lost")
+  endif()
+  if(DEFINED leak_report)
     add_test(NAME leak_checker_reports_a_leak COMMAND deliberate_leak)
-    set_tests_properties(leak_checker_reports_a_leak PROPERTIES PASS_REGULAR_EXPRESSION
-                         "LeakSanitizer: detected memory leaks")
+    set_tests_properties(leak_checker_reports_a_leak PROPERTIES PASS_REGULAR_EXPRESSION "${leak_report}")
   endif()
 endif()
