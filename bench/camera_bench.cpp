@@ -11,7 +11,6 @@ namespace {
 
 // An oblique direction and an up that is not perpendicular to it.
 constexpr CameraDesc kCamera{{1, 2, 3}, 1.2f, 0.5f, 100, 1.6f, 0, 0, {1, -0.5f, 2}, {0, 1, 0}, 0};
-// Enough calls per timed part that the clock's own cost disappears in them.
 constexpr std::uint32_t kCallsPerRun = 200;
 
 bool AgreesWithReference() {

@@ -12,7 +12,6 @@
 namespace tolm::bench {
 namespace {
 
-// Enough calls per timed part that the clock's own cost disappears in them.
 constexpr std::uint32_t kCallsPerRun = 1'000;
 
 template <typename Result, typename... Words>

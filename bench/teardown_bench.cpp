@@ -48,7 +48,6 @@ void Free(const ObjectAndRecord& blocks) {
 }
 
 void ReleaseInNodeCase(benchmark::State& state, std::uint32_t memberCount) {
-    // Enough releases per timed part that the clock's own cost disappears in them.
     const std::uint32_t releases = std::max(1u, 10'000 / memberCount);
     std::vector<NodeOfMembers> nodes;
     nodes.reserve(releases);
@@ -70,11 +69,14 @@ void ReleaseInNodeCase(benchmark::State& state, std::uint32_t memberCount) {
                      [&] { std::generate(blocks.begin(), blocks.end(), AllocateObjectAndRecord); }};
     const Part search{"search", [&] {
                           for (const NodeOfMembers& node : nodes) {
-                              benchmark::DoNotOptimize(std::find(node.members.begin(), node.members.end(), node.members.back()));
+                              const std::vector<MembershipLink*>& members = node.members;
+                              benchmark::DoNotOptimize(std::find(members.begin(), members.end(), members.back()));
                           }
                       }};
     MeasureCost(state, releases, release, {frees, search});
-    if (nodes.front().node.memberCount != memberCount - 1) state.SkipWithError("the release left the node's members as they were");
+    if (nodes.front().node.memberCount != memberCount - 1) {
+        state.SkipWithError("the release left the node's members as they were");
+    }
 }
 
 void ReleaseChainCase(benchmark::State& state, std::uint32_t nodeCount) {
