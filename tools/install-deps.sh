@@ -9,8 +9,8 @@ packages=(
   wine wine32:i386
   libgtest-dev:i386 googletest libbenchmark-dev:i386
   libcli11-dev libtinyobjloader-dev nlohmann-json3-dev assimp-testmodels jq
-  # valgrind needs the i386 C library's symbols
-  valgrind libc6-dbg:i386
+  # valgrind needs the i386 C library's symbols; libFuzzer comes with clang
+  valgrind libc6-dbg:i386 clang-14 libclang-rt-14-dev
   "$@"
 )
 

@@ -2,8 +2,9 @@
 # Builds every flavour and runs every test, each stage announced with its time:
 #   - the native i386 tests under AddressSanitizer (with leak detection) and UBSan;
 #   - the same tests built without sanitizers, under valgrind's memcheck;
+#   - a short fuzzing run of the teardown and block-data paths from the seed corpus;
 #   - the Windows tests under Wine.
-# Any sanitizer report or valgrind error fails the run.
+# Any sanitizer report, valgrind error or fuzzer finding fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -18,7 +19,7 @@ stage() {
 }
 stage_done() { echo "-- done in $((SECONDS - stage_started)) s"; }
 
-for preset in linux32 linux32-valgrind win32; do
+for preset in linux32 linux32-valgrind linux32-fuzz win32; do
     stage "building $preset (build/$preset)"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset"
@@ -31,6 +32,14 @@ stage_done
 
 stage "native i386 tests under valgrind memcheck"
 ctest --preset linux32-valgrind -j "$(nproc)"
+stage_done
+
+stage "fuzzing the teardown and block-data paths (build/linux32-fuzz)"
+if ! ctest --preset linux32-fuzz; then
+    echo "error: the fuzzer found an input that fails a check; it is saved as build/linux32-fuzz/fuzz/crash-*." >&2
+    echo "       Rerun it alone with: build/linux32-fuzz/tolm_teardown_fuzzer build/linux32-fuzz/fuzz/crash-<id>" >&2
+    exit 1
+fi
 stage_done
 
 stage "Windows tests under Wine"

@@ -37,3 +37,5 @@ if(NOT WIN32)
     set_tests_properties(leak_checker_reports_a_leak PROPERTIES PASS_REGULAR_EXPRESSION "${leak_report}")
   endif()
 endif()
+
+include(fuzz/tests.cmake)

@@ -1,0 +1,25 @@
+# libFuzzer target for the teardown and block-data paths (paths relative to tests/). Built
+# only in its own build folder (preset linux32-fuzz), where the module's sources carry the
+# coverage instrumentation that guides the fuzzer.
+option(TOLM_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+
+if(TOLM_FUZZ)
+  if(WIN32 OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "TOLM_FUZZ needs the native build with clang (${CMAKE_CXX_COMPILER_ID} found): "
+                        "configure with the linux32-fuzz preset, and install clang-14 and libclang-rt-14-dev")
+  endif()
+  target_compile_options(tolm_core PRIVATE -fsanitize=fuzzer-no-link)
+
+  add_executable(tolm_teardown_fuzzer fuzz/teardown_fuzzer.cpp)
+  target_link_libraries(tolm_teardown_fuzzer PRIVATE tolm_core mirv)
+  target_compile_options(tolm_teardown_fuzzer PRIVATE -fsanitize=fuzzer)
+  target_link_options(tolm_teardown_fuzzer PRIVATE -fsanitize=fuzzer)
+
+  # New inputs go to the build folder; the seed corpus in the tree is only read.
+  set(fuzz_corpus ${CMAKE_BINARY_DIR}/fuzz/corpus)
+  file(MAKE_DIRECTORY ${fuzz_corpus})
+  set(TOLM_FUZZ_SECONDS 30 CACHE STRING "How long the CTest fuzzing run lasts")
+  add_test(NAME teardown_fuzz
+    COMMAND tolm_teardown_fuzzer -max_total_time=${TOLM_FUZZ_SECONDS} -print_final_stats=1
+            -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/ ${fuzz_corpus} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus)
+endif()
