@@ -7,8 +7,10 @@
 namespace tolm {
 
 // While it lives: every exception masked, round to nearest, full x87 precision, no flushing
-// of denormals, flags clear. On destruction the caller's x87 environment (control word,
-// status flags) and MXCSR come back exactly; flags raised meanwhile are dropped.
+// of denormals, flags clear. On destruction the caller's x87 control word and status word
+// (flags, condition codes, stack top) and MXCSR come back exactly; flags raised meanwhile are
+// dropped. The x87 instruction and operand pointers come back too when the caller has an
+// exception pending, the only time a handler reads them.
 class FloatingPointGuard {
 public:
     FloatingPointGuard();
@@ -17,8 +19,11 @@ public:
     FloatingPointGuard& operator=(const FloatingPointGuard&) = delete;
 
 private:
-    std::uint32_t x87Environment_[7];  // the 28-byte protected-mode layout of fnstenv
+    std::uint16_t x87Control_;
+    std::uint16_t x87Status_;
     std::uint32_t mxcsr_;
+    bool exceptionPending_;
+    std::uint32_t x87Environment_[7];  // the 28-byte protected-mode layout of fnstenv
 };
 
 }  // namespace tolm
