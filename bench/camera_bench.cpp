@@ -1,6 +1,9 @@
-// SetCamera against the plain single-precision product, and its floating-point guard alone.
+// SetCamera against the plain single-precision product, and its floating-point guard alone,
+// all called from the floating-point state of a host.
 #include <cmath>
+#include <utility>
 
+#include "bench/host_floating_point.h"
 #include "bench/reference_camera.h"
 #include "bench/side_by_side.h"
 #include "camera/floating_point_guard.h"
@@ -37,6 +40,7 @@ Part ReferencePart() {
 }
 
 void SetCameraCase(benchmark::State& state) {
+    LoadHostFloatingPointState();
     if (!AgreesWithReference()) {
         state.SkipWithError("SetCamera and the reference product disagree");
         return;
@@ -52,11 +56,26 @@ void SetCameraCase(benchmark::State& state) {
     MeasureCost(state, kCallsPerRun, setCamera, {ReferencePart()});
 }
 
-void FloatingPointGuardCase(benchmark::State& state) {
-    const Part guard{"FloatingPointGuard", [] {
+// Loses precision on both units, as the camera math always does: the host's status word is
+// then what the guarded code leaves, and the guard has nothing to put back.
+void InexactDivisions() {
+    const double three = 3;
+    double third;
+    asm volatile("fld1\n\tfdivl %1\n\tfstpl %0" : "=m"(third) : "m"(three) : "memory");
+    volatile double one = 1, divisor = 3;
+    benchmark::DoNotOptimize(one / divisor);
+}
+
+// Leaves the flags as the guard cleared them, so the guard must load the host's status word
+// back whole.
+void Nothing() {}
+
+void FloatingPointGuardCase(benchmark::State& state, void (*guarded)()) {
+    LoadHostFloatingPointState();
+    const Part guard{"FloatingPointGuard", [guarded] {
                          for (std::uint32_t i = 0; i < kCallsPerRun; ++i) {
                              const FloatingPointGuard saved;
-                             benchmark::ClobberMemory();
+                             guarded();
                          }
                      }};
     MeasureCost(state, kCallsPerRun, guard, {ReferencePart()});
@@ -64,9 +83,12 @@ void FloatingPointGuardCase(benchmark::State& state) {
 
 [[maybe_unused]] const bool kRegistered = [] {
     benchmark::RegisterBenchmark("SetCamera", SetCameraCase)->UseManualTime()->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("FloatingPointGuard", FloatingPointGuardCase)
-        ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond);
+    for (const auto& [name, guarded] : {std::pair{"FloatingPointGuard/around_inexact_divisions", &InexactDivisions},
+                                        std::pair{"FloatingPointGuard/around_nothing", &Nothing}}) {
+        benchmark::RegisterBenchmark(name, FloatingPointGuardCase, guarded)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+    }
     return true;
 }();
 
