@@ -10,7 +10,7 @@
 #include "host/collision_records.h"
 #include "module/module_state.h"
 #include "platform/linux/standin_control.h"
-#include "tests/collision/heap_watch.h"
+#include "tests/support/heap_watch.h"
 #include "tests/collision/host_collision_data.h"
 
 namespace tolm::test {

@@ -8,7 +8,7 @@
 #include "host/collision_records.h"
 #include "host/zgx_obj.h"
 #include "platform/linux/standin_control.h"
-#include "tests/collision/heap_watch.h"
+#include "tests/support/heap_watch.h"
 #include "tests/collision/host_collision_data.h"
 #include "tests/collision/object_calls.h"
 #include "tests/collision/test_mesh.h"

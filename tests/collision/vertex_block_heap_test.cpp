@@ -9,7 +9,7 @@
 #include "host/mesh_records.h"
 #include "host/zgx_obj.h"
 #include "platform/linux/standin_control.h"
-#include "tests/collision/heap_watch.h"
+#include "tests/support/heap_watch.h"
 #include "tests/collision/object_calls.h"
 #include "tests/collision/test_mesh.h"
 #include "tests/support/module_fixture.h"

@@ -19,7 +19,7 @@
 #include "module/module_state.h"
 #include "platform/linux/standin_control.h"
 #include "tests/collision/host_collision_data.h"
-#include "tests/reliability/heap_frees.h"
+#include "tests/support/heap_watch.h"
 #include "tests/reliability/teardown_model.h"
 
 namespace tolm::test {
@@ -235,7 +235,7 @@ void ReleaseWithCollisionData(Bytes& in, ZGX_obj* object) {
     // The object's blocks go back the same way when the host has deleted the driver first.
     const bool withoutDriver = in.Flag();
     if (withoutDriver) ZGX_DeleteDriver(&driver);
-    HeapFrees frees;
+    HeapWatch frees;
     MirvClearRecord();
     Command(object, CMD_RELEASE, nullptr);
     if (withoutDriver) driver = ZGX_CreateDriver();

@@ -23,7 +23,7 @@
 #include "tests/collision/host_collision_data.h"
 #include "tests/collision/object_calls.h"
 #include "tests/collision/test_mesh.h"
-#include "tests/reliability/heap_frees.h"
+#include "tests/support/heap_watch.h"
 #include "tests/support/host_record.h"
 #include "tests/support/module_fixture.h"
 
@@ -231,7 +231,7 @@ const MissingLinkCase kMissingLinkCases[] = {
 };
 
 TEST_F(BadInputTest, RecordMissingFromItsNodeLeavesTheChainAloneAndTheReleaseGoesOn) {
-    HeapFrees frees;
+    HeapWatch frees;
     MembershipLink others[4];
     for (const MissingLinkCase& missing : kMissingLinkCases) {
         SCOPED_TRACE(missing.what);

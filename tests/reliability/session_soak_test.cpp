@@ -28,7 +28,7 @@
 #include "tests/collision/host_collision_data.h"
 #include "tests/collision/object_calls.h"
 #include "tests/collision/test_mesh.h"
-#include "tests/reliability/heap_frees.h"
+#include "tests/support/heap_watch.h"
 #include "tests/reliability/teardown_model.h"
 #include "tests/support/host_record.h"
 #include "tests/support/loaded_module.h"
@@ -468,7 +468,7 @@ private:
     const long heapBefore_ = StandInLiveHeapBlocks();
     const long moduleBefore_ = StandInLiveModuleBlocks();
     LoadedModule module_;
-    HeapFrees frees_;
+    HeapWatch frees_;
     std::mt19937 random_;
     std::discrete_distribution<int> pick_{std::begin(kWeights), std::end(kWeights)};
     std::vector<std::unique_ptr<TestMesh>> meshes_;

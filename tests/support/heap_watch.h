@@ -1,6 +1,7 @@
 #pragma once
-// Watches the Linux stand-in's process heap: the blocks given back, in order, each with the
-// number of host-library calls made by then, so a test sees frees and host calls interleaved.
+// Watches the Linux stand-in's process heap while an instance lives: the blocks given back,
+// in order, each with the number of host-library calls made by then, so a test sees frees and
+// host calls interleaved. Only one instance may live at a time: the stand-in has one observer.
 #include <cstdint>
 #include <ostream>
 #include <vector>
@@ -36,6 +37,13 @@ public:
     static std::vector<void*> Blocks() {
         std::vector<void*> blocks;
         for (const ObservedFree& free : Frees()) blocks.push_back(free.block);
+        return blocks;
+    }
+
+    // The blocks freed since the last call, forgotten once handed out.
+    static std::vector<void*> Take() {
+        std::vector<void*> blocks = Blocks();
+        Forget();
         return blocks;
     }
 
