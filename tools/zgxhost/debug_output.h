@@ -12,13 +12,14 @@
 
 namespace tolm::zgxhost {
 
-// The report with its "debuggerOutput", or nothing when the session stopped on bad input
-// (already reported on the error stream). `program` and `arguments` are this program's own,
+// The report with its "debuggerOutput", or nothing when a Windows session child stopped on bad
+// input and reported it itself. Throws InputError for bad input seen in this process. `program` and `arguments` are this program's own,
 // for the child process.
 std::optional<Report> RunWatchingDebugOutput(const SessionOptions& options, const std::string& program,
                                                      const std::vector<std::string>& arguments);
 
 // The child's side on Windows: runs the session and writes its report to `reportPath`.
+// Throws InputError as RunSession does.
 int RunReportingTo(const SessionOptions& options, const std::string& reportPath);
 
 }  // namespace tolm::zgxhost

@@ -5,6 +5,7 @@
 
 #include "tools/debugger_session/debugger_session.h"
 #include "tools/zgxhost/debug_output.h"
+#include "tools/zgxhost/input_error.h"
 
 namespace tolm::zgxhost {
 namespace {
@@ -44,9 +45,8 @@ std::optional<Report> RunWatchingDebugOutput(const SessionOptions& options, cons
     std::fflush(stdout);
     const tools::DebuggedRun run = tools::RunUnderDebugger(commandLine);
     if (!run.started) {
-        std::fprintf(stderr, "zgxhost: error: cannot start the session process '%s' (Windows error %lu)\n",
-                     program.c_str(), GetLastError());
-        return std::nullopt;
+        throw InputError("cannot start the session process '" + program + "' (Windows error " +
+                         std::to_string(GetLastError()) + ")");
     }
     if (run.exitCode == kBadInputStatus) {
         DeleteFileA(reportPath.c_str());

@@ -11,6 +11,7 @@
 #include "tools/module_loader/module_loader.h"
 #include "tools/zgxhost/camera_view.h"
 #include "tools/zgxhost/debug_output.h"
+#include "tools/zgxhost/input_error.h"
 #include "tools/zgxhost/report.h"
 
 namespace {
@@ -50,11 +51,15 @@ int main(int argc, char** argv) {
     }
     if (!meshPath.empty()) options.meshPath = meshPath;
     if (!cameraValues.empty()) options.camera = cameraValues;
-    if (!reportFile.empty()) return RunReportingTo(options, reportFile);
-
-    const std::optional<Report> report =
-        RunWatchingDebugOutput(options, argv[0], std::vector<std::string>(argv + 1, argv + argc));
-    if (!report) return kBadInput;
-    PrintReport(*report, json ? ReportStyle::Json : quiet ? ReportStyle::Quiet : ReportStyle::Text);
-    return AllChecksHeld(*report) ? kChecksHeld : kCheckFailed;
+    try {
+        if (!reportFile.empty()) return RunReportingTo(options, reportFile);
+        const std::optional<Report> report =
+            RunWatchingDebugOutput(options, argv[0], std::vector<std::string>(argv + 1, argv + argc));
+        if (!report) return kBadInput;
+        PrintReport(*report, json ? ReportStyle::Json : quiet ? ReportStyle::Quiet : ReportStyle::Text);
+        return AllChecksHeld(*report) ? kChecksHeld : kCheckFailed;
+    } catch (const InputError& error) {
+        std::fprintf(stderr, "zgxhost: error: %s\n", error.what());
+        return kBadInput;
+    }
 }
