@@ -11,9 +11,9 @@
 #include "tests/support/heap_watch.h"
 #include "tests/collision/host_collision_data.h"
 #include "tests/collision/object_calls.h"
+#include "tests/collision/object_heap_fixture.h"
 #include "tests/collision/test_mesh.h"
 #include "tests/support/host_record.h"
-#include "tests/support/module_fixture.h"
 
 namespace tolm::test {
 namespace {
@@ -22,20 +22,8 @@ int storeItems[2];
 int designTemplateStandIn;
 auto* const kDesignTemplate = reinterpret_cast<_collision_design_template*>(&designTemplateStandIn);
 
-class TeardownTest : public ModuleTest {
+class TeardownTest : public ObjectHeapTest {
 protected:
-    void SetUp() override {
-        ModuleTest::SetUp();
-        object = driver->CreateObject();
-        ASSERT_NE(object, nullptr);
-        heapBefore = StandInLiveHeapBlocks();
-    }
-
-    void TearDown() override {
-        EXPECT_EQ(StandInForeignHeapCalls(), 0) << "every heap call names the process heap";
-        ModuleTest::TearDown();
-    }
-
     // Releases the object with the heap watched from this point on.
     void ReleaseObject() {
         MirvClearRecord();
@@ -47,11 +35,7 @@ protected:
         for (const ObservedFree& free : HeapWatch::Seen()) EXPECT_NE(free.block, nullptr) << "null is never freed";
     }
 
-    long HeapBlocksAdded() const { return StandInLiveHeapBlocks() - heapBefore; }
-
     HeapWatch watch;
-    ZGX_obj* object = nullptr;
-    long heapBefore = 0;
 };
 
 TEST_F(TeardownTest, ObjectWithoutCollisionDataFreesOnlyItself) {

@@ -11,27 +11,23 @@
 #include "platform/linux/standin_control.h"
 #include "tests/support/heap_watch.h"
 #include "tests/collision/object_calls.h"
+#include "tests/collision/object_heap_fixture.h"
 #include "tests/collision/test_mesh.h"
-#include "tests/support/module_fixture.h"
 
 namespace tolm::test {
 namespace {
 
-class VertexBlockHeapTest : public ModuleTest {
+class VertexBlockHeapTest : public ObjectHeapTest {
 protected:
     void SetUp() override {
-        ModuleTest::SetUp();
-        object = driver->CreateObject();
-        ASSERT_NE(object, nullptr);
-        heapBefore = StandInLiveHeapBlocks();
+        ObjectHeapTest::SetUp();
         moduleBefore = StandInLiveModuleBlocks();
     }
 
     void TearDown() override {
         StandInFailAllocation(-1);
         if (object != nullptr) Release(object);
-        EXPECT_EQ(StandInForeignHeapCalls(), 0) << "every heap call names the process heap";
-        ModuleTest::TearDown();
+        ObjectHeapTest::TearDown();
     }
 
     VertexBlock* Build(const MeshSource* source) {
@@ -39,10 +35,6 @@ protected:
         return object->vertexBlock;
     }
 
-    long HeapBlocksAdded() const { return StandInLiveHeapBlocks() - heapBefore; }
-
-    ZGX_obj* object = nullptr;
-    long heapBefore = 0;
     long moduleBefore = 0;
 };
 
