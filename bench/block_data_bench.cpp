@@ -9,7 +9,6 @@
 #include "collision/vertex_block.h"
 #include "host/collision_records.h"
 #include "host/object_interface.h"
-#include "host/zgx_obj.h"
 
 namespace tolm::bench {
 namespace {

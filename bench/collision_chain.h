@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/collision_records.h"
-#include "host/zgx_obj.h"
+#include "collision/scene_object.h"
 
 namespace tolm::bench {
 

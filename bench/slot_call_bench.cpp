@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "bench/side_by_side.h"
-#include "driver/driver_interface.h"
+#include "host/driver_interface.h"
 #include "module/exports.h"
 #include "platform/platform.h"
 

@@ -11,7 +11,6 @@
 #include "collision/scene_object.h"
 #include "collision/vertex_block.h"
 #include "host/object_interface.h"
-#include "host/zgx_obj.h"
 
 namespace tolm::bench {
 namespace {

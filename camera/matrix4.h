@@ -9,4 +9,8 @@ struct Matrix4 {
 };
 static_assert(sizeof(Matrix4) == 64);
 
+// Each element is accumulated in double from 0, in column order, and rounded once. Starting
+// from +0 makes an element whose terms are all -0 come out +0.
+Matrix4 MultiplyMatrix(const Matrix4& a, const Matrix4& b);
+
 }  // namespace tolm

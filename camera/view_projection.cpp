@@ -3,9 +3,8 @@
 #include <cstring>
 
 #include "camera/floating_point_guard.h"
-#include "camera/multiply_matrix.h"
-#include "camera/projection.h"
-#include "camera/view_matrix.h"
+#include "camera/matrix4.h"
+#include "camera/view_and_projection.h"
 
 namespace tolm {
 

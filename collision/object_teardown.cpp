@@ -2,14 +2,14 @@
 
 #include <cstdint>
 
-#include "collision/process_heap.h"
+#include "collision/live_driver.h"
+#include "collision/scene_object.h"
 #include "collision/vertex_block.h"
-#include "driver/fake_driver.h"
 #include "host/collision_records.h"
+#include "host/driver_interface.h"
 #include "host/host_library.h"
-#include "host/zgx_obj.h"
-#include "module/module_state.h"
 #include "platform/module_memory.h"
+#include "platform/process_heap.h"
 
 namespace tolm {
 namespace {
@@ -21,8 +21,7 @@ void GiveBackVertexBlock(VertexBlock* block, ZGX_obj* owner) {
         return;
     }
     // Through the table, as the host would call it.
-    DriverInterface* driver = theDriver;
-    driver->ReleaseVertexBlock(block, owner);
+    theDriver->ReleaseVertexBlock(block, owner);
 }
 
 // Moves the last entry into the link's place; false when the link is not among the members.

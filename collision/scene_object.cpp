@@ -7,7 +7,6 @@
 #include "host/collision_records.h"
 #include "host/host_library.h"
 #include "host/mesh_records.h"
-#include "host/zgx_obj.h"
 #include "platform/module_memory.h"
 
 namespace tolm {
@@ -37,12 +36,12 @@ std::uint32_t ZGX_obj::ObjSlot8(void* record) {
 std::uint32_t ZGX_obj::DoCommand(std::uint32_t code, void* data) {
     switch (code) {
         case CMD_RELEASE: ReleaseObject(this); return 0;
-        case CMD_GET_BLOCK_DATA: return data == nullptr ? 0 : _GetBlockData(static_cast<BlockRequest*>(data));
+        case CMD_GET_BLOCK_DATA: return data == nullptr ? 0 : GetBlockData(static_cast<BlockRequest*>(data));
         default: return 0;
     }
 }
 
-std::uint32_t ZGX_obj::_GetBlockData(BlockRequest* request) {
+std::uint32_t ZGX_obj::GetBlockData(BlockRequest* request) {
     if (request->kind != kWholeBlock) {
         host::PassMessage("ZGX_obj::_GetBlockData() unsopported force block");
         return 0;

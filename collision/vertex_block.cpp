@@ -7,9 +7,9 @@
 #include <optional>
 #include <type_traits>
 
-#include "collision/process_heap.h"
+#include "collision/scene_object.h"
 #include "host/mesh_records.h"
-#include "host/zgx_obj.h"
+#include "platform/process_heap.h"
 
 namespace tolm {
 namespace {

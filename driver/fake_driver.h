@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "driver/driver_interface.h"
+#include "host/driver_interface.h"
 
 namespace tolm {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct _collision_design_template;
+struct CollisionDesignTemplate;
 
 namespace tolm {
 
@@ -33,7 +33,7 @@ struct CollisionNode;
 
 struct CollisionRecord {
     std::uint8_t hostData[8];
-    _collision_design_template* designTemplate;
+    CollisionDesignTemplate* designTemplate;
     std::uint32_t hostWord;
     CollisionNode* node;
     MembershipLink link;

@@ -1,16 +1,16 @@
 #pragma once
-// The four functions that the module takes from the host's support library, mirv.dll.
-// All are cdecl with C linkage and plain names; the two message functions are variadic,
-// and the module never passes anything after the text.
+// What the module calls in the host's support library, mirv.dll, bound by name: two message
+// functions and two of the collision store's. All are cdecl with C linkage; the message
+// functions are variadic, and the module never passes anything after the text.
 #include <cstdint>
 
-struct _collision_design_template;  // the host's own; the module never looks inside
+struct CollisionDesignTemplate;  // the host's own; the module never looks inside
 
 extern "C" {
 void COM_message(char* format, ...);
 void LG(std::uint32_t number, char* format, ...);
 void COM_SPO_RemoveItem(void* item, void* owner);
-_collision_design_template* COM_SPO_FreeCollisionDesignTemplate(_collision_design_template* designTemplate);
+CollisionDesignTemplate* COM_SPO_FreeCollisionDesignTemplate(CollisionDesignTemplate* designTemplate);
 }
 
 namespace tolm::host {

@@ -1,16 +1,10 @@
 #pragma once
-// The host's interface to its scene objects. The host calls it by position, so the order of
-// the declarations below is the binary interface: each line is one slot, numbered at its end,
-// and each slot's argument count matters as much as its place (the callee pops them).
-// No destructor and no other virtual function may be added.
+// The host's interface to its scene objects, called by position (see slot_conventions.h).
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "host/slot_conventions.h"
 
 namespace tolm {
-
-// An argument that the object accepts and ignores; every argument is one 32-bit word.
-using Word = std::uint32_t;
 
 // The codes of DoCommand that do something; every other code is ignored.
 inline constexpr std::uint32_t CMD_RELEASE = 1;

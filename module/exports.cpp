@@ -2,9 +2,9 @@
 
 #include <new>
 
+#include "collision/live_driver.h"
 #include "driver/fake_driver.h"
 #include "host/host_library.h"
-#include "module/module_state.h"
 #include "platform/module_memory.h"
 
 namespace {
@@ -29,7 +29,7 @@ extern "C" void ZGX_DeleteDriver(tolm::DriverInterface** driverVariable) {
         return;
     }
     if (*driverVariable == theDriver) {
-        FakeDriver* driver = theDriver;
+        DriverInterface* driver = theDriver;
         theDriver = nullptr;
         // Trivially destructible: giving the memory back is all the clean-up there is.
         platform::FreeModuleMemory(driver);

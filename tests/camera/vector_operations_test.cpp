@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "camera/multiply_matrix.h"
-#include "camera/vector_operations.h"
+#include "camera/matrix4.h"
+#include "camera/vector3.h"
 
 namespace tolm::test {
 namespace {

@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "camera/projection.h"
-#include "camera/view_matrix.h"
+#include "camera/view_and_projection.h"
 #include "tests/camera/camera_examples.h"
 
 namespace tolm::test {

@@ -8,7 +8,7 @@
 
 #include "host/collision_records.h"
 #include "host/mesh_records.h"
-#include "host/zgx_obj.h"
+#include "collision/scene_object.h"
 #include "tests/collision/object_calls.h"
 #include "tests/collision/test_mesh.h"
 #include "tests/support/host_record.h"

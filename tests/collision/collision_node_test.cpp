@@ -8,7 +8,7 @@
 
 #include "collision/object_teardown.h"
 #include "host/collision_records.h"
-#include "module/module_state.h"
+#include "platform/process_heap.h"
 #include "platform/linux/standin_control.h"
 #include "tests/support/heap_watch.h"
 #include "tests/collision/host_collision_data.h"

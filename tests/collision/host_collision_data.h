@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/collision_records.h"
-#include "host/zgx_obj.h"
+#include "collision/scene_object.h"
 #include "platform/platform.h"
 
 namespace tolm::test {
@@ -87,7 +87,7 @@ inline std::vector<void*> NodeBlocks(CollisionNode* node) {
 
 // Hangs a record on the object; when a node is given the record joins its members.
 inline CollisionRecord* HangRecord(ZGX_obj& object, CollisionNode* node,
-                                   _collision_design_template* designTemplate = nullptr) {
+                                   CollisionDesignTemplate* designTemplate = nullptr) {
     auto* record = HostAllocate<CollisionRecord>();
     record->designTemplate = designTemplate;
     record->node = node;

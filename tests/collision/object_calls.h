@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "host/object_interface.h"
-#include "host/zgx_obj.h"
+#include "collision/scene_object.h"
 #include "tests/abi/slot_call.h"
 
 namespace tolm::test {

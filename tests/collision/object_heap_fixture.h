@@ -3,7 +3,7 @@
 // counted from there, through the Linux stand-in.
 #include <gtest/gtest.h>
 
-#include "host/zgx_obj.h"
+#include "collision/scene_object.h"
 #include "platform/linux/standin_control.h"
 #include "tests/support/module_fixture.h"
 

@@ -13,7 +13,7 @@
 
 #include "host/collision_records.h"
 #include "host/mesh_records.h"
-#include "host/zgx_obj.h"
+#include "collision/scene_object.h"
 #include "tests/abi/slot_call.h"
 #include "tests/collision/host_collision_data.h"
 #include "tests/collision/object_calls.h"
@@ -260,7 +260,7 @@ TEST_F(ObjectSlotsTest, HostSessionOnARealModel) {
     // Another holder keeps the block past the release.
     EXPECT_EQ(CallSlot(driver, kAddRefVertexBlock, {Word(block), kIgnored, kIgnored}).eax, Word(block));
     int storeItem = 0, designTemplate = 0;
-    auto* templateAddress = reinterpret_cast<_collision_design_template*>(&designTemplate);
+    auto* templateAddress = reinterpret_cast<CollisionDesignTemplate*>(&designTemplate);
     HangAuxEntries(*object, 1);
     HangSpoItems(*object, {&storeItem});
     CollisionNode* top = MakeNode(nullptr, 1);

@@ -7,7 +7,7 @@
 
 #include "host/collision_records.h"
 #include "host/mesh_records.h"
-#include "host/zgx_obj.h"
+#include "collision/scene_object.h"
 #include "tests/collision/host_collision_data.h"
 #include "tests/collision/object_calls.h"
 #include "tests/collision/test_mesh.h"
@@ -60,7 +60,7 @@ TEST_F(ProcessHeapTest, ReleaseGivesTheHostsBlocksBackToTheProcessHeap) {
     for (CollisionNode* emptied : {parent, node}) {
         for (void* block : NodeBlocks(emptied)) blocks.push_back(block);
     }
-    blocks.push_back(HangRecord(*object, node, reinterpret_cast<_collision_design_template*>(&designTemplate)));
+    blocks.push_back(HangRecord(*object, node, reinterpret_cast<CollisionDesignTemplate*>(&designTemplate)));
     for (void* block : blocks) ASSERT_TRUE(OnProcessHeap(block));
 
     Release(object);

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "host/collision_records.h"
-#include "host/zgx_obj.h"
+#include "collision/scene_object.h"
 #include "platform/linux/standin_control.h"
 #include "tests/support/heap_watch.h"
 #include "tests/collision/host_collision_data.h"
@@ -20,7 +20,7 @@ namespace {
 
 int storeItems[2];
 int designTemplateStandIn;
-auto* const kDesignTemplate = reinterpret_cast<_collision_design_template*>(&designTemplateStandIn);
+auto* const kDesignTemplate = reinterpret_cast<CollisionDesignTemplate*>(&designTemplateStandIn);
 
 class TeardownTest : public ObjectHeapTest {
 protected:

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "host/mesh_records.h"
-#include "host/zgx_obj.h"
+#include "collision/scene_object.h"
 #include "platform/linux/standin_control.h"
 #include "tests/support/heap_watch.h"
 #include "tests/collision/object_calls.h"

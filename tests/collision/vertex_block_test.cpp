@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "host/mesh_records.h"
-#include "host/zgx_obj.h"
+#include "collision/scene_object.h"
 #include "tests/collision/object_calls.h"
 #include "tests/collision/test_mesh.h"
 #include "tests/support/module_fixture.h"

@@ -11,12 +11,12 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/driver_interface.h"
+#include "host/driver_interface.h"
 #include "host/collision_records.h"
 #include "host/mesh_records.h"
-#include "host/zgx_obj.h"
+#include "collision/scene_object.h"
 #include "module/exports.h"
-#include "module/module_state.h"
+#include "platform/process_heap.h"
 #include "platform/linux/standin_control.h"
 #include "tests/collision/host_collision_data.h"
 #include "tests/support/heap_watch.h"
@@ -31,7 +31,7 @@ constexpr std::uint32_t kMostNodes = 6;
 
 int storeItems[4];
 int designTemplateStandIn;
-auto* const kDesignTemplate = reinterpret_cast<_collision_design_template*>(&designTemplateStandIn);
+auto* const kDesignTemplate = reinterpret_cast<CollisionDesignTemplate*>(&designTemplateStandIn);
 MembershipLink foreignLinks[3];  // members that belong to no record or node of the input
 
 [[noreturn]] void Fail(const char* what) {

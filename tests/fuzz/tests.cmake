@@ -8,7 +8,9 @@ if(TOLM_FUZZ)
     message(FATAL_ERROR "TOLM_FUZZ needs the native build with clang (${CMAKE_CXX_COMPILER_ID} found): "
                         "configure with the linux32-fuzz preset, and install clang-14 and libclang-rt-14-dev")
   endif()
-  target_compile_options(tolm_core PRIVATE -fsanitize=fuzzer-no-link)
+  foreach(floor IN LISTS TOLM_FLOORS)
+    target_compile_options(${floor} PRIVATE -fsanitize=fuzzer-no-link)
+  endforeach()
 
   add_executable(tolm_teardown_fuzzer fuzz/teardown_fuzzer.cpp)
   target_link_libraries(tolm_teardown_fuzzer PRIVATE tolm_core mirv)

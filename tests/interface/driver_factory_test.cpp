@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/driver_interface.h"
+#include "host/driver_interface.h"
 #include "driver/driver_settings.h"
 #include "host/setup_record.h"
 #include "tests/support/host_record.h"

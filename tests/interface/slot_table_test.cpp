@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/driver_interface.h"
+#include "host/driver_interface.h"
 #include "driver/driver_settings.h"
 #include "host/camera_desc.h"
 #include "host/setup_record.h"
-#include "host/zgx_obj.h"
+#include "collision/scene_object.h"
 #include "tests/abi/driver_slot_expectations.h"
 #include "tests/abi/slot_call.h"
 #include "tests/support/module_fixture.h"

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/driver_interface.h"
+#include "host/driver_interface.h"
 #include "host/setup_record.h"
 #include "platform/linux/standin_control.h"
-#include "tests/host_library/recorded_calls.h"
+#include "tools/host_library/recorded_calls.h"
 #include "tests/support/loaded_module.h"
 
 namespace tolm::test {

@@ -17,7 +17,7 @@
 #include "host/camera_desc.h"
 #include "host/collision_records.h"
 #include "host/setup_record.h"
-#include "host/zgx_obj.h"
+#include "collision/scene_object.h"
 #include "platform/linux/standin_control.h"
 #include "tests/abi/slot_call.h"
 #include "tests/collision/host_collision_data.h"
@@ -40,7 +40,7 @@ constexpr std::uint32_t kTheObject = 0xA5A50002;
 
 int storeItem;
 int designTemplateStandIn;
-auto* const kDesignTemplate = reinterpret_cast<_collision_design_template*>(&designTemplateStandIn);
+auto* const kDesignTemplate = reinterpret_cast<CollisionDesignTemplate*>(&designTemplateStandIn);
 
 // Everything a call could change that the host can see.
 struct Snapshot {

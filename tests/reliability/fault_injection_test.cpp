@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/driver_interface.h"
+#include "host/driver_interface.h"
 #include "driver/driver_settings.h"
 #include "host/camera_desc.h"
 #include "host/collision_records.h"
 #include "host/setup_record.h"
-#include "host/zgx_obj.h"
+#include "collision/scene_object.h"
 #include "platform/linux/standin_control.h"
 #include "tests/collision/host_collision_data.h"
 #include "tests/collision/object_calls.h"
@@ -33,7 +33,7 @@ auto* const kLeftover = reinterpret_cast<VertexBlock*>(std::uintptr_t{0xB10CB10C
 
 int storeItems[2];
 int designTemplateStandIn;
-auto* const kDesignTemplate = reinterpret_cast<_collision_design_template*>(&designTemplateStandIn);
+auto* const kDesignTemplate = reinterpret_cast<CollisionDesignTemplate*>(&designTemplateStandIn);
 
 // What the host holds between the calls of its session.
 struct Session {

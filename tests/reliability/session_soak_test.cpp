@@ -16,12 +16,12 @@
 #include <gtest/gtest.h>
 
 #include "camera/matrix4.h"
-#include "driver/driver_interface.h"
+#include "host/driver_interface.h"
 #include "driver/driver_settings.h"
 #include "host/camera_desc.h"
 #include "host/collision_records.h"
 #include "host/setup_record.h"
-#include "host/zgx_obj.h"
+#include "collision/scene_object.h"
 #include "platform/linux/standin_control.h"
 #include "tests/abi/driver_slot_expectations.h"
 #include "tests/abi/slot_call.h"
@@ -47,7 +47,7 @@ constexpr unsigned kPointerSlots[] = {1, 11, 12, 25, 28, 79, 80, 81, 126};
 
 int storeItems[4];
 int designTemplateStandIn;
-auto* const kDesignTemplate = reinterpret_cast<_collision_design_template*>(&designTemplateStandIn);
+auto* const kDesignTemplate = reinterpret_cast<CollisionDesignTemplate*>(&designTemplateStandIn);
 // What a host may leave in a block word before a build; never a real block.
 auto* const kLeftover = reinterpret_cast<VertexBlock*>(std::uintptr_t{0xB10CB10C});
 

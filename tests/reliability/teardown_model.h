@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/collision_records.h"
-#include "tests/host_library/recorded_calls.h"
+#include "tools/host_library/recorded_calls.h"
 
 namespace tolm::test {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/linux/standin_control.h"
-#include "tests/host_library/recorded_calls.h"
+#include "tools/host_library/recorded_calls.h"
 
 namespace tolm::test {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/host_library/recorded_calls.h"
+#include "tools/host_library/recorded_calls.h"
 
 namespace tolm::test {
 

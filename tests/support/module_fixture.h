@@ -2,8 +2,8 @@
 // A fresh module with its driver made, and an empty record of host calls.
 #include <gtest/gtest.h>
 
-#include "driver/driver_interface.h"
-#include "tests/host_library/recorded_calls.h"
+#include "host/driver_interface.h"
+#include "tools/host_library/recorded_calls.h"
 #include "tests/support/loaded_module.h"
 
 namespace tolm::test {

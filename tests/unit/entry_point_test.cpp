@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "module/module_state.h"
+#include "platform/process_heap.h"
 #include "platform/linux/standin_control.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "host/collision_records.h"
-#include "host/zgx_obj.h"
+#include "collision/scene_object.h"
 #include "tools/zgxhost/host_heap.h"
 
 namespace tolm::zgxhost {
@@ -12,7 +12,7 @@ namespace {
 // Stand-ins for things of the host's SPO store: only their addresses travel.
 int spoItems[2];
 int designTemplateStandIn;
-_collision_design_template* const kDesignTemplate = reinterpret_cast<_collision_design_template*>(&designTemplateStandIn);
+CollisionDesignTemplate* const kDesignTemplate = reinterpret_cast<CollisionDesignTemplate*>(&designTemplateStandIn);
 
 class HostAllocator {
 public:

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/host_library/recorded_calls.h"
+#include "tools/host_library/recorded_calls.h"
 
 namespace tolm {
 class ZGX_obj;

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "camera/view_projection.h"
-#include "driver/driver_interface.h"
+#include "host/driver_interface.h"
 #include "host/collision_records.h"
 #include "host/object_interface.h"
-#include "tests/host_library/recorded_calls.h"
+#include "tools/host_library/recorded_calls.h"
 #include "tools/module_loader/module_loader.h"
 #include "tools/zgxhost/camera_view.h"
 #include "tools/zgxhost/collision_fixture.h"

@@ -1,4 +1,4 @@
-#include "camera/multiply_matrix.h"
+#include "camera/matrix4.h"
 
 namespace tolm {
 

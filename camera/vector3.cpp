@@ -1,4 +1,4 @@
-#include "camera/vector_operations.h"
+#include "camera/vector3.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "tests/host_library/recorded_calls.h"
+#include "tools/host_library/recorded_calls.h"
 
 #include <cstring>
 #include <vector>
@@ -33,7 +33,7 @@ void COM_SPO_RemoveItem(void* item, void* owner) {
     if (removeItemObserver != nullptr) removeItemObserver(item, owner);
 }
 
-_collision_design_template* COM_SPO_FreeCollisionDesignTemplate(_collision_design_template* designTemplate) {
+CollisionDesignTemplate* COM_SPO_FreeCollisionDesignTemplate(CollisionDesignTemplate* designTemplate) {
     Remember(HostFunction::FreeDesignTemplate, 0, nullptr, designTemplate, nullptr);
     return designTemplate;
 }

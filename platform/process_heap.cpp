@@ -1,8 +1,7 @@
-#include "module/module_state.h"
+#include "platform/process_heap.h"
 
 namespace tolm {
 
-FakeDriver* theDriver;
 HANDLE processHeap;
 
 }  // namespace tolm

@@ -1,11 +1,8 @@
 #pragma once
-// The host's 3D driver interface. The host calls it by position, so the order of the
-// declarations below is the binary interface: each line is one slot, numbered at its end,
-// and each slot's argument count matters as much as its place (the callee pops them).
-// No destructor and no other virtual function may be added.
+// The host's 3D driver interface, called by position (see slot_conventions.h).
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "host/slot_conventions.h"
 
 namespace tolm {
 
@@ -16,9 +13,6 @@ struct VertexBlock;
 struct SettingsBlock;
 struct HostSetupRecord;
 class ZGX_obj;
-
-// An argument that the driver accepts and ignores; every argument is one 32-bit word.
-using Word = std::uint32_t;
 
 class DriverInterface {
 public:

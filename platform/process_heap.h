@@ -3,9 +3,13 @@
 // back without options, the heap's handle read at each use.
 #include <cstddef>
 
-#include "module/module_state.h"
+#include "platform/platform.h"
 
 namespace tolm {
+
+// The process-wide heap, from which the host allocates what it hands the module to free.
+// The entry point stores it on every call.
+extern HANDLE processHeap;
 
 inline void* AllocateFromProcessHeap(std::size_t bytes) { return HeapAlloc(processHeap, 0, bytes); }
 

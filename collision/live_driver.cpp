@@ -1,0 +1,7 @@
+#include "collision/live_driver.h"
+
+namespace tolm {
+
+DriverInterface* theDriver;
+
+}  // namespace tolm
