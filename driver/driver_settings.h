@@ -1,6 +1,7 @@
 #pragma once
-// Values that the host hands the driver to keep. They belong to the module, not to the
-// driver object, so a driver made after a delete answers with what the last one kept.
+// What Setup and SetSettingsBlock keep for the host to read back. Module-wide rather than
+// members of the driver: a host that deletes and re-creates the driver still gets back what
+// it stored.
 #include <cstdint>
 
 namespace tolm {
