@@ -32,7 +32,7 @@ build=build/linux32-bench
 echo "== configuring (preset linux32-bench, $build)"
 cmake --preset linux32-bench >/dev/null
 echo "== building the benchmarks"
-cmake --build "$build" --target tolm_benchmarks
+cmake --build --preset linux32-bench
 echo "== running each case $repetitions times on $(nproc) cores (other work on the machine moves the figures; the ratios less)"
 "$build/tolm_benchmarks" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
   --benchmark_out="$build/benchmarks.json" --benchmark_out_format=json "${passed[@]}"
