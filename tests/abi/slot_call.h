@@ -35,9 +35,9 @@ inline const void* SlotFunction(const void* object, unsigned slot) {
 inline constexpr std::uint32_t kHostStackAlignments[] = {0, 4, 8, 12};
 
 // GCC's AddressSanitizer maps each stack frame to its shadow in 8-byte units from the frame's
-// own address and never realigns a frame, so a sanitized build misreads its own stack when
-// called at ESP mod 8 = 4. The Windows build and the native build under valgrind take every
-// alignment.
+// own address and never realigns a frame: a sanitized frame entered at ESP mod 8 = 4 gets a
+// shifted shadow and reports errors that are not there. The Windows build and the native
+// build under valgrind take every alignment.
 inline bool SanitizerCanRunCallAt([[maybe_unused]] std::uint32_t espModulo16) {
 #if defined(__SANITIZE_ADDRESS__)
     return espModulo16 % 8 == 0;
