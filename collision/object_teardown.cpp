@@ -64,16 +64,28 @@ void ReleaseObject(ZGX_obj* object) {
 }
 
 void ReleaseCollisionNode(CollisionNode* node, MembershipLink* link) {
-    // Lowering refs for a member that is not there could free a node that others still use.
-    if (!RemoveMember(*node, link)) return;
-    if (--node->refs != 0) return;
-    // The chain above goes first, so the highest emptied ancestor is freed before any node
-    // below it.
-    if (node->parent != nullptr) ReleaseCollisionNode(node->parent, &node->link);
-    FreeToProcessHeap(node->members);
-    FreeToProcessHeap(node->bufferB);
-    FreeToProcessHeap(node->bufferA);
-    FreeToProcessHeap(node);
+    // Up the chain, without recursion: a host's hierarchy may be any depth. Each node that
+    // loses its last reference gives up its own membership in its parent in turn. Lowering
+    // refs for a member that is not there could free a node that others still use, so the
+    // climb stops there. An emptied node's parent word is turned to name the emptied node
+    // below it, so the way back down needs no memory; nothing reads it again before the free.
+    CollisionNode* emptied = nullptr;  // the highest emptied node so far
+    while (node != nullptr && RemoveMember(*node, link) && --node->refs == 0) {
+        CollisionNode* const parent = node->parent;
+        node->parent = emptied;
+        emptied = node;
+        link = &node->link;
+        node = parent;
+    }
+    // Down the chain: the highest emptied ancestor is freed first, then each node below it.
+    while (emptied != nullptr) {
+        CollisionNode* const below = emptied->parent;
+        FreeToProcessHeap(emptied->members);
+        FreeToProcessHeap(emptied->bufferB);
+        FreeToProcessHeap(emptied->bufferA);
+        FreeToProcessHeap(emptied);
+        emptied = below;
+    }
 }
 
 }  // namespace tolm

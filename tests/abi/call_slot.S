@@ -4,7 +4,7 @@
 // and the depth of the x87 register stack.
 //
 //   struct SlotCall    { const void* function; void* self; const uint32_t* args;
-//                        uint32_t argCount; uint32_t returnsFloat; };
+//                        uint32_t argCount; uint32_t returnsFloat; uint32_t espModulo16; };
 //   struct SlotOutcome { uint32_t eax; int32_t stackDelta; float floatResult;
 //                        uint32_t calleeSavedIntact; uint32_t x87Top; };
 //   void tolm_call_slot(const SlotCall* call, SlotOutcome* outcome);   // cdecl
@@ -29,13 +29,16 @@ SYMBOL(tolm_call_slot):
 
     subl    $4, %esp                // -16(%ebp): where ESP must be after the call
 
-    // Align the stack to 16 bytes at the call, as the callee's compiler may assume.
+    // ESP at the call as asked: 16-byte aligned plus espModulo16 (0, 4, 8 or 12), since a
+    // host built by another compiler promises no more than 4-byte alignment.
     movl    8(%ebp), %eax           // call
     movl    12(%eax), %ecx          // argCount
     leal    0(,%ecx,4), %edx
     movl    %esp, %ebx
     subl    %edx, %ebx
     andl    $-16, %ebx
+    subl    $16, %ebx
+    addl    20(%eax), %ebx          // espModulo16
     addl    %edx, %ebx
     movl    %ebx, %esp
     movl    %ebx, -16(%ebp)

@@ -11,6 +11,7 @@ struct SlotCall {
     const std::uint32_t* args;
     std::uint32_t argCount;
     std::uint32_t returnsFloat;
+    std::uint32_t espModulo16;  // ESP mod 16 at the call instruction
 };
 
 struct SlotOutcome {
@@ -30,10 +31,25 @@ inline const void* SlotFunction(const void* object, unsigned slot) {
     return table[slot];
 }
 
+// What ESP mod 16 may be at a host's call: the host's compiler promises 4-byte alignment only.
+inline constexpr std::uint32_t kHostStackAlignments[] = {0, 4, 8, 12};
+
+// GCC's AddressSanitizer maps each stack frame to its shadow in 8-byte units from the frame's
+// own address and never realigns a frame: a sanitized frame entered at ESP mod 8 = 4 gets a
+// shifted shadow and reports errors that are not there. The Windows build and the native
+// build under valgrind take every alignment.
+inline bool SanitizerCanRunCallAt([[maybe_unused]] std::uint32_t espModulo16) {
+#if defined(__SANITIZE_ADDRESS__)
+    return espModulo16 % 8 == 0;
+#else
+    return true;
+#endif
+}
+
 inline SlotOutcome CallSlot(void* object, unsigned slot, const std::vector<std::uint32_t>& args,
-                            bool returnsFloat = false) {
+                            bool returnsFloat = false, std::uint32_t espModulo16 = 0) {
     SlotCall call{SlotFunction(object, slot), object, args.data(),
-                  static_cast<std::uint32_t>(args.size()), returnsFloat ? 1u : 0u};
+                  static_cast<std::uint32_t>(args.size()), returnsFloat ? 1u : 0u, espModulo16};
     SlotOutcome outcome{};
     tolm_call_slot(&call, &outcome);
     return outcome;

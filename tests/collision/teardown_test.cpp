@@ -101,6 +101,38 @@ TEST_F(TeardownTest, StoreRemovesEachItemWithItsEntryOffTheListAndTheRecordAttac
     }
 }
 
+void DetachRecordOnFirstRemoval(void*, void* owner) {
+    static_cast<ZGX_obj*>(owner)->collisionRecord = nullptr;
+    MirvObserveRemoveItem(nullptr);
+}
+
+// The record is looked at afresh for each item: once the host's store has detached it, the
+// remaining items are freed without a call, and the record, its template and its node are no
+// longer the teardown's to touch.
+TEST_F(TeardownTest, RecordDetachedByTheStoreEndsTheCallsAndIsLeftToTheHost) {
+    int thirdItem = 0;
+    const std::vector<SpoItemEntry*> spo = HangSpoItems(*object, {&storeItems[0], &storeItems[1], &thirdItem});
+    CollisionNode* node = MakeNode(nullptr, 1);
+    CollisionRecord* record = HangRecord(*object, node, kDesignTemplate);
+    ZGX_obj* const released = object;
+    MirvObserveRemoveItem(DetachRecordOnFirstRemoval);
+    ReleaseObject();
+    MirvObserveRemoveItem(nullptr);
+
+    const auto calls = HostCalls();
+    ASSERT_EQ(calls.size(), 1u) << "no item after the first, and no template, reaches the host";
+    EXPECT_EQ(calls[0].function, HostFunction::RemoveItem);
+    EXPECT_EQ(calls[0].first, &storeItems[0]);
+    EXPECT_EQ(calls[0].second, released);
+    EXPECT_EQ(HeapWatch::Seen(), (std::vector<ObservedFree>{{spo[0], 1}, {spo[1], 1}, {spo[2], 1}}))
+        << "the entries alone are freed";
+    EXPECT_EQ(node->refs, 1u);
+    EXPECT_EQ(Members(*node), std::vector<MembershipLink*>{&record->link});
+    HostFree(record);
+    for (void* block : NodeBlocks(node)) HostFree(block);
+    EXPECT_EQ(HeapBlocksAdded(), 0);
+}
+
 TEST_F(TeardownTest, WithoutARecordStoreItemsAreFreedSilently) {
     const std::vector<SpoItemEntry*> spo = HangSpoItems(*object, {&storeItems[0], &storeItems[1]});
     ReleaseObject();

@@ -1,6 +1,7 @@
 # Collision geometry tests (paths relative to tests/).
 list(APPEND interface_tests
-  collision/vertex_block_test.cpp collision/block_data_test.cpp collision/object_slots_test.cpp)
+  collision/vertex_block_test.cpp collision/block_data_test.cpp collision/object_slots_test.cpp
+  collision/deep_chain_test.cpp)
 list(APPEND native_tests
   collision/vertex_block_heap_test.cpp collision/teardown_test.cpp collision/random_teardown_test.cpp)
 list(APPEND unit_tests collision/collision_node_test.cpp)

@@ -1,5 +1,6 @@
-// Every driver slot, called by position with the host's calling convention: its answer, and
-// that the caller's stack, callee-saved registers and x87 stack are as before the call.
+// Every driver slot, called by position with the host's calling convention and at each stack
+// alignment a host may leave: its answer, and that the caller's stack, callee-saved registers
+// and x87 stack are as before the call.
 #include <cstring>
 #include <string>
 
@@ -58,7 +59,7 @@ protected:
     }
 
     void CheckAnswer(const SlotExpectation& expected, const SlotOutcome& outcome,
-                     const std::vector<std::uint32_t>& args) {
+                     const std::vector<std::uint32_t>& args, std::uint32_t espModulo16) {
         switch (expected.answer) {
             case Answer::Value: EXPECT_EQ(outcome.eax, expected.value); break;
             case Answer::Nothing: break;
@@ -77,7 +78,10 @@ protected:
                 break;
             case Answer::NewObject:
                 ASSERT_NE(outcome.eax, 0u) << "a scene object";
-                EXPECT_EQ(CallSlot(Pointer<void>(outcome.eax), kObjectDoCommand, {kReleaseCommand, 0}).stackDelta, 0);
+                EXPECT_EQ(CallSlot(Pointer<void>(outcome.eax), kObjectDoCommand, {kReleaseCommand, 0}, false,
+                                   espModulo16)
+                              .stackDelta,
+                          0);
                 break;
             case Answer::FirstArgument: EXPECT_EQ(outcome.eax, args[0]); break;
         }
@@ -86,7 +90,13 @@ protected:
     HostStorage host;
 };
 
-TEST_F(SlotTableTest, EverySlotAnswersAndKeepsTheCallersStack) {
+class SlotTableAtHostAlignment : public SlotTableTest, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(SlotTableAtHostAlignment, EverySlotAnswersAndKeepsTheCallersStack) {
+    const std::uint32_t espModulo16 = GetParam();
+    if (!SanitizerCanRunCallAt(espModulo16)) {
+        GTEST_SKIP() << "AddressSanitizer cannot run a frame that is not 8-byte aligned";
+    }
     host.setup.setupValue = kStoredSetupValue;
     host.object = driver->CreateObject();
     ASSERT_NE(host.object, nullptr);
@@ -94,15 +104,21 @@ TEST_F(SlotTableTest, EverySlotAnswersAndKeepsTheCallersStack) {
         SCOPED_TRACE("slot " + std::to_string(expected.slot) + " with " + std::to_string(expected.argCount) +
                      " arguments");
         const std::vector<std::uint32_t> args = ArgumentsFor(expected);
-        const SlotOutcome outcome = CallSlot(driver, expected.slot, args, expected.answer == Answer::Float10);
+        const SlotOutcome outcome =
+            CallSlot(driver, expected.slot, args, expected.answer == Answer::Float10, espModulo16);
         EXPECT_EQ(outcome.stackDelta, 0) << "the slot popped a different number of arguments";
         EXPECT_EQ(outcome.calleeSavedIntact, 1u) << "EBX, ESI or EDI changed";
         EXPECT_EQ(outcome.x87Top, 0u) << "the x87 register stack is not as it was";
-        CheckAnswer(expected, outcome, args);
+        CheckAnswer(expected, outcome, args, espModulo16);
     }
     // The block's last reference goes with the object.
-    CallSlot(host.object, kObjectDoCommand, {kReleaseCommand, 0});
+    CallSlot(host.object, kObjectDoCommand, {kReleaseCommand, 0}, false, espModulo16);
 }
+
+INSTANTIATE_TEST_SUITE_P(EspModulo16, SlotTableAtHostAlignment, ::testing::ValuesIn(kHostStackAlignments),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
+                             return "Esp" + std::to_string(info.param);
+                         });
 
 TEST_F(SlotTableTest, TableEntriesStandInSlotOrder) {
     for (unsigned i = 0; i < kDriverSlots.size(); ++i) EXPECT_EQ(kDriverSlots[i].slot, i);
