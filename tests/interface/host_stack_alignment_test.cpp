@@ -11,7 +11,7 @@
 #include "camera/matrix4.h"
 #include "host/collision_records.h"
 #include "host/object_interface.h"
-#include "host/zgx_obj.h"
+#include "collision/scene_object.h"
 #include "tests/abi/slot_call.h"
 #include "tests/camera/camera_product_table.h"
 #include "tests/collision/host_collision_data.h"
@@ -85,7 +85,7 @@ TEST_P(ServicesAtHostAlignment, VertexBlockBlockDataAndReleaseGiveTheirResults) 
     // The release takes the last reference and the host's collision data with it.
     int storeItem = 0, designTemplate = 0;
     HangSpoItems(*object, {&storeItem});
-    HangRecord(*object, MakeNode(nullptr, 1), reinterpret_cast<_collision_design_template*>(&designTemplate));
+    HangRecord(*object, MakeNode(nullptr, 1), reinterpret_cast<CollisionDesignTemplate*>(&designTemplate));
     MirvClearRecord();
     Call(object, kDoCommand, {CMD_RELEASE, 0});
     const std::vector<RecordedHostCall> calls = HostCalls();
