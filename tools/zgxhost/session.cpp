@@ -181,12 +181,14 @@ Report RunSession(const SessionOptions& options) {
             ObjectInterface& table = *reinterpret_cast<ObjectInterface*>(object);
             std::vector<VertexEntry> readBack;
             report["block"] = BlockReport(table, mesh, checks, readBack);
+            report["teardown"] = TeardownReport(object, table, heapBefore, checks);
+            // Only after the heap balance: the C runtime keeps process-heap blocks of its own from
+            // the first file that it opens.
             if (options.svgPath) {
                 report["picture"] = WritePicture(*options.svgPath, readBack,
                                                  reinterpret_cast<const float*>(driver->GetViewProjection()),
                                                  camera.aspect);
             }
-            report["teardown"] = TeardownReport(object, table, heapBefore, checks);
         }
         module.deleteDriver(&driver);
         checks.Check("ZGX_DeleteDriver nulls the driver variable", driver == nullptr);

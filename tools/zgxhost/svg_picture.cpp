@@ -37,6 +37,8 @@ struct Counts {
 };
 
 std::string Number(double value) {
+    // A NaN's sign means nothing, and C libraries differ in showing it.
+    if (std::isnan(value)) return "nan";
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
     return text;
@@ -139,6 +141,17 @@ void AppendPolygon(std::string& path, const std::vector<Clip>& polygon, const Fr
     path += 'Z';
 }
 
+std::string EscapedText(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        if (c == '<') escaped += "&lt;";
+        else if (c == '>') escaped += "&gt;";
+        else if (c == '&') escaped += "&amp;";
+        else escaped += c;
+    }
+    return escaped;
+}
+
 std::string Svg(const Frame& frame, const std::string& path, const std::vector<std::string>& notes) {
     const std::string width = Number(frame.width);
     const std::string height = Number(frame.height + kLineHeight * (static_cast<double>(notes.size()) + 0.5));
@@ -146,8 +159,9 @@ std::string Svg(const Frame& frame, const std::string& path, const std::vector<s
                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "\" height=\"" + height +
                       "\" viewBox=\"0 0 " + width + " " + height + "\">\n";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    svg += "<rect class=\"frame\" x=\"0.5\" y=\"0.5\" width=\"" + Number(frame.width - 1) + "\" height=\"" +
-           Number(frame.height - 1) + "\" fill=\"none\" stroke=\"#999999\"/>\n";
+    // The rectangle is the viewport itself; its outline is centred on the edge, so 1 px shows inside.
+    svg += "<rect class=\"frame\" width=\"" + width + "\" height=\"" + Number(frame.height) +
+           "\" fill=\"none\" stroke=\"#999999\" stroke-width=\"2\"/>\n";
     if (!path.empty()) {
         svg += "<path class=\"triangles\" fill=\"#4a7fc1\" fill-opacity=\"0.35\" stroke=\"#1f4e8c\" "
                "stroke-width=\"0.5\" stroke-linejoin=\"round\" d=\"" + path + "\"/>\n";
@@ -155,7 +169,7 @@ std::string Svg(const Frame& frame, const std::string& path, const std::vector<s
     svg += "<g class=\"notes\" font-family=\"monospace\" font-size=\"13\" fill=\"#222222\">\n";
     for (std::size_t i = 0; i < notes.size(); ++i) {
         svg += "<text x=\"6\" y=\"" + Number(frame.height + kLineHeight * (static_cast<double>(i) + 1)) + "\">" +
-               notes[i] + "</text>\n";
+               EscapedText(notes[i]) + "</text>\n";
     }
     return svg + "</g>\n</svg>\n";
 }
