@@ -90,7 +90,7 @@ def grid(columns, rows, z):
 
 # --- running and looking at the picture --------------------------------------------------
 
-def run(case, arguments):
+def run(arguments):
     result = subprocess.run(ZGXHOST + arguments + ["--quiet"], capture_output=True, text=True)
     return result.returncode, result.stderr.replace("\r", "")
 
@@ -105,12 +105,13 @@ class Picture:
         self.notes = [text.text for text in root.iter("{http://www.w3.org/2000/svg}text")]
         png_path = svg_path[:-4] + ".png"
         subprocess.run(["rsvg-convert", "-o", png_path, svg_path], check=True)
-        width, _, rows, _ = png.Reader(filename=png_path).asRGBA8()
+        _, _, rows, _ = png.Reader(filename=png_path).asRGBA8()
         self.pixels = [list(zip(*[iter(row)] * 4)) for row in rows]
         self.blue = {(x, y) for y in range(int(self.height)) for x in range(int(self.width))
                      if self.bluish(x, y, 12)}
 
     def bluish(self, x, y, by):
+        # Triangles are drawn in blue; the background, the frame and the notes are grey.
         r, _, b, _ = self.pixels[y][x]
         return b - r >= by
 
@@ -126,7 +127,7 @@ class Picture:
 
 def draw(case, mesh, camera):
     path = os.path.join(WORK, case.replace(" ", "_") + ".svg")
-    status, error = run(case, ["--mesh", write_obj(case.replace(" ", "_"), *mesh)] + camera_args(camera) +
+    status, error = run(["--mesh", write_obj(case.replace(" ", "_"), *mesh)] + camera_args(camera) +
                         ["--svg", path])
     if status != 0:
         fail(case, f"exit status {status}, expected 0: {error.strip()}")
@@ -218,7 +219,7 @@ def non_finite_matrix():
     case = "a camera with no field of view"
     camera_values = [0, 0, -5, 0, 0.5, 50, 1.5, 0, 0, 1, 0, 1, 0]
     path = os.path.join(WORK, "non_finite.svg")
-    status, error = run(case, ["--camera", *map(str, camera_values), "--svg", path])
+    status, error = run(["--camera", *map(str, camera_values), "--svg", path])
     if status != 0: return fail(case, f"exit status {status}, expected 0: {error.strip()}")
     picture = Picture(path)
     if picture.blue: fail(case, f"{len(picture.blue)} pixels drawn")
@@ -245,21 +246,23 @@ def big_mesh():
 def unwritable_file():
     case = "a picture in a missing folder"
     path = os.path.join(WORK, "no such folder", "picture.svg")
-    status, error = run(case, ["--svg", path])
+    status, error = run(["--svg", path])
     lines = error.strip().splitlines()
-    if status != 4: fail(case, f"exit status {status}, expected 4: {error.strip()}")
-    elif len(lines) != 1 or "no such folder" not in lines[0]: fail(case, f"not a one-line error naming the path: {error}")
+    if status != 4:
+        fail(case, f"exit status {status}, expected 4: {error.strip()}")
+    elif len(lines) != 1 or "no such folder" not in lines[0] or "picture.svg" not in lines[0]:
+        fail(case, f"not a one-line error naming the path: {error}")
 
 
 def empty_path():
     case = "an empty --svg"
-    status, error = run(case, ["--svg", ""])
-    if status != 2 or "--svg" not in error: fail(case, f"exit status {status}, expected 2 naming --svg: {error.strip()}")
+    status, error = run(["--svg", ""])
+    if status != 2 or "--svg" not in error:
+        fail(case, f"exit status {status}, expected 2 naming --svg: {error.strip()}")
 
 
 for test in (upper_left, closed_cube, behind_camera, partly_behind_camera, corner_at_the_camera,
-             non_finite_matrix, big_mesh,
-             unwritable_file, empty_path):
+             non_finite_matrix, big_mesh, unwritable_file, empty_path):
     print(test.__name__.replace("_", " "))
     test()
 

@@ -1,6 +1,7 @@
 #include "tools/zgxhost/svg_picture.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -25,7 +26,7 @@ struct Frame {
 };
 
 // A corner in clip space; depth plays no part in the picture.
-struct Clip {
+struct ClipPoint {
     double x, y, w;
 };
 
@@ -47,13 +48,15 @@ std::string Number(double value) {
 Frame FrameFor(float aspect, std::vector<std::string>& notes) {
     double ratio = aspect;
     if (!(ratio > 0) || !std::isfinite(ratio)) {
-        notes.push_back("the camera's aspect " + Number(aspect) + " is not a positive number: the frame is square");
+        notes.push_back("the camera's aspect " + Number(aspect) +
+                        " is not a positive finite number: the frame is square");
         ratio = 1;
     } else if (ratio > kWidestAspect || ratio < 1 / kWidestAspect) {
         ratio = std::clamp(ratio, 1 / kWidestAspect, kWidestAspect);
         notes.push_back("the camera's aspect " + Number(aspect) + " is drawn as " + Number(ratio));
     }
-    return ratio >= 1 ? Frame{kLongSide, std::round(kLongSide / ratio)} : Frame{std::round(kLongSide * ratio), kLongSide};
+    if (ratio >= 1) return {kLongSide, std::round(kLongSide / ratio)};
+    return {std::round(kLongSide * ratio), kLongSide};
 }
 
 // "row r, column c is nan" for the first element that is not a finite number, or nothing.
@@ -67,7 +70,7 @@ std::optional<std::string> NonFiniteElement(const float* matrix) {
 }
 
 // The row (x, y, z, 1) times the matrix, in the columns that place a point in the picture.
-Clip ClipOf(const VertexEntry& entry, const float* matrix) {
+ClipPoint ClipOf(const VertexEntry& entry, const float* matrix) {
     float point[3];
     std::memcpy(point, entry.words, sizeof point);
     const double row[4] = {point[0], point[1], point[2], 1.0};
@@ -79,15 +82,15 @@ Clip ClipOf(const VertexEntry& entry, const float* matrix) {
     return {column(0), column(1), column(3)};
 }
 
-bool Finite(const Clip& c) { return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.w); }
+bool Finite(const ClipPoint& c) { return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.w); }
 
 // The part of a convex polygon on the side of a plane where `distance` is not negative.
 template <typename Distance>
-std::vector<Clip> KeepSide(const std::vector<Clip>& polygon, Distance distance) {
-    std::vector<Clip> kept;
+std::vector<ClipPoint> KeepSide(const std::vector<ClipPoint>& polygon, Distance distance) {
+    std::vector<ClipPoint> kept;
     for (std::size_t i = 0; i < polygon.size(); ++i) {
-        const Clip& a = polygon[i];
-        const Clip& b = polygon[(i + 1) % polygon.size()];
+        const ClipPoint& a = polygon[i];
+        const ClipPoint& b = polygon[(i + 1) % polygon.size()];
         const double da = distance(a);
         const double db = distance(b);
         if (da >= 0) kept.push_back(a);
@@ -100,15 +103,15 @@ std::vector<Clip> KeepSide(const std::vector<Clip>& polygon, Distance distance) 
 }
 
 // The part of a triangle in front of the camera and inside the frame (|x|, |y| <= w).
-std::vector<Clip> ClipToFrame(const std::vector<Clip>& triangle) {
+std::vector<ClipPoint> ClipToFrame(const std::vector<ClipPoint>& triangle) {
     double largestW = 0;
-    for (const Clip& c : triangle) largestW = std::max(largestW, std::fabs(c.w));
+    for (const ClipPoint& c : triangle) largestW = std::max(largestW, std::fabs(c.w));
     const double smallestW = kSmallestW * largestW;
-    std::vector<Clip> polygon = KeepSide(triangle, [&](const Clip& c) { return c.w - smallestW; });
-    polygon = KeepSide(polygon, [](const Clip& c) { return c.w - c.x; });
-    polygon = KeepSide(polygon, [](const Clip& c) { return c.w + c.x; });
-    polygon = KeepSide(polygon, [](const Clip& c) { return c.w - c.y; });
-    return KeepSide(polygon, [](const Clip& c) { return c.w + c.y; });
+    std::vector<ClipPoint> polygon = KeepSide(triangle, [&](const ClipPoint& c) { return c.w - smallestW; });
+    polygon = KeepSide(polygon, [](const ClipPoint& c) { return c.w - c.x; });
+    polygon = KeepSide(polygon, [](const ClipPoint& c) { return c.w + c.x; });
+    polygon = KeepSide(polygon, [](const ClipPoint& c) { return c.w - c.y; });
+    return KeepSide(polygon, [](const ClipPoint& c) { return c.w + c.y; });
 }
 
 void AppendCoordinate(std::string& path, double value) {
@@ -119,9 +122,9 @@ void AppendCoordinate(std::string& path, double value) {
 
 // Appends the polygon as a closed sub-path in pixels, y pointing down. All sub-paths turn the
 // same way, so under the non-zero fill rule a front face never cancels a back face behind it.
-void AppendPolygon(std::string& path, const std::vector<Clip>& polygon, const Frame& frame) {
+void AppendPolygon(std::string& path, const std::vector<ClipPoint>& polygon, const Frame& frame) {
     std::vector<std::array<double, 2>> pixels;
-    for (const Clip& c : polygon) {
+    for (const ClipPoint& c : polygon) {
         pixels.push_back({std::clamp((c.x / c.w + 1) / 2 * frame.width, 0.0, frame.width),
                           std::clamp((1 - c.y / c.w) / 2 * frame.height, 0.0, frame.height)});
     }
@@ -200,7 +203,7 @@ Picture DrawPicture(const std::vector<VertexEntry>& vertices, const float* viewP
     Counts counts;
     for (std::size_t i = 0; i < picture.sampled; ++i) {
         const std::size_t triangle = static_cast<std::size_t>(std::uint64_t{i} * picture.triangles / picture.sampled);
-        std::vector<Clip> corners;
+        std::vector<ClipPoint> corners;
         for (std::size_t k = 0; k < kEntriesPerTriangle; ++k) {
             corners.push_back(ClipOf(vertices[triangle * kEntriesPerTriangle + k], viewProjection));
         }
@@ -208,13 +211,13 @@ Picture DrawPicture(const std::vector<VertexEntry>& vertices, const float* viewP
             ++counts.notFinite;
             continue;
         }
-        const auto inFront = std::count_if(corners.begin(), corners.end(), [](const Clip& c) { return c.w > 0; });
+        const auto inFront = std::count_if(corners.begin(), corners.end(), [](const ClipPoint& c) { return c.w > 0; });
         if (inFront == 0) {
             ++counts.behind;
             continue;
         }
         if (inFront < 3) ++counts.partlyBehind;
-        const std::vector<Clip> visible = ClipToFrame(corners);
+        const std::vector<ClipPoint> visible = ClipToFrame(corners);
         if (visible.size() < 3) {
             ++counts.outside;
             continue;
