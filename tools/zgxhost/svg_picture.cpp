@@ -177,8 +177,8 @@ std::string Svg(const Frame& frame, const std::string& path, const std::vector<s
     return svg + "</g>\n</svg>\n";
 }
 
-std::string Counted(std::size_t count, const char* what) {
-    return std::to_string(count) + (count == 1 ? " triangle " : " triangles ") + what;
+std::string Counted(std::size_t count, const std::string& what) {
+    return std::to_string(count) + (count == 1 ? " triangle" : " triangles") + (what.empty() ? "" : " " + what);
 }
 
 }  // namespace
@@ -187,7 +187,7 @@ Picture DrawPicture(const std::vector<VertexEntry>& vertices, const float* viewP
     Picture picture;
     picture.triangles = vertices.size() / kEntriesPerTriangle;
     picture.sampled = std::min(picture.triangles, kPictureTriangleLimit);
-    std::string summary = "the module handed back " + std::to_string(picture.triangles) + " triangles";
+    std::string summary = "the module handed back " + Counted(picture.triangles, "");
     if (picture.sampled < picture.triangles) {
         summary += "; an even sample of " + std::to_string(picture.sampled) + " is drawn, to keep the file small";
     }
