@@ -9,6 +9,8 @@ packages=(
   wine wine32:i386
   libgtest-dev:i386 googletest libbenchmark-dev:i386
   libcli11-dev libtinyobjloader-dev nlohmann-json3-dev assimp-testmodels jq
+  # zgxhost's picture test renders the SVG and reads the pixels back
+  librsvg2-bin python3-png
   # valgrind needs the i386 C library's symbols; libFuzzer comes with clang
   valgrind libc6-dbg:i386 clang-14 libclang-rt-14-dev
   # the camera oracle's high-precision tan and atan; reading the DLL's export and import tables

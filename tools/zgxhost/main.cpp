@@ -1,7 +1,7 @@
 // zgxhost: plays the host's side of a whole session against a driver module (start-up
 // answers, a camera, a mesh's vertex block read back, a release with collision data, the
 // unload) and reports what the module did. Exit status: 0 every check held, 1 a check
-// failed, 2 bad usage or input.
+// failed, 2 bad usage or input, 4 the tool itself could not go on (a file it cannot write).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,12 +13,14 @@
 #include "tools/zgxhost/debug_output.h"
 #include "tools/zgxhost/input_error.h"
 #include "tools/zgxhost/report.h"
+#include "tools/zgxhost/svg_picture.h"
 
 namespace {
 
 constexpr int kChecksHeld = 0;
 constexpr int kCheckFailed = 1;
 constexpr int kBadInput = 2;
+constexpr int kToolFailed = 4;
 
 }  // namespace
 
@@ -28,6 +30,7 @@ int main(int argc, char** argv) {
     app.name("zgxhost");
     SessionOptions options{tolm::tools::ModuleLoader::DefaultModulePath(), {}, {}};
     std::string meshPath;
+    std::string svgPath;
     std::vector<float> cameraValues;
     bool json = false;
     bool quiet = false;
@@ -37,6 +40,12 @@ int main(int argc, char** argv) {
     app.add_option("--camera", cameraValues, std::string("camera record: ") + kCameraValueNames)
         ->expected(kCameraValueCount)
         ->type_name("FLOAT");
+    app.add_option("--svg", svgPath,
+                   "draw the triangles that the module handed back, placed by its view-projection in the camera's "
+                   "frame, into an SVG file (an even sample of " + std::to_string(kPictureTriangleLimit) +
+                       " of a bigger mesh)")
+        ->check([](const std::string& path) { return path.empty() ? std::string("give the SVG file to write") : ""; })
+        ->type_name("FILE");
     CLI::Option* jsonFlag = app.add_flag("--json", json, "print the report as one JSON document");
     app.add_flag("--quiet", quiet, "print nothing but failed checks")->excludes(jsonFlag);
     // How the Windows flavour's debugger parent gets the report back from its session child.
@@ -51,13 +60,17 @@ int main(int argc, char** argv) {
     }
     if (!meshPath.empty()) options.meshPath = meshPath;
     if (!cameraValues.empty()) options.camera = cameraValues;
+    if (!svgPath.empty()) options.svgPath = svgPath;
     try {
         if (!reportFile.empty()) return RunReportingTo(options, reportFile);
         const std::optional<Report> report =
             RunWatchingDebugOutput(options, argv[0], std::vector<std::string>(argv + 1, argv + argc));
         if (!report) return kBadInput;
         PrintReport(*report, json ? ReportStyle::Json : quiet ? ReportStyle::Quiet : ReportStyle::Text);
-        return AllChecksHeld(*report) ? kChecksHeld : kCheckFailed;
+        const std::optional<std::string> pictureError = PictureError(*report);
+        if (pictureError) std::fprintf(stderr, "zgxhost: error: %s\n", pictureError->c_str());
+        if (!AllChecksHeld(*report)) return kCheckFailed;
+        return pictureError ? kToolFailed : kChecksHeld;
     } catch (const InputError& error) {
         std::fprintf(stderr, "zgxhost: error: %s\n", error.what());
         return kBadInput;

@@ -13,6 +13,7 @@
 #include "tools/zgxhost/host_heap.h"
 #include "tools/zgxhost/input_error.h"
 #include "tools/zgxhost/mesh_records.h"
+#include "tools/zgxhost/svg_picture.h"
 
 namespace tolm::zgxhost {
 namespace {
@@ -81,7 +82,8 @@ std::string FirstMismatch(const Mesh& mesh, const std::vector<VertexEntry>& entr
     return {};
 }
 
-json BlockReport(ObjectInterface& table, const Mesh& mesh, Checks& checks) {
+// `entries` receives the vertex entries as the module handed them back.
+json BlockReport(ObjectInterface& table, const Mesh& mesh, Checks& checks, std::vector<VertexEntry>& entries) {
     const std::uint32_t triangles = mesh.TriangleCount();
     // Ask with no room first: the object answers with the count it needs.
     BlockRequest ask{0xFFFFFFFF, kWholeBlock, 0, nullptr};
@@ -89,7 +91,7 @@ json BlockReport(ObjectInterface& table, const Mesh& mesh, Checks& checks) {
     checks.Check("block data: asking with capacity 0 gives the triangle count", ask.triangles == triangles,
                  std::to_string(ask.triangles) + " reported, " + std::to_string(triangles) + " in the mesh");
 
-    std::vector<VertexEntry> entries(std::size_t{ask.triangles} * 3);
+    entries.assign(std::size_t{ask.triangles} * 3, VertexEntry{});
     BlockRequest fetch{0, kWholeBlock, ask.triangles, entries.data()};
     const std::uint32_t copied = table.DoCommand(CMD_GET_BLOCK_DATA, &fetch);
     const bool fetched = fetch.filled == 1 && fetch.triangles == ask.triangles && copied == ask.triangles * 36;
@@ -177,8 +179,16 @@ Report RunSession(const SessionOptions& options) {
             // As the host does, talk to the object only through its table, the object's first
             // word; the module's own class stays out of sight, so no call can bypass the table.
             ObjectInterface& table = *reinterpret_cast<ObjectInterface*>(object);
-            report["block"] = BlockReport(table, mesh, checks);
+            std::vector<VertexEntry> readBack;
+            report["block"] = BlockReport(table, mesh, checks, readBack);
             report["teardown"] = TeardownReport(object, table, heapBefore, checks);
+            // Only after the heap balance: the C runtime keeps process-heap blocks of its own from
+            // the first file that it opens.
+            if (options.svgPath) {
+                report["picture"] = WritePicture(*options.svgPath, readBack,
+                                                 reinterpret_cast<const float*>(driver->GetViewProjection()),
+                                                 camera.aspect);
+            }
         }
         module.deleteDriver(&driver);
         checks.Check("ZGX_DeleteDriver nulls the driver variable", driver == nullptr);

@@ -15,6 +15,7 @@ struct SessionOptions {
     std::string modulePath;
     std::optional<std::string> meshPath;           // the built-in cube when absent
     std::optional<std::vector<float>> camera;      // framing the mesh when absent
+    std::optional<std::string> svgPath = {};       // where to draw the block data read back
 };
 
 // Runs the session and returns its report: what the module answered and every check, each
