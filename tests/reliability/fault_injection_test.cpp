@@ -1,6 +1,7 @@
 // A whole host session, run once for every allocation that the module makes in it, with that
-// one allocation failed: the call answers as its failure rules say, leaks nothing, the same
-// call works again with memory available, and the session ends with the heap balanced.
+// one allocation failed: the call is refused the way the host can see (no driver, no object,
+// or an object without a block), leaks nothing, works again with memory available, and the
+// session ends with the heap balanced.
 #include <cctype>
 #include <cstring>
 #include <functional>
