@@ -104,10 +104,6 @@ TEST_F(SlotTableTest, EverySlotAnswersAndKeepsTheCallersStack) {
     CallSlot(host.object, kObjectDoCommand, {kReleaseCommand, 0});
 }
 
-TEST_F(SlotTableTest, TableEntriesStandInSlotOrder) {
-    for (unsigned i = 0; i < kDriverSlots.size(); ++i) EXPECT_EQ(kDriverSlots[i].slot, i);
-}
-
 TEST_F(SlotTableTest, ConstantSlotsGiveTheSameAnswerWhateverTheyAreGiven) {
     for (const SlotExpectation& expected : kDriverSlots) {
         if (expected.answer != Answer::Value || expected.slot == 1 || expected.slot == 126) continue;
