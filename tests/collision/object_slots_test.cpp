@@ -19,6 +19,7 @@
 #include "tests/collision/object_calls.h"
 #include "tests/collision/test_mesh.h"
 #include "tests/support/host_record.h"
+#include "tests/support/host_stand_ins.h"
 #include "tests/support/module_fixture.h"
 
 namespace tolm::test {
@@ -259,22 +260,20 @@ TEST_F(ObjectSlotsTest, HostSessionOnARealModel) {
 
     // Another holder keeps the block past the release.
     EXPECT_EQ(CallSlot(driver, kAddRefVertexBlock, {Word(block), kIgnored, kIgnored}).eax, Word(block));
-    int storeItem = 0, designTemplate = 0;
-    auto* templateAddress = reinterpret_cast<CollisionDesignTemplate*>(&designTemplate);
     HangAuxEntries(*object, 1);
-    HangSpoItems(*object, {&storeItem});
+    HangSpoItems(*object, {&storeItems[0]});
     CollisionNode* top = MakeNode(nullptr, 1);
-    HangRecord(*object, MakeNode(top, 1), templateAddress);
+    HangRecord(*object, MakeNode(top, 1), kDesignTemplate);
     MirvClearRecord();
     Command(object, CMD_RELEASE, nullptr);
 
     const auto calls = HostCalls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].function, HostFunction::RemoveItem);
-    EXPECT_EQ(calls[0].first, &storeItem);
+    EXPECT_EQ(calls[0].first, &storeItems[0]);
     EXPECT_EQ(calls[0].second, object);
     EXPECT_EQ(calls[1].function, HostFunction::FreeDesignTemplate);
-    EXPECT_EQ(calls[1].first, templateAddress);
+    EXPECT_EQ(calls[1].first, kDesignTemplate);
     EXPECT_EQ(block->refs, 1u) << "the object gave its reference back";
     ExpectStackKept(CallSlot(driver, kReleaseVertexBlock, {Word(block), kIgnored}));
 }

@@ -16,6 +16,7 @@
 #include "tests/collision/host_collision_data.h"
 #include "tests/collision/object_calls.h"
 #include "tests/support/host_record.h"
+#include "tests/support/host_stand_ins.h"
 #include "tests/support/module_fixture.h"
 
 namespace tolm::test {
@@ -23,10 +24,6 @@ namespace {
 
 constexpr std::uint32_t kSeed = 20261222;
 constexpr int kForests = 40;
-
-int storeItem;
-int designTemplateStandIn;
-auto* const kDesignTemplate = reinterpret_cast<CollisionDesignTemplate*>(&designTemplateStandIn);
 
 struct ModelNode {
     CollisionNode* node;
@@ -98,7 +95,7 @@ private:
         EXPECT_NE(model.object, nullptr);
         for (AuxEntry* entry : HangAuxEntries(*model.object, Uniform(0, 2))) model.listBlocks.push_back(entry);
         model.spoItems = Uniform(0, 2);
-        for (SpoItemEntry* entry : HangSpoItems(*model.object, std::vector<void*>(model.spoItems, &storeItem))) {
+        for (SpoItemEntry* entry : HangSpoItems(*model.object, std::vector<void*>(model.spoItems, &storeItems[0]))) {
             model.listBlocks.push_back(entry);
         }
         if (!Chance(8)) {

@@ -14,13 +14,10 @@
 #include "tests/collision/object_heap_fixture.h"
 #include "tests/collision/test_mesh.h"
 #include "tests/support/host_record.h"
+#include "tests/support/host_stand_ins.h"
 
 namespace tolm::test {
 namespace {
-
-int storeItems[2];
-int designTemplateStandIn;
-auto* const kDesignTemplate = reinterpret_cast<CollisionDesignTemplate*>(&designTemplateStandIn);
 
 class TeardownTest : public ObjectHeapTest {
 protected:

@@ -12,6 +12,7 @@
 #include "collision/scene_object.h"
 #include "tests/abi/driver_slot_expectations.h"
 #include "tests/abi/slot_call.h"
+#include "tests/camera/camera_examples.h"
 #include "tests/support/module_fixture.h"
 
 namespace tolm::test {
@@ -28,7 +29,7 @@ struct HostStorage {
     SettingsBlock settings{};
     float viewport[4] = {};
     char deviceName[32] = {};
-    CameraDesc camera{{3, 2, 1}, 1.5707964f, 2, 10, 2, 0, 0, {0, 0, 1}, {0, 1, 0}, 0};
+    CameraDesc camera = kAxisAlignedCamera;
     std::uint32_t meshSource[4] = {};  // no groups
     ZGX_obj* object = nullptr;  // the scene object that slots 79 to 81 work on
 };

@@ -20,11 +20,13 @@
 #include "collision/scene_object.h"
 #include "platform/linux/standin_control.h"
 #include "tests/abi/slot_call.h"
+#include "tests/camera/camera_examples.h"
 #include "tests/collision/host_collision_data.h"
 #include "tests/collision/object_calls.h"
 #include "tests/collision/test_mesh.h"
 #include "tests/support/heap_watch.h"
 #include "tests/support/host_record.h"
+#include "tests/support/host_stand_ins.h"
 #include "tests/support/module_fixture.h"
 
 namespace tolm::test {
@@ -32,15 +34,10 @@ namespace {
 
 constexpr std::uint32_t kIgnored = 0xDEADBEEF;
 constexpr unsigned char kUnwritten = 0xCD;
-constexpr CameraDesc kCamera{{3, 2, 1}, 1.5707964f, 2, 10, 2, 0, 0, {0, 0, 1}, {0, 1, 0}, 0};
 
 // Stand for the fixture's mesh and object in an argument list.
 constexpr std::uint32_t kTheMesh = 0xA5A50001;
 constexpr std::uint32_t kTheObject = 0xA5A50002;
-
-int storeItem;
-int designTemplateStandIn;
-auto* const kDesignTemplate = reinterpret_cast<CollisionDesignTemplate*>(&designTemplateStandIn);
 
 // Everything a call could change that the host can see.
 struct Snapshot {
@@ -89,7 +86,7 @@ protected:
         driver->Setup(&record);
         SettingsBlock settings{{9, 8, 7, 6, 5, 4, 3, 2, 1, 0}};
         driver->SetSettingsBlock(&settings);
-        driver->SetCamera(&kCamera);
+        driver->SetCamera(&kAxisAlignedCamera);
         object = driver->CreateObject();
         ASSERT_NE(object, nullptr);
         driver->BuildVertexBlock(mesh.Source(), object, 0);
@@ -237,7 +234,7 @@ TEST_F(BadInputTest, RecordMissingFromItsNodeLeavesTheChainAloneAndTheReleaseGoe
         SCOPED_TRACE(missing.what);
         ZGX_obj* holder = driver->CreateObject();
         const std::vector<AuxEntry*> aux = HangAuxEntries(*holder, 1);
-        const std::vector<SpoItemEntry*> spo = HangSpoItems(*holder, {&storeItem});
+        const std::vector<SpoItemEntry*> spo = HangSpoItems(*holder, {&storeItems[0]});
         CollisionRecord* record = HangRecord(*holder, nullptr, kDesignTemplate);
         // Both at one reference, so a lowered count would free the whole chain.
         CollisionNode* parent = MakeNode(nullptr, 1, 1);
