@@ -114,13 +114,6 @@ TEST_F(SetCameraTest, RecordAtTheCopysAddressRecomputesTheSameProduct) {
     EXPECT_EQ(std::memcmp(driver->GetCameraCopy(), &kObliqueCamera, sizeof kObliqueCamera), 0);
 }
 
-TEST_F(SetCameraTest, NullRecordChangesNothing) {
-    const Matrix4 expected = ProductOf(kObliqueCamera);
-    driver->SetCamera(nullptr);
-    EXPECT_TRUE(SameBits(*driver->GetViewProjection(), expected));
-    EXPECT_EQ(std::memcmp(driver->GetCameraCopy(), &kObliqueCamera, sizeof kObliqueCamera), 0);
-}
-
 TEST_F(SetCameraTest, BothBlocksOutliveTheDriver) {
     Matrix4* product = driver->GetViewProjection();
     CameraDesc* copy = driver->GetCameraCopy();

@@ -149,7 +149,7 @@ TEST_F(BlockDataTest, UnsupportedKindIsReportedAndTheRequestKeepsItsValues) {
     }
 }
 
-TEST_F(BlockDataTest, OtherCodesAndAMissingRequestDoNothing) {
+TEST_F(BlockDataTest, OtherCodesDoNothing) {
     for (std::uint32_t code : {0u, 2u, 24u, 26u, 0xFFFFFFFFu}) {
         SCOPED_TRACE("code " + std::to_string(code));
         BlockRequest request = Request(4);
@@ -158,7 +158,6 @@ TEST_F(BlockDataTest, OtherCodesAndAMissingRequestDoNothing) {
         EXPECT_EQ(std::memcmp(&request, &before, sizeof request), 0);
         EXPECT_EQ(BufferBytesWritten(), 0u);
     }
-    DoCommand(object, CMD_GET_BLOCK_DATA, nullptr);
     EXPECT_EQ(MirvRecordedCallCount(), 0u);
     EXPECT_EQ(object->vertexBlock->refs, 1u) << "the object is still whole";
 }

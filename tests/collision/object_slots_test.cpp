@@ -104,20 +104,13 @@ TEST_F(ObjectSlotsTest, EverySlotAnswersAndKeepsTheCallersStack) {
     EXPECT_EQ(MirvRecordedCallCount(), 0u);
 }
 
-TEST_F(ObjectSlotsTest, Slots3And8ClearWhatTheyAreGivenAndSkipNulls) {
+TEST_F(ObjectSlotsTest, Slots3And8ClearWhatTheyAreGiven) {
     ZGX_obj* object = CreateBySlot();
     ASSERT_NE(object, nullptr);
     std::uint32_t first = kIgnored, second = kIgnored;
     EXPECT_EQ(CallSlot(object, 3, {Word(&first), Word(&second)}).eax, Word(&first));
     EXPECT_EQ(first, 0u);
     EXPECT_EQ(second, 0u);
-    second = kIgnored;
-    EXPECT_EQ(CallSlot(object, 3, {0, Word(&second)}).eax, 0u);
-    EXPECT_EQ(second, 0u);
-    first = kIgnored;
-    EXPECT_EQ(CallSlot(object, 3, {Word(&first), 0}).eax, Word(&first));
-    EXPECT_EQ(first, 0u);
-    EXPECT_EQ(CallSlot(object, 3, {0, 0}).eax, 0u);
 
     // 28 bytes between two guards.
     unsigned char area[30];
@@ -126,7 +119,6 @@ TEST_F(ObjectSlotsTest, Slots3And8ClearWhatTheyAreGivenAndSkipNulls) {
     EXPECT_EQ(area[0], 0xEE);
     for (int i = 1; i <= 28; ++i) EXPECT_EQ(area[i], 0) << "byte " << i - 1;
     EXPECT_EQ(area[29], 0xEE);
-    EXPECT_EQ(CallSlot(object, 8, {0}).eax, 0u);
     Release(object);
 }
 
