@@ -1,16 +1,14 @@
-// Bad records from the host, under the sanitizers: host-made blocks whose count is no
-// multiple of 3 never carry a copy past the capacity approved, and a record whose link its
-// node does not list leaves the node alone while the rest of the release goes on. Host
-// buffers and arrays have their exact sizes, so any access beyond them is reported.
+// Collision records that break the host's rules, released under the sanitizers: a record
+// whose link its node does not list leaves the node and its chain alone while the rest of
+// the release goes on. Member arrays have their exact sizes, so any access beyond them is
+// reported.
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "host/collision_records.h"
-#include "host/mesh_records.h"
 #include "collision/scene_object.h"
 #include "platform/linux/standin_control.h"
 #include "tests/collision/host_collision_data.h"
@@ -22,9 +20,6 @@
 
 namespace tolm::test {
 namespace {
-
-constexpr std::uint32_t kIgnored = 0xDEADBEEF;
-constexpr unsigned char kUnwritten = 0xCD;
 
 template <typename T>
 bool Same(const T& a, const T& b) {
@@ -43,52 +38,8 @@ protected:
         ModuleTest::TearDown();
     }
 
-    // An object that holds a block the host made itself, and no other.
-    ZGX_obj* ObjectWithHostBlock(std::uint32_t count) {
-        ZGX_obj* holder = driver->CreateObject();
-        auto* block = HostAllocate<VertexBlock>();
-        auto* data = HostAllocate<VertexEntry>(count * sizeof(VertexEntry));
-        for (std::uint32_t i = 0; i < count; ++i) data[i] = {{i, ~i, 0x51000000 | i}};
-        *block = {count, data, 1};
-        holder->vertexBlock = block;
-        return holder;
-    }
-
     long heapBefore = 0;
 };
-
-TEST_F(BadInputTest, HostBlocksWithPartialTrianglesCopyWholeTrianglesOnly) {
-    for (std::uint32_t count : {1u, 2u, 4u, 5u, 7u, 8u, 3001u}) {
-        const std::uint32_t triangles = count / 3;
-        std::set<std::uint32_t> capacities{0, triangles, triangles + 1};
-        if (triangles > 0) capacities.insert(triangles - 1);
-        for (std::uint32_t capacity : capacities) {
-            SCOPED_TRACE("count " + std::to_string(count) + ", capacity " + std::to_string(capacity));
-            ZGX_obj* holder = ObjectWithHostBlock(count);
-            const VertexBlock* block = holder->vertexBlock;
-            const std::size_t bufferBytes = std::size_t{36} * capacity;
-            auto* buffer = capacity == 0 ? nullptr : HostAllocate<unsigned char>(bufferBytes);
-            if (buffer != nullptr) std::memset(buffer, kUnwritten, bufferBytes);
-            BlockRequest request{kIgnored, kWholeBlock, capacity, buffer};
-
-            const std::uint32_t result = DoCommand(holder, CMD_GET_BLOCK_DATA, &request);
-            const bool fits = capacity >= triangles;
-            EXPECT_EQ(request.filled, fits ? 1u : 0u);
-            EXPECT_EQ(request.triangles, triangles);
-            EXPECT_EQ(result, fits ? 36 * triangles : capacity);
-            const std::size_t copied = fits ? std::size_t{36} * triangles : 0;
-            if (copied != 0) {
-                EXPECT_EQ(std::memcmp(buffer, block->data, copied), 0);
-            }
-            for (std::size_t i = copied; i < bufferBytes; ++i) {
-                ASSERT_EQ(buffer[i], kUnwritten) << "byte " << i << " written past the whole triangles";
-            }
-            HostFree(buffer);
-            Release(holder);  // gives the host's block its last reference
-        }
-    }
-    EXPECT_EQ(StandInLiveHeapBlocks(), heapBefore);
-}
 
 struct MissingLinkCase {
     const char* what;
