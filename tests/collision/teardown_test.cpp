@@ -151,23 +151,6 @@ TEST_F(TeardownTest, EmptiedNodeLeavesAParentThatOthersStillHold) {
     EXPECT_EQ(HeapBlocksAdded(), 0);
 }
 
-TEST_F(TeardownTest, RecordMissingFromItsNodeChangesNoNodeAndTheRestGoesOn) {
-    MembershipLink other;
-    CollisionNode* node = MakeNode(nullptr, 1);
-    AddMember(*node, &other);
-    const std::vector<AuxEntry*> aux = HangAuxEntries(*object, 1);
-    CollisionRecord* record = HangRecord(*object, nullptr, kDesignTemplate);
-    record->node = node;  // the node does not list it
-    ReleaseObject();
-
-    EXPECT_EQ(Members(*node), std::vector<MembershipLink*>{&other});
-    EXPECT_EQ(node->refs, 1u);
-    EXPECT_EQ(HeapWatch::Blocks(), (std::vector<void*>{aux[0], record}));
-    EXPECT_EQ(MirvRecordedCallCount(), 1u) << "the template is still freed";
-    for (void* block : NodeBlocks(node)) HostFree(block);
-    EXPECT_EQ(HeapBlocksAdded(), 0);
-}
-
 // The block words give back one reference each, through the live driver or, once the host
 // has deleted the driver, without it.
 class VertexBlockReleaseTest : public TeardownTest, public ::testing::WithParamInterface<bool> {};

@@ -89,6 +89,7 @@ TEST_F(BadInputTest, RecordMissingFromItsNodeLeavesTheChainAloneAndTheReleaseGoe
         EXPECT_TRUE(Same(*node, nodeBefore)) << "the node keeps its members, count and references";
         EXPECT_EQ(std::vector<MembershipLink*>(node->members, node->members + missing.arrayEntries), arrayBefore);
         EXPECT_TRUE(Same(*parent, parentBefore)) << "the chain goes no further up";
+        EXPECT_EQ(Members(*parent), std::vector<MembershipLink*>{&node->link});
         for (CollisionNode* kept : {node, parent}) {
             for (void* block : NodeBlocks(kept)) HostFree(block);
         }
