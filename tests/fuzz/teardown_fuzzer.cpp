@@ -19,9 +19,9 @@
 #include "platform/process_heap.h"
 #include "platform/linux/standin_control.h"
 #include "tests/collision/host_collision_data.h"
+#include "tests/collision/teardown_model.h"
 #include "tests/support/heap_watch.h"
 #include "tests/support/host_stand_ins.h"
-#include "tests/reliability/teardown_model.h"
 
 namespace tolm::test {
 namespace {
