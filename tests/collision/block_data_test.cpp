@@ -122,7 +122,7 @@ TEST_F(BlockDataTest, EmptyBlockAndNoBlockBothAnswerZeroTriangles) {
 // room for one triangle past the capacity, filled, which shows a write beyond the capacity in
 // every build. Capacity 0 comes with no buffer at all, as in the host's first call.
 TEST_F(BlockDataTest, HostBlocksWithPartialTrianglesCopyWholeTrianglesOnly) {
-    const long heapBefore = CurrentHeapCounts().heapBlocks;
+    const HeapCounts before = CurrentHeapCounts();
     for (std::uint32_t count : {1u, 2u, 4u, 5u, 7u, 8u, 3001u}) {
         const std::uint32_t triangles = count / 3;
         std::set<std::uint32_t> capacities{0, triangles, triangles + 1};
@@ -153,7 +153,9 @@ TEST_F(BlockDataTest, HostBlocksWithPartialTrianglesCopyWholeTrianglesOnly) {
         }
     }
     EXPECT_EQ(MirvRecordedCallCount(), 0u);
-    EXPECT_EQ(CurrentHeapCounts().heapBlocks, heapBefore) << "the host's blocks went back to the process heap";
+    const HeapCounts after = CurrentHeapCounts();
+    EXPECT_EQ(after.heapBlocks, before.heapBlocks) << "the host's blocks went back to the process heap";
+    EXPECT_EQ(after.foreignHeapCalls, before.foreignHeapCalls) << "every heap call named the process heap";
 }
 
 TEST_F(BlockDataTest, UnsupportedKindIsReportedAndTheRequestKeepsItsValues) {

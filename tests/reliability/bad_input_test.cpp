@@ -80,7 +80,9 @@ TEST_F(BadInputTest, RecordMissingFromItsNodeLeavesTheChainAloneAndTheReleaseGoe
         MirvClearRecord();
         frees.Take();
 
+        const long moduleBlocks = StandInLiveModuleBlocks();
         Release(holder);
+        EXPECT_EQ(StandInLiveModuleBlocks(), moduleBlocks - 1) << "the object itself is given back";
         EXPECT_EQ(frees.Take(), (std::vector<void*>{aux[0], spo[0], record})) << "the lists and the record only";
         const auto calls = HostCalls();
         ASSERT_EQ(calls.size(), 2u) << "the store's item, then the design template";
