@@ -207,4 +207,13 @@ inline constexpr std::array<SlotExpectation, 178> kDriverSlots{{
     {177, 3, Answer::Value, 0},  // Slot177
 }};
 
+// Entry i is slot i, so a line missed or doubled while editing the table fails the build.
+inline constexpr bool EntriesInSlotOrder() {
+    for (unsigned i = 0; i < kDriverSlots.size(); ++i) {
+        if (kDriverSlots[i].slot != i) return false;
+    }
+    return true;
+}
+static_assert(EntriesInSlotOrder(), "kDriverSlots must list slots 0 to 177 in order, one entry each");
+
 }  // namespace tolm::test

@@ -50,11 +50,11 @@ protected:
     }
 };
 
-TEST_F(CameraSlotsTest, WorkedExamplesThroughSlotPositions) {
-    const std::pair<const CameraDesc*, const Matrix4*> examples[] = {{&kExample1, &kExample1Product},
-                                                                     {&kExample2, &kExample2Product}};
-    for (const auto& [camera, product] : examples) {
-        SCOPED_TRACE(camera == &kExample1 ? "example 1" : "example 2");
+TEST_F(CameraSlotsTest, ReferenceCamerasThroughSlotPositions) {
+    const std::pair<const CameraDesc*, const Matrix4*> references[] = {{&kAxisAlignedCamera, &kAxisAlignedProduct},
+                                                                       {&kObliqueCamera, &kObliqueProduct}};
+    for (const auto& [camera, product] : references) {
+        SCOPED_TRACE(camera == &kAxisAlignedCamera ? "axis-aligned camera" : "oblique camera");
         SetCamera(*camera);
         ExpectSixDigits(ViewProjection(), *product);
         EXPECT_EQ(std::memcmp(&CameraCopy(), camera, sizeof *camera), 0);
@@ -79,9 +79,10 @@ const HostileSettings kHostileSettings[] = {
 };
 
 std::vector<std::pair<std::string, CameraDesc>> Cameras() {
-    std::vector<std::pair<std::string, CameraDesc>> cameras{{"example 1", kExample1}, {"example 2", kExample2}};
+    std::vector<std::pair<std::string, CameraDesc>> cameras{{"axis-aligned", kAxisAlignedCamera},
+                                                            {"oblique", kObliqueCamera}};
     auto add = [&](const std::string& name, void (*change)(CameraDesc&)) {
-        CameraDesc camera = kExample2;
+        CameraDesc camera = kObliqueCamera;
         change(camera);
         cameras.push_back({name, camera});
     };
@@ -116,7 +117,7 @@ TEST_F(CameraSlotsTest, CallersFloatingPointSettingsNeitherMatterNorChange) {
 TEST_F(CameraSlotsTest, CallerKeepsItsFlagsAndGetsNoNewOnes) {
     // Under defaults a degenerate camera raises zero-divide and invalid inside SetCamera.
     const FloatingPointState clean = StateWith(kX87Default, 0, kMxcsrDefault);
-    CameraDesc camera = kExample1;
+    CameraDesc camera = kAxisAlignedCamera;
     camera.nearPlane = camera.farPlane = 0;
     const StateChange change = SetCameraUnder(clean, camera);
     EXPECT_EQ(change.after, change.before);

@@ -1,5 +1,6 @@
-// SetCamera through the loaded module: the kept record, the worked products, the degenerate
-// records and their infinities and NaNs, and the two blocks outliving the driver.
+// SetCamera through the loaded module: the kept record, the products of the reference
+// cameras, the degenerate records and their infinities and NaNs, and the two blocks
+// outliving the driver.
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -27,8 +28,8 @@ protected:
     }
 };
 
-CameraDesc Example1With(const std::function<void(CameraDesc&)>& change) {
-    CameraDesc camera = kExample1;
+CameraDesc AxisAlignedWith(const std::function<void(CameraDesc&)>& change) {
+    CameraDesc camera = kAxisAlignedCamera;
     change(camera);
     return camera;
 }
@@ -42,20 +43,20 @@ TEST_F(SetCameraTest, BothBlocksHoldZerosBeforeAnySetCamera) {
 TEST_F(SetCameraTest, AddressesAreFixedAndTheProductIsReadInPlace) {
     Matrix4* product = driver->GetViewProjection();
     CameraDesc* copy = driver->GetCameraCopy();
-    driver->SetCamera(&kExample1);
+    driver->SetCamera(&kAxisAlignedCamera);
     EXPECT_EQ(driver->GetViewProjection(), product);
     EXPECT_EQ(driver->GetCameraCopy(), copy);
-    ExpectSixDigits(*product, kExample1Product);
+    ExpectSixDigits(*product, kAxisAlignedProduct);
 }
 
-TEST_F(SetCameraTest, WorkedExamplesGiveTheirProducts) {
+TEST_F(SetCameraTest, ReferenceCamerasGiveTheirProducts) {
     {
-        SCOPED_TRACE("example 1: looking along +z, x mirrored");
-        ExpectSixDigits(ProductOf(kExample1), kExample1Product);
+        SCOPED_TRACE("axis-aligned: looking along +z, x mirrored");
+        ExpectSixDigits(ProductOf(kAxisAlignedCamera), kAxisAlignedProduct);
     }
     {
-        SCOPED_TRACE("example 2: oblique direction, up not perpendicular");
-        ExpectSixDigits(ProductOf(kExample2), kExample2Product);
+        SCOPED_TRACE("oblique direction, up not perpendicular");
+        ExpectSixDigits(ProductOf(kObliqueCamera), kObliqueProduct);
     }
 }
 
@@ -70,22 +71,23 @@ TEST_F(SetCameraTest, RecordIsCopiedBitForBitUnreadWordsIncluded) {
     driver->SetCamera(&record);
     EXPECT_EQ(std::memcmp(driver->GetCameraCopy(), words, sizeof words), 0);
 
-    driver->SetCamera(&kExample2);
-    EXPECT_EQ(std::memcmp(driver->GetCameraCopy(), &kExample2, sizeof kExample2), 0) << "each call overwrites it";
+    driver->SetCamera(&kObliqueCamera);
+    EXPECT_EQ(std::memcmp(driver->GetCameraCopy(), &kObliqueCamera, sizeof kObliqueCamera), 0)
+        << "each call overwrites it";
 }
 
 TEST_F(SetCameraTest, ProductDependsOnTheRecordAlone) {
-    const Matrix4 first = ProductOf(kExample2);
-    ProductOf(kExample1);
-    EXPECT_TRUE(SameBits(ProductOf(kExample2), first)) << "an earlier call must not enter";
-    EXPECT_TRUE(SameBits(ProductOf(Example1With([](CameraDesc& c) { c.unread28 = c.unread32 = c.unread60 = -7; })),
-                         ProductOf(kExample1)))
+    const Matrix4 first = ProductOf(kObliqueCamera);
+    ProductOf(kAxisAlignedCamera);
+    EXPECT_TRUE(SameBits(ProductOf(kObliqueCamera), first)) << "an earlier call must not enter";
+    EXPECT_TRUE(SameBits(ProductOf(AxisAlignedWith([](CameraDesc& c) { c.unread28 = c.unread32 = c.unread60 = -7; })),
+                         ProductOf(kAxisAlignedCamera)))
         << "the unread words must not enter";
 }
 
 TEST_F(SetCameraTest, LengthsOfDirectionAndUpDoNotMatter) {
-    const Matrix4 unit = ProductOf(kExample1);
-    const CameraDesc scaled = Example1With([](CameraDesc& c) {
+    const Matrix4 unit = ProductOf(kAxisAlignedCamera);
+    const CameraDesc scaled = AxisAlignedWith([](CameraDesc& c) {
         c.direction = {0, 0, 5};
         c.up = {0, 7, 0};
     });
@@ -94,7 +96,7 @@ TEST_F(SetCameraTest, LengthsOfDirectionAndUpDoNotMatter) {
 
 TEST_F(SetCameraTest, FarFromTheOriginASmallDirectionComponentIsLost) {
     auto farAway = [](Float3 direction) {
-        return Example1With([direction](CameraDesc& c) {
+        return AxisAlignedWith([direction](CameraDesc& c) {
             c.position = {1e8f, 0, 0};
             c.direction = direction;
         });
@@ -106,23 +108,16 @@ TEST_F(SetCameraTest, FarFromTheOriginASmallDirectionComponentIsLost) {
 }
 
 TEST_F(SetCameraTest, RecordAtTheCopysAddressRecomputesTheSameProduct) {
-    const Matrix4 expected = ProductOf(kExample2);
+    const Matrix4 expected = ProductOf(kObliqueCamera);
     driver->SetCamera(driver->GetCameraCopy());
     EXPECT_TRUE(SameBits(*driver->GetViewProjection(), expected));
-    EXPECT_EQ(std::memcmp(driver->GetCameraCopy(), &kExample2, sizeof kExample2), 0);
-}
-
-TEST_F(SetCameraTest, NullRecordChangesNothing) {
-    const Matrix4 expected = ProductOf(kExample2);
-    driver->SetCamera(nullptr);
-    EXPECT_TRUE(SameBits(*driver->GetViewProjection(), expected));
-    EXPECT_EQ(std::memcmp(driver->GetCameraCopy(), &kExample2, sizeof kExample2), 0);
+    EXPECT_EQ(std::memcmp(driver->GetCameraCopy(), &kObliqueCamera, sizeof kObliqueCamera), 0);
 }
 
 TEST_F(SetCameraTest, BothBlocksOutliveTheDriver) {
     Matrix4* product = driver->GetViewProjection();
     CameraDesc* copy = driver->GetCameraCopy();
-    const Matrix4 expected = ProductOf(kExample2);
+    const Matrix4 expected = ProductOf(kObliqueCamera);
     module.deleteDriver(&driver);
     ASSERT_EQ(driver, nullptr);
 
@@ -131,18 +126,18 @@ TEST_F(SetCameraTest, BothBlocksOutliveTheDriver) {
     EXPECT_EQ(driver->GetViewProjection(), product);
     EXPECT_EQ(driver->GetCameraCopy(), copy);
     EXPECT_TRUE(SameBits(*product, expected));
-    EXPECT_EQ(std::memcmp(copy, &kExample2, sizeof kExample2), 0);
+    EXPECT_EQ(std::memcmp(copy, &kObliqueCamera, sizeof kObliqueCamera), 0);
 }
 
 // What a degenerate record leaves in one element of the product.
 struct Cell {
-    enum class Kind { Bits, AnyNaN, AsExample1, About } kind;
+    enum class Kind { Bits, AnyNaN, AsAxisAligned, About } kind;
     float value = 0;
 };
 constexpr Cell Is(float value) { return {Cell::Kind::Bits, value}; }
 constexpr Cell About(float value) { return {Cell::Kind::About, value}; }
 constexpr Cell kNaN{Cell::Kind::AnyNaN};
-constexpr Cell kSame{Cell::Kind::AsExample1};  // the very bits of example 1's product
+constexpr Cell kSame{Cell::Kind::AsAxisAligned};  // the very bits of the axis-aligned camera's product
 constexpr Cell kZero = Is(0.0f);
 
 struct DegenerateCase {
@@ -156,45 +151,45 @@ std::vector<DegenerateCase> DegenerateCases() {
     constexpr float ys = -4.37114e-8f;
     return {
         {"zero direction: no axes, only the projection's depth offset is left",
-         Example1With([](CameraDesc& c) { c.direction = {0, 0, 0}; }),
+         AxisAlignedWith([](CameraDesc& c) { c.direction = {0, 0, 0}; }),
          {{kZero, kZero, kZero, kZero}, {kZero, kZero, kZero, kZero}, {kZero, kZero, kZero, kZero},
           {kZero, kZero, Is(-2.5f), kZero}}},
         {"direction lost to rounding far from the origin: as a zero direction",
-         Example1With([](CameraDesc& c) {
+         AxisAlignedWith([](CameraDesc& c) {
              c.position = {1e8f, 0, 0};
              c.direction = {1, 0, 0};
          }),
          {{kZero, kZero, kZero, kZero}, {kZero, kZero, kZero, kZero}, {kZero, kZero, kZero, kZero},
           {kZero, kZero, Is(-2.5f), kZero}}},
         {"zero up: no right or up axis",
-         Example1With([](CameraDesc& c) { c.up = {0, 0, 0}; }),
+         AxisAlignedWith([](CameraDesc& c) { c.up = {0, 0, 0}; }),
          {{kZero, kZero, kSame, kSame}, {kZero, kZero, kSame, kSame}, {kZero, kZero, kSame, kSame},
           {kZero, kZero, kSame, kSame}}},
         {"up along the direction: no right or up axis",
-         Example1With([](CameraDesc& c) { c.up = {0, 0, 1}; }),
+         AxisAlignedWith([](CameraDesc& c) { c.up = {0, 0, 1}; }),
          {{kZero, kZero, kSame, kSame}, {kZero, kZero, kSame, kSame}, {kZero, kZero, kSame, kSame},
           {kZero, kZero, kSame, kSame}}},
         {"near equal to far: infinite depth scale",
-         Example1With([](CameraDesc& c) { c.nearPlane = 10; }),
+         AxisAlignedWith([](CameraDesc& c) { c.nearPlane = 10; }),
          {{kSame, kSame, kNaN, kSame}, {kSame, kSame, kNaN, kSame}, {kSame, kSame, kNaN, kSame},
           {kSame, kSame, Is(-kInfinity), kSame}}},
         {"near and far both 0: NaN depth scale",
-         Example1With([](CameraDesc& c) { c.nearPlane = c.farPlane = 0; }),
+         AxisAlignedWith([](CameraDesc& c) { c.nearPlane = c.farPlane = 0; }),
          {{kSame, kSame, kNaN, kSame}, {kSame, kSame, kNaN, kSame}, {kSame, kSame, kNaN, kSame},
           {kSame, kSame, kNaN, kSame}}},
         {"aspect 0: xs is -infinity",
-         Example1With([](CameraDesc& c) { c.aspect = 0; }),
+         AxisAlignedWith([](CameraDesc& c) { c.aspect = 0; }),
          {{Is(kInfinity), kZero, kSame, kSame}, {kNaN, About(ys), kSame, kSame}, {kNaN, kZero, kSame, kSame},
           {Is(-kInfinity), About(-2 * ys), kSame, kSame}}},
         {"field of view 0: xs and ys are +infinity",
-         Example1With([](CameraDesc& c) { c.fieldOfView = 0; }),
+         AxisAlignedWith([](CameraDesc& c) { c.fieldOfView = 0; }),
          {{Is(-kInfinity), kNaN, kSame, kSame}, {kNaN, Is(kInfinity), kSame, kSame}, {kNaN, kNaN, kSame, kSame},
           {Is(kInfinity), Is(-kInfinity), kSame, kSame}}},
     };
 }
 
 TEST_F(SetCameraTest, DegenerateRecordsGiveTheirInfinitiesAndNaNs) {
-    const Matrix4 example1 = ProductOf(kExample1);
+    const Matrix4 axisAligned = ProductOf(kAxisAlignedCamera);
     for (const DegenerateCase& degenerate : DegenerateCases()) {
         SCOPED_TRACE(degenerate.name);
         const Matrix4& product = ProductOf(degenerate.camera);
@@ -206,7 +201,7 @@ TEST_F(SetCameraTest, DegenerateRecordsGiveTheirInfinitiesAndNaNs) {
                 switch (cell.kind) {
                     case Cell::Kind::Bits: EXPECT_EQ(Bits(actual), Bits(cell.value)) << where << ": " << actual; break;
                     case Cell::Kind::AnyNaN: EXPECT_TRUE(std::isnan(actual)) << where << ": " << actual; break;
-                    case Cell::Kind::AsExample1: EXPECT_EQ(Bits(actual), Bits(example1.m[i][j])) << where; break;
+                    case Cell::Kind::AsAxisAligned: EXPECT_EQ(Bits(actual), Bits(axisAligned.m[i][j])) << where; break;
                     case Cell::Kind::About:
                         EXPECT_NEAR(actual, cell.value, 1e-5 * std::fabs(cell.value)) << where;
                         break;

@@ -1,5 +1,8 @@
 // The vector and matrix operations, linked in directly: double-precision evaluation with one
-// rounding per stored value, the stated summation order, and Normalize's range.
+// rounding per stored value, sums taken in one fixed order (a dot product z first, a matrix
+// element over k from 0 up) so that cancellation comes out the same in every build, and
+// Normalize's range. Each operand is picked so that any other precision or order changes
+// the result.
 #include <bit>
 #include <cmath>
 #include <limits>

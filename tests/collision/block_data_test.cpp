@@ -1,6 +1,7 @@
 // CMD_GET_BLOCK_DATA: the object copies its block's triangles into the host's buffer when
 // the capacity allows, and otherwise reports the capacity needed; other codes do nothing.
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,10 @@
 #include "host/collision_records.h"
 #include "host/mesh_records.h"
 #include "collision/scene_object.h"
+#include "tests/collision/host_collision_data.h"
 #include "tests/collision/object_calls.h"
 #include "tests/collision/test_mesh.h"
+#include "tests/support/heap_counts.h"
 #include "tests/support/host_record.h"
 #include "tests/support/module_fixture.h"
 
@@ -47,10 +50,15 @@ protected:
         return written;
     }
 
-    // Replaces the built block by one that the host made itself.
-    void HangHostBlock(VertexBlock& block) {
-        driver->ReleaseVertexBlock(object->vertexBlock, object);
-        object->vertexBlock = &block;
+    // An object that holds a block the host made itself, its array at its exact size.
+    ZGX_obj* ObjectWithHostBlock(std::uint32_t count) {
+        ZGX_obj* holder = driver->CreateObject();
+        auto* block = HostAllocate<VertexBlock>();
+        auto* data = HostAllocate<VertexEntry>(count * sizeof(VertexEntry));
+        for (std::uint32_t i = 0; i < count; ++i) data[i] = {{i, ~i, 0x51000000 | i}};
+        *block = {count, data, 1};
+        holder->vertexBlock = block;
+        return holder;
     }
 
     const TestMesh mesh = FourTriangleMesh();
@@ -109,24 +117,45 @@ TEST_F(BlockDataTest, EmptyBlockAndNoBlockBothAnswerZeroTriangles) {
     }
 }
 
-TEST_F(BlockDataTest, HostBlockWithAPartialTriangleCopiesWholeTrianglesOnly) {
-    std::vector<VertexEntry> entries(7);
-    for (std::uint32_t i = 0; i < entries.size(); ++i) entries[i] = {{i, i, i}};
-    VertexBlock hostBlock{7, entries.data(), 1};
-    HangHostBlock(hostBlock);
+// Host-made blocks whose count is no multiple of 3, read at capacities around their whole
+// triangles. The block's array has its exact size, which the sanitizers watch, and the buffer
+// room for one triangle past the capacity, filled, which shows a write beyond the capacity in
+// every build. Capacity 0 comes with no buffer at all, as in the host's first call.
+TEST_F(BlockDataTest, HostBlocksWithPartialTrianglesCopyWholeTrianglesOnly) {
+    const HeapCounts before = CurrentHeapCounts();
+    for (std::uint32_t count : {1u, 2u, 4u, 5u, 7u, 8u, 3001u}) {
+        const std::uint32_t triangles = count / 3;
+        std::set<std::uint32_t> capacities{0, triangles, triangles + 1};
+        if (triangles > 0) capacities.insert(triangles - 1);
+        for (std::uint32_t capacity : capacities) {
+            SCOPED_TRACE("count " + std::to_string(count) + ", capacity " + std::to_string(capacity));
+            ZGX_obj* holder = ObjectWithHostBlock(count);
+            const VertexBlock* block = holder->vertexBlock;
+            const std::size_t bufferBytes = capacity == 0 ? 0 : std::size_t{36} * (capacity + 1);
+            auto* buffer = bufferBytes == 0 ? nullptr : HostAllocate<unsigned char>(bufferBytes);
+            if (buffer != nullptr) std::memset(buffer, kBufferFiller, bufferBytes);
+            BlockRequest request{kUnwritten, kWholeBlock, capacity, buffer};
 
-    BlockRequest request = Request(2);
-    EXPECT_EQ(DoCommand(object, CMD_GET_BLOCK_DATA, &request), 72u);
-    EXPECT_EQ(request.filled, 1u);
-    EXPECT_EQ(request.triangles, 2u);
-    EXPECT_EQ(BufferBytesWritten(), 72u) << "the seventh entry stays out of a two-triangle buffer";
-    EXPECT_EQ(std::memcmp(buffer.data(), entries.data(), 72), 0);
-
-    request = Request(1);
-    EXPECT_EQ(DoCommand(object, CMD_GET_BLOCK_DATA, &request), 1u);
-    EXPECT_EQ(request.filled, 0u);
-    EXPECT_EQ(request.triangles, 2u);
-    object->vertexBlock = nullptr;
+            const std::uint32_t result = DoCommand(holder, CMD_GET_BLOCK_DATA, &request);
+            const bool fits = capacity >= triangles;
+            EXPECT_EQ(request.filled, fits ? 1u : 0u);
+            EXPECT_EQ(request.triangles, triangles) << "whole triangles only";
+            EXPECT_EQ(result, fits ? 36 * triangles : capacity);
+            const std::size_t copied = fits ? std::size_t{36} * triangles : 0;
+            if (copied != 0) {
+                EXPECT_EQ(std::memcmp(buffer, block->data, copied), 0);
+            }
+            for (std::size_t i = copied; i < bufferBytes; ++i) {
+                ASSERT_EQ(buffer[i], kBufferFiller) << "byte " << i << " written past the whole triangles";
+            }
+            HostFree(buffer);
+            Release(holder);  // gives the host's block its last reference
+        }
+    }
+    EXPECT_EQ(MirvRecordedCallCount(), 0u);
+    const HeapCounts after = CurrentHeapCounts();
+    EXPECT_EQ(after.heapBlocks, before.heapBlocks) << "the host's blocks went back to the process heap";
+    EXPECT_EQ(after.foreignHeapCalls, before.foreignHeapCalls) << "every heap call named the process heap";
 }
 
 TEST_F(BlockDataTest, UnsupportedKindIsReportedAndTheRequestKeepsItsValues) {
@@ -149,7 +178,7 @@ TEST_F(BlockDataTest, UnsupportedKindIsReportedAndTheRequestKeepsItsValues) {
     }
 }
 
-TEST_F(BlockDataTest, OtherCodesAndAMissingRequestDoNothing) {
+TEST_F(BlockDataTest, OtherCodesDoNothing) {
     for (std::uint32_t code : {0u, 2u, 24u, 26u, 0xFFFFFFFFu}) {
         SCOPED_TRACE("code " + std::to_string(code));
         BlockRequest request = Request(4);
@@ -158,7 +187,6 @@ TEST_F(BlockDataTest, OtherCodesAndAMissingRequestDoNothing) {
         EXPECT_EQ(std::memcmp(&request, &before, sizeof request), 0);
         EXPECT_EQ(BufferBytesWritten(), 0u);
     }
-    DoCommand(object, CMD_GET_BLOCK_DATA, nullptr);
     EXPECT_EQ(MirvRecordedCallCount(), 0u);
     EXPECT_EQ(object->vertexBlock->refs, 1u) << "the object is still whole";
 }

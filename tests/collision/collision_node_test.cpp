@@ -1,6 +1,7 @@
 // ReleaseCollisionNode called directly: one member leaves by the last entry moving into its
-// place, one reference goes, and a node at 0 takes its parent's reference before it is freed;
-// a member that is not there changes nothing at all.
+// place, one reference goes, and a node at 0 takes its parent's reference before it is freed.
+// A record missing from its node is checked through the whole release, under the sanitizers,
+// in tests/reliability/bad_input_test.cpp.
 #include <string>
 #include <vector>
 
@@ -67,42 +68,6 @@ TEST_F(CollisionNodeTest, MemberLeavesByTheLastEntryMovingIntoItsPlace) {
         ReleaseCollisionNode(node, &links[removal.leaving]);
         EXPECT_EQ(Members(*node), after);
         EXPECT_EQ(node->refs, 4u);
-    }
-}
-
-TEST_F(CollisionNodeTest, MemberThatIsNotThereChangesNothingAndGoesNoFurther) {
-    struct Case {
-        const char* name;
-        std::uint32_t listed;       // entries written to the array
-        std::uint32_t memberCount;  // entries that count
-        bool withArray;
-        int leaving;
-    };
-    const Case cases[] = {
-        {"not listed", 3, 3, true, 3},
-        {"listed only past memberCount", 4, 3, true, 3},
-        {"memberCount 0", 1, 0, true, 0},
-        {"no array", 0, 2, false, 0},
-    };
-    for (const Case& missing : cases) {
-        SCOPED_TRACE(missing.name);
-        CollisionNode* parent = Node(nullptr, 1, {});
-        CollisionNode* node = Node(parent, 1, {});
-        for (std::uint32_t i = 0; i < missing.listed; ++i) AddMember(*node, &links[i]);
-        node->memberCount = missing.memberCount;
-        if (!missing.withArray) {
-            HostFree(node->members);
-            node->members = nullptr;
-        }
-        const std::vector<MembershipLink*> arrayBefore(node->members, node->members + missing.listed);
-        HeapWatch watch;
-        ReleaseCollisionNode(node, &links[missing.leaving]);
-        EXPECT_EQ(std::vector<MembershipLink*>(node->members, node->members + missing.listed), arrayBefore);
-        EXPECT_EQ(node->memberCount, missing.memberCount);
-        EXPECT_EQ(node->refs, 1u) << "a lowered count would have freed a node still in use";
-        EXPECT_EQ(parent->refs, 1u);
-        EXPECT_EQ(Members(*parent), std::vector<MembershipLink*>{&node->link});
-        EXPECT_TRUE(HeapWatch::Seen().empty());
     }
 }
 

@@ -19,6 +19,7 @@
 #include "tests/collision/object_calls.h"
 #include "tests/collision/test_mesh.h"
 #include "tests/support/host_record.h"
+#include "tests/support/host_stand_ins.h"
 #include "tests/support/module_fixture.h"
 
 namespace tolm::test {
@@ -103,20 +104,13 @@ TEST_F(ObjectSlotsTest, EverySlotAnswersAndKeepsTheCallersStack) {
     EXPECT_EQ(MirvRecordedCallCount(), 0u);
 }
 
-TEST_F(ObjectSlotsTest, Slots3And8ClearWhatTheyAreGivenAndSkipNulls) {
+TEST_F(ObjectSlotsTest, Slots3And8ClearWhatTheyAreGiven) {
     ZGX_obj* object = CreateBySlot();
     ASSERT_NE(object, nullptr);
     std::uint32_t first = kIgnored, second = kIgnored;
     EXPECT_EQ(CallSlot(object, 3, {Word(&first), Word(&second)}).eax, Word(&first));
     EXPECT_EQ(first, 0u);
     EXPECT_EQ(second, 0u);
-    second = kIgnored;
-    EXPECT_EQ(CallSlot(object, 3, {0, Word(&second)}).eax, 0u);
-    EXPECT_EQ(second, 0u);
-    first = kIgnored;
-    EXPECT_EQ(CallSlot(object, 3, {Word(&first), 0}).eax, Word(&first));
-    EXPECT_EQ(first, 0u);
-    EXPECT_EQ(CallSlot(object, 3, {0, 0}).eax, 0u);
 
     // 28 bytes between two guards.
     unsigned char area[30];
@@ -125,7 +119,6 @@ TEST_F(ObjectSlotsTest, Slots3And8ClearWhatTheyAreGivenAndSkipNulls) {
     EXPECT_EQ(area[0], 0xEE);
     for (int i = 1; i <= 28; ++i) EXPECT_EQ(area[i], 0) << "byte " << i - 1;
     EXPECT_EQ(area[29], 0xEE);
-    EXPECT_EQ(CallSlot(object, 8, {0}).eax, 0u);
     Release(object);
 }
 
@@ -259,22 +252,20 @@ TEST_F(ObjectSlotsTest, HostSessionOnARealModel) {
 
     // Another holder keeps the block past the release.
     EXPECT_EQ(CallSlot(driver, kAddRefVertexBlock, {Word(block), kIgnored, kIgnored}).eax, Word(block));
-    int storeItem = 0, designTemplate = 0;
-    auto* templateAddress = reinterpret_cast<CollisionDesignTemplate*>(&designTemplate);
     HangAuxEntries(*object, 1);
-    HangSpoItems(*object, {&storeItem});
+    HangSpoItems(*object, {&storeItems[0]});
     CollisionNode* top = MakeNode(nullptr, 1);
-    HangRecord(*object, MakeNode(top, 1), templateAddress);
+    HangRecord(*object, MakeNode(top, 1), kDesignTemplate);
     MirvClearRecord();
     Command(object, CMD_RELEASE, nullptr);
 
     const auto calls = HostCalls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].function, HostFunction::RemoveItem);
-    EXPECT_EQ(calls[0].first, &storeItem);
+    EXPECT_EQ(calls[0].first, &storeItems[0]);
     EXPECT_EQ(calls[0].second, object);
     EXPECT_EQ(calls[1].function, HostFunction::FreeDesignTemplate);
-    EXPECT_EQ(calls[1].first, templateAddress);
+    EXPECT_EQ(calls[1].first, kDesignTemplate);
     EXPECT_EQ(block->refs, 1u) << "the object gave its reference back";
     ExpectStackKept(CallSlot(driver, kReleaseVertexBlock, {Word(block), kIgnored}));
 }

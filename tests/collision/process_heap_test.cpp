@@ -11,6 +11,7 @@
 #include "tests/collision/host_collision_data.h"
 #include "tests/collision/object_calls.h"
 #include "tests/collision/test_mesh.h"
+#include "tests/support/host_stand_ins.h"
 #include "tests/support/module_fixture.h"
 
 namespace tolm::test {
@@ -52,15 +53,14 @@ TEST_F(ProcessHeapTest, ReleaseGivesTheHostsBlocksBackToTheProcessHeap) {
     const TestMesh mesh = FourTriangleMesh();
     driver->BuildVertexBlock(mesh.Source(), object, 0);
     std::vector<void*> blocks{object->vertexBlock, object->vertexBlock->data};
-    int storeItem = 0, designTemplate = 0;
     for (AuxEntry* entry : HangAuxEntries(*object, 2)) blocks.push_back(entry);
-    for (SpoItemEntry* entry : HangSpoItems(*object, {&storeItem, &storeItem})) blocks.push_back(entry);
+    for (SpoItemEntry* entry : HangSpoItems(*object, {&storeItems[0], &storeItems[0]})) blocks.push_back(entry);
     CollisionNode* parent = MakeNode(nullptr, 1);
     CollisionNode* node = MakeNode(parent, 1);
     for (CollisionNode* emptied : {parent, node}) {
         for (void* block : NodeBlocks(emptied)) blocks.push_back(block);
     }
-    blocks.push_back(HangRecord(*object, node, reinterpret_cast<CollisionDesignTemplate*>(&designTemplate)));
+    blocks.push_back(HangRecord(*object, node, kDesignTemplate));
     for (void* block : blocks) ASSERT_TRUE(OnProcessHeap(block));
 
     Release(object);

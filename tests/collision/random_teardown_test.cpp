@@ -1,7 +1,8 @@
 // Seeded random forests of collision nodes, members listed in random order, reference counts
 // above the member counts at random, and many objects released in random order: after each
-// release exactly the blocks of the nodes whose count reached 0 are freed, top down, and the
-// surviving nodes hold what a model of the forest says.
+// release exactly the blocks of the nodes whose count reached 0 are freed, top down, the host
+// hears of the store's items and the design template in order, and the surviving nodes hold
+// what the teardown model says, their member order included.
 #include <algorithm>
 #include <random>
 #include <string>
@@ -12,10 +13,11 @@
 #include "host/collision_records.h"
 #include "collision/scene_object.h"
 #include "platform/linux/standin_control.h"
-#include "tests/support/heap_watch.h"
 #include "tests/collision/host_collision_data.h"
 #include "tests/collision/object_calls.h"
-#include "tests/support/host_record.h"
+#include "tests/collision/teardown_model.h"
+#include "tests/support/heap_watch.h"
+#include "tests/support/host_stand_ins.h"
 #include "tests/support/module_fixture.h"
 
 namespace tolm::test {
@@ -24,36 +26,16 @@ namespace {
 constexpr std::uint32_t kSeed = 20261222;
 constexpr int kForests = 40;
 
-int storeItem;
-int designTemplateStandIn;
-auto* const kDesignTemplate = reinterpret_cast<CollisionDesignTemplate*>(&designTemplateStandIn);
-
-struct ModelNode {
-    CollisionNode* node;
-    int parent;  // -1 for a top node
-    std::uint32_t refs;
-    std::vector<MembershipLink*> members;
-    std::vector<void*> blocks;  // in the order the teardown frees them
-    bool freed = false;
-};
-
-struct ModelObject {
+struct RandomObject {
     ZGX_obj* object = nullptr;
-    int node = -1;  // the node its record joins
-    CollisionRecord* record = nullptr;
-    std::vector<void*> listBlocks;  // its aux entries, then its SPO entries
-    std::size_t spoItems = 0;
-    bool withTemplate = false;
+    HungCollisionData hung;
 };
 
 class RandomForest {
 public:
     RandomForest(std::mt19937& random, DriverInterface& driver) : random_(random) {
         const int nodeCount = Uniform(1, 30);
-        for (int i = 0; i < nodeCount; ++i) {
-            const int parent = i == 0 || Chance(4) ? -1 : Uniform(0, i - 1);
-            nodes_.push_back({nullptr, parent, 0, {}, {}});
-        }
+        for (int i = 0; i < nodeCount; ++i) parents_.push_back(i == 0 || Chance(4) ? -1 : Uniform(0, i - 1));
         const int objectCount = Uniform(1, 40);
         for (int i = 0; i < objectCount; ++i) objects_.push_back(HangObject(driver));
         MakeNodes();
@@ -61,117 +43,83 @@ public:
 
     std::size_t ObjectCount() const { return objects_.size(); }
 
-    // Releases one object and checks what was freed against the model.
+    // Releases one object and checks what was freed and what the host heard against the model.
     void Release(std::size_t index) {
-        ModelObject& released = objects_[index];
-        std::vector<void*> expected = released.listBlocks;
-        for (int node : EmptiedChainTopDown(released)) {
-            expected.insert(expected.end(), nodes_[node].blocks.begin(), nodes_[node].blocks.end());
-        }
-        if (released.record != nullptr) expected.push_back(released.record);
-
+        const RandomObject& released = objects_[index];
+        const std::vector<void*> expected = ExpectedTeardownFrees(released.hung, model_);
+        const std::vector<ExpectedHostCall> calls = ExpectedTeardownCalls(released.hung, released.object);
         MirvClearRecord();
         HeapWatch::Forget();
         test::Release(released.object);
         EXPECT_EQ(HeapWatch::Blocks(), expected);
-        const std::size_t hostCalls =
-            released.record == nullptr ? 0 : released.spoItems + (released.withTemplate ? 1 : 0);
-        EXPECT_EQ(MirvRecordedCallCount(), hostCalls);
-        CheckSurvivors();
-    }
-
-    void FreeSurvivors() {
-        for (ModelNode& model : nodes_) {
-            if (model.freed) continue;
-            for (void* block : model.blocks) HostFree(block);
-            model.freed = true;
+        EXPECT_TRUE(HostHeard(calls)) << "the store's items and the design template, in order";
+        for (int node = 0; node < model_.Size(); ++node) {
+            if (model_[node].live) {
+                EXPECT_TRUE(model_.Matches(node)) << "node " << node << " as the model holds it";
+            }
         }
     }
+
+    void FreeSurvivors() { model_.FreeSurvivors(HostFree); }
 
 private:
     int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
     bool Chance(int oneIn) { return Uniform(1, oneIn) == 1; }
 
-    ModelObject HangObject(DriverInterface& driver) {
-        ModelObject model;
-        model.object = driver.CreateObject();
-        EXPECT_NE(model.object, nullptr);
-        for (AuxEntry* entry : HangAuxEntries(*model.object, Uniform(0, 2))) model.listBlocks.push_back(entry);
-        model.spoItems = Uniform(0, 2);
-        for (SpoItemEntry* entry : HangSpoItems(*model.object, std::vector<void*>(model.spoItems, &storeItem))) {
-            model.listBlocks.push_back(entry);
-        }
+    // The object's lists and record; the record joins its node once the nodes are made.
+    RandomObject HangObject(DriverInterface& driver) {
+        RandomObject made;
+        made.object = driver.CreateObject();
+        EXPECT_NE(made.object, nullptr);
+        made.hung.aux = HangAuxEntries(*made.object, Uniform(0, 2));
+        std::vector<void*> items(Uniform(0, 2));
+        for (std::size_t i = 0; i < items.size(); ++i) items[i] = &storeItems[i];
+        made.hung.spo = HangSpoItems(*made.object, items);
         if (!Chance(8)) {
-            model.withTemplate = Chance(2);
-            model.node = Chance(8) ? -1 : Uniform(0, static_cast<int>(nodes_.size()) - 1);
-            model.record = HangRecord(*model.object, nullptr, model.withTemplate ? kDesignTemplate : nullptr);
+            const bool withTemplate = Chance(2);
+            made.hung.node = Chance(8) ? -1 : Uniform(0, static_cast<int>(parents_.size()) - 1);
+            made.hung.record = HangRecord(*made.object, nullptr, withTemplate ? kDesignTemplate : nullptr);
         }
-        return model;
+        return made;
     }
 
     // Every node with its members in random order; refs at least the member count, and at
     // least 1, with now and then a few references held by others.
     void MakeNodes() {
-        for (ModelNode& model : nodes_) {
-            model.node = HostAllocate<CollisionNode>();
-            model.node->bufferA = Chance(3) ? nullptr : HostAllocate<std::uint8_t>(kNodeBufferBytes);
-            model.node->bufferB = Chance(3) ? nullptr : HostAllocate<std::uint8_t>(kNodeBufferBytes);
+        std::vector<CollisionNode*> nodes;
+        std::vector<std::vector<MembershipLink*>> members(parents_.size());
+        for (std::size_t i = 0; i < parents_.size(); ++i) {
+            CollisionNode* node = HostAllocate<CollisionNode>();
+            node->bufferA = Chance(3) ? nullptr : HostAllocate<std::uint8_t>(kNodeBufferBytes);
+            node->bufferB = Chance(3) ? nullptr : HostAllocate<std::uint8_t>(kNodeBufferBytes);
+            nodes.push_back(node);
         }
-        for (ModelNode& model : nodes_) {
-            if (model.parent >= 0) nodes_[model.parent].members.push_back(&model.node->link);
-            model.node->parent = model.parent >= 0 ? nodes_[model.parent].node : nullptr;
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            const int parent = parents_[i];
+            nodes[i]->parent = parent >= 0 ? nodes[parent] : nullptr;
+            if (parent >= 0) members[parent].push_back(&nodes[i]->link);
         }
-        for (ModelObject& object : objects_) {
-            if (object.record == nullptr || object.node < 0) continue;
-            object.record->node = nodes_[object.node].node;
-            nodes_[object.node].members.push_back(&object.record->link);
+        for (RandomObject& object : objects_) {
+            if (object.hung.record == nullptr || object.hung.node < 0) continue;
+            object.hung.record->node = nodes[object.hung.node];
+            members[object.hung.node].push_back(&object.hung.record->link);
         }
-        for (ModelNode& model : nodes_) {
-            std::shuffle(model.members.begin(), model.members.end(), random_);
-            const auto count = static_cast<std::uint32_t>(model.members.size());
-            model.refs = count + (Chance(3) || count == 0 ? Uniform(1, 2) : 0);
-            model.node->refs = model.refs;
-            model.node->memberCount = count;
-            model.node->members = count == 0 ? nullptr : HostAllocate<MembershipLink*>(count * sizeof(MembershipLink*));
-            std::copy(model.members.begin(), model.members.end(), model.node->members);
-            model.blocks = NodeBlocks(model.node);
-        }
-    }
-
-    // Takes the record's member out of the model, and each emptied node's out of its parent.
-    std::vector<int> EmptiedChainTopDown(const ModelObject& released) {
-        std::vector<int> chain;
-        if (released.record == nullptr || released.node < 0) return chain;
-        MembershipLink* link = &released.record->link;
-        for (int node = released.node; node >= 0;) {
-            ModelNode& model = nodes_[node];
-            std::erase(model.members, link);
-            if (--model.refs != 0) break;
-            model.freed = true;
-            chain.push_back(node);
-            link = &model.node->link;
-            node = model.parent;
-        }
-        std::reverse(chain.begin(), chain.end());
-        return chain;
-    }
-
-    void CheckSurvivors() {
-        for (std::size_t i = 0; i < nodes_.size(); ++i) {
-            const ModelNode& model = nodes_[i];
-            if (model.freed) continue;
-            SCOPED_TRACE("node " + std::to_string(i));
-            EXPECT_EQ(model.node->refs, model.refs);
-            std::vector<MembershipLink*> members = Members(*model.node), expected = model.members;
-            std::sort(members.begin(), members.end());
-            std::sort(expected.begin(), expected.end());
-            EXPECT_EQ(members, expected);
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            CollisionNode* node = nodes[i];
+            std::shuffle(members[i].begin(), members[i].end(), random_);
+            const auto count = static_cast<std::uint32_t>(members[i].size());
+            node->refs = count + (Chance(3) || count == 0 ? Uniform(1, 2) : 0);
+            node->memberCount = count;
+            node->members = count == 0 ? nullptr : HostAllocate<MembershipLink*>(count * sizeof(MembershipLink*));
+            std::copy(members[i].begin(), members[i].end(), node->members);
+            model_.Add(node, parents_[i]);
         }
     }
 
     std::mt19937& random_;
-    std::vector<ModelNode> nodes_;
-    std::vector<ModelObject> objects_;
+    std::vector<int> parents_;  // each node's parent, -1 for a top node
+    std::vector<RandomObject> objects_;
+    ForestModel model_;
 };
 
 using RandomTeardownTest = ModuleTest;
@@ -183,15 +131,15 @@ TEST_F(RandomTeardownTest, ExactlyTheNodesWhoseCountReachesZeroAreFreed) {
     HeapWatch watch;
     for (int forest = 0; forest < kForests; ++forest) {
         SCOPED_TRACE("seed " + std::to_string(kSeed) + ", forest " + std::to_string(forest));
-        RandomForest model(random, *driver);
-        std::vector<std::size_t> order(model.ObjectCount());
+        RandomForest hung(random, *driver);
+        std::vector<std::size_t> order(hung.ObjectCount());
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
         std::shuffle(order.begin(), order.end(), random);
         for (std::size_t index : order) {
-            model.Release(index);
+            hung.Release(index);
             if (HasFailure()) return;
         }
-        model.FreeSurvivors();
+        hung.FreeSurvivors();
         EXPECT_EQ(StandInLiveHeapBlocks(), heapBefore);
         EXPECT_EQ(StandInLiveModuleBlocks(), moduleBefore);
     }

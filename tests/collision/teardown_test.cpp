@@ -14,13 +14,10 @@
 #include "tests/collision/object_heap_fixture.h"
 #include "tests/collision/test_mesh.h"
 #include "tests/support/host_record.h"
+#include "tests/support/host_stand_ins.h"
 
 namespace tolm::test {
 namespace {
-
-int storeItems[2];
-int designTemplateStandIn;
-auto* const kDesignTemplate = reinterpret_cast<CollisionDesignTemplate*>(&designTemplateStandIn);
 
 class TeardownTest : public ObjectHeapTest {
 protected:
@@ -183,23 +180,6 @@ TEST_F(TeardownTest, EmptiedNodeLeavesAParentThatOthersStillHold) {
     EXPECT_EQ(Members(*parent), std::vector<MembershipLink*>{&sibling});
     EXPECT_EQ(HeapWatch::Blocks(), expected) << "the node's array, then the node; it has no buffers";
     for (void* block : NodeBlocks(parent)) HostFree(block);
-    EXPECT_EQ(HeapBlocksAdded(), 0);
-}
-
-TEST_F(TeardownTest, RecordMissingFromItsNodeChangesNoNodeAndTheRestGoesOn) {
-    MembershipLink other;
-    CollisionNode* node = MakeNode(nullptr, 1);
-    AddMember(*node, &other);
-    const std::vector<AuxEntry*> aux = HangAuxEntries(*object, 1);
-    CollisionRecord* record = HangRecord(*object, nullptr, kDesignTemplate);
-    record->node = node;  // the node does not list it
-    ReleaseObject();
-
-    EXPECT_EQ(Members(*node), std::vector<MembershipLink*>{&other});
-    EXPECT_EQ(node->refs, 1u);
-    EXPECT_EQ(HeapWatch::Blocks(), (std::vector<void*>{aux[0], record}));
-    EXPECT_EQ(MirvRecordedCallCount(), 1u) << "the template is still freed";
-    for (void* block : NodeBlocks(node)) HostFree(block);
     EXPECT_EQ(HeapBlocksAdded(), 0);
 }
 

@@ -99,14 +99,6 @@ TEST_F(VertexBlockHeapTest, TriangleTotalsBeyond32BitArraysAllocateNothing) {
     }
 }
 
-TEST_F(VertexBlockHeapTest, NullArgumentsAllocateNothing) {
-    const TestMesh mesh = FourTriangleMesh();
-    StandInResetCounters();
-    driver->BuildVertexBlock(nullptr, object, 0);
-    driver->BuildVertexBlock(mesh.Source(), nullptr, 0);
-    EXPECT_EQ(StandInAllocationCount(), 0);
-}
-
 TEST_F(VertexBlockHeapTest, ObjectsComeFromTheModulesAllocatorAndNullWithoutMemory) {
     ZGX_obj* another = driver->CreateObject();
     ASSERT_NE(another, nullptr);

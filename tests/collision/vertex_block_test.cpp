@@ -1,6 +1,5 @@
 // Vertex blocks built by slot 79 from the host's meshes and shared through slots 80 and 81,
 // as the host sees them through the driver's interface.
-#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -106,23 +105,6 @@ TEST_F(VertexBlockTest, ReferencesAreCountedAndTheLastReleaseEndsTheBlock) {
     EXPECT_EQ(block->count, 12u);
     EXPECT_EQ(EntriesOf(*block), mesh.ExpectedEntries()) << "a shared block stays as built";
     Drop(block);
-}
-
-TEST_F(VertexBlockTest, NullArgumentsDoNothing) {
-    const TestMesh mesh = FourTriangleMesh();
-    VertexBlock* block = Build(mesh);
-    ASSERT_NE(block, nullptr);
-    std::memset(object->hostWords1to6, 0x5A, sizeof object->hostWords1to6);
-    unsigned char before[sizeof(ZGX_obj)];
-    std::memcpy(before, static_cast<void*>(object), sizeof before);
-
-    driver->BuildVertexBlock(nullptr, object, kIgnored);
-    EXPECT_EQ(std::memcmp(before, static_cast<void*>(object), sizeof before), 0) << "the object is untouched";
-    driver->BuildVertexBlock(mesh.Source(), nullptr, kIgnored);
-    EXPECT_EQ(driver->AddRefVertexBlock(nullptr, kIgnored, kIgnored), nullptr);
-    driver->ReleaseVertexBlock(nullptr, object);
-    EXPECT_EQ(block->refs, 1u);
-    EXPECT_EQ(MirvRecordedCallCount(), 0u);
 }
 
 }  // namespace

@@ -19,8 +19,9 @@
 #include "platform/process_heap.h"
 #include "platform/linux/standin_control.h"
 #include "tests/collision/host_collision_data.h"
+#include "tests/collision/teardown_model.h"
 #include "tests/support/heap_watch.h"
-#include "tests/reliability/teardown_model.h"
+#include "tests/support/host_stand_ins.h"
 
 namespace tolm::test {
 namespace {
@@ -29,9 +30,6 @@ constexpr std::uint32_t kUnwritten = 0xCDCDCDCD;
 constexpr std::uint32_t kMostGroups = 4;
 constexpr std::uint32_t kMostNodes = 6;
 
-int storeItems[4];
-int designTemplateStandIn;
-auto* const kDesignTemplate = reinterpret_cast<CollisionDesignTemplate*>(&designTemplateStandIn);
 MembershipLink foreignLinks[3];  // members that belong to no record or node of the input
 
 [[noreturn]] void Fail(const char* what) {

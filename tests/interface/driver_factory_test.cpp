@@ -72,34 +72,36 @@ TEST_F(DriverFactoryTest, NullVariableWithoutADriverIsNoMisuse) {
     EXPECT_EQ(MirvRecordedCallCount(), 0u);
 }
 
-TEST_F(DriverFactoryTest, NullVariableWhileADriverIsLiveIsReportedAndKeepsIt) {
+// Each misuse in turn, on one live driver: a wrong delete must neither end the driver nor stop
+// the next misuse from being reported.
+TEST_F(DriverFactoryTest, MisusedDeleteIsReportedOnceAndKeepsTheLiveDriver) {
     DriverInterface* driver = module.createDriver();
-    DriverInterface* nothing = nullptr;
-    module.deleteDriver(&nothing);
-    EXPECT_EQ(nothing, nullptr);
-    ASSERT_EQ(MirvRecordedCallCount(), 1u);
-    EXPECT_TRUE(IsMisuseReport(HostCalls()[0]));
-    EXPECT_EQ(module.createDriver(), driver) << "the driver stays live";
-    module.deleteDriver(&driver);
-}
-
-TEST_F(DriverFactoryTest, ForeignPointerIsReportedAndNulled) {
-    DriverInterface* driver = module.createDriver();
+    ASSERT_NE(driver, nullptr);
     std::uint32_t notADriver[2] = {};
+    DriverInterface* nothing = nullptr;
     auto* foreign = reinterpret_cast<DriverInterface*>(notADriver);
-    module.deleteDriver(&foreign);
-    EXPECT_EQ(foreign, nullptr);
-    EXPECT_EQ(MisuseReports(), 1u);
-    EXPECT_EQ(module.createDriver(), driver);
-    module.deleteDriver(&driver);
-}
-
-TEST_F(DriverFactoryTest, NoVariableAtAllIsReportedOnce) {
-    DriverInterface* driver = module.createDriver();
-    module.deleteDriver(nullptr);
-    ASSERT_EQ(MirvRecordedCallCount(), 1u);
-    EXPECT_TRUE(IsMisuseReport(HostCalls()[0]));
-    EXPECT_EQ(module.createDriver(), driver);
+    const struct {
+        const char* what;
+        DriverInterface** variable;
+    } misuses[] = {
+        {"a variable holding null", &nothing},
+        {"a variable holding a pointer that is no driver", &foreign},
+        {"no variable at all", nullptr},
+    };
+    for (const auto& misuse : misuses) {
+        SCOPED_TRACE(misuse.what);
+        MirvClearRecord();
+        module.deleteDriver(misuse.variable);
+        if (misuse.variable != nullptr) {
+            EXPECT_EQ(*misuse.variable, nullptr) << "the variable is nulled";
+        }
+        const auto calls = HostCalls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_TRUE(IsMisuseReport(calls[0]));
+        EXPECT_EQ(module.createDriver(), driver) << "the driver stays live";
+    }
+    EXPECT_EQ(notADriver[0], 0u) << "what the foreign pointer points at is not the module's";
+    EXPECT_EQ(notADriver[1], 0u);
     module.deleteDriver(&driver);
 }
 

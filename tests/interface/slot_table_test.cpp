@@ -13,6 +13,7 @@
 #include "collision/scene_object.h"
 #include "tests/abi/driver_slot_expectations.h"
 #include "tests/abi/slot_call.h"
+#include "tests/camera/camera_examples.h"
 #include "tests/support/module_fixture.h"
 
 namespace tolm::test {
@@ -29,7 +30,7 @@ struct HostStorage {
     SettingsBlock settings{};
     float viewport[4] = {};
     char deviceName[32] = {};
-    CameraDesc camera{{3, 2, 1}, 1.5707964f, 2, 10, 2, 0, 0, {0, 0, 1}, {0, 1, 0}, 0};
+    CameraDesc camera = kAxisAlignedCamera;
     std::uint32_t meshSource[4] = {};  // no groups
     ZGX_obj* object = nullptr;  // the scene object that slots 79 to 81 work on
 };
@@ -119,10 +120,6 @@ INSTANTIATE_TEST_SUITE_P(EspModulo16, SlotTableAtHostAlignment, ::testing::Value
                          [](const ::testing::TestParamInfo<std::uint32_t>& info) {
                              return "Esp" + std::to_string(info.param);
                          });
-
-TEST_F(SlotTableTest, TableEntriesStandInSlotOrder) {
-    for (unsigned i = 0; i < kDriverSlots.size(); ++i) EXPECT_EQ(kDriverSlots[i].slot, i);
-}
 
 TEST_F(SlotTableTest, ConstantSlotsGiveTheSameAnswerWhateverTheyAreGiven) {
     for (const SlotExpectation& expected : kDriverSlots) {

@@ -88,28 +88,5 @@ TEST_F(WorkingSlotsTest, DriverNameIsFixedText) {
     EXPECT_STREQ(name, "Faked driver");
 }
 
-TEST_F(WorkingSlotsTest, PointerSlotsDoNothingThroughNull) {
-    HostSetupRecord record{};
-    record.setupValue = 77;
-    driver->Setup(&record);
-    EXPECT_EQ(driver->Setup(nullptr), 1u);
-    EXPECT_EQ(driver->GetSetupValue(), 77u);
-
-    SettingsBlock kept{};
-    kept.words[0] = 9;
-    driver->SetSettingsBlock(&kept);
-    driver->SetSettingsBlock(nullptr);
-    driver->GetSettingsBlock(nullptr);
-    SettingsBlock handedOut{};
-    driver->GetSettingsBlock(&handedOut);
-    EXPECT_EQ(handedOut.words[0], 9u);
-
-    float height = -1;
-    driver->Slot28(nullptr, nullptr, nullptr, &height);
-    EXPECT_EQ(height, 480.0f);
-    EXPECT_EQ(driver->CopyDeviceName(nullptr, 0), 15u);
-    EXPECT_EQ(MirvRecordedCallCount(), 0u);
-}
-
 }  // namespace
 }  // namespace tolm::test

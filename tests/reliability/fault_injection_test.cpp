@@ -1,6 +1,7 @@
 // A whole host session, run once for every allocation that the module makes in it, with that
-// one allocation failed: the call answers as its failure rules say, leaks nothing, the same
-// call works again with memory available, and the session ends with the heap balanced.
+// one allocation failed: the call is refused the way the host can see (no driver, no object,
+// or an object without a block), leaks nothing, works again with memory available, and the
+// session ends with the heap balanced.
 #include <cctype>
 #include <cstring>
 #include <functional>
@@ -17,23 +18,18 @@
 #include "host/setup_record.h"
 #include "collision/scene_object.h"
 #include "platform/linux/standin_control.h"
+#include "tests/camera/camera_examples.h"
 #include "tests/collision/host_collision_data.h"
 #include "tests/collision/object_calls.h"
 #include "tests/collision/test_mesh.h"
 #include "tests/support/host_record.h"
+#include "tests/support/host_stand_ins.h"
 #include "tests/support/loaded_module.h"
 
 namespace tolm::test {
 namespace {
 
 constexpr std::uint32_t kSetupValue = 0x5E7u;
-constexpr CameraDesc kCamera{{3, 2, 1}, 1.5707964f, 2, 10, 2, 0, 0, {0, 0, 1}, {0, 1, 0}, 0};
-// What a host may leave in an object's block words before a build; never a real block.
-auto* const kLeftover = reinterpret_cast<VertexBlock*>(std::uintptr_t{0xB10CB10C});
-
-int storeItems[2];
-int designTemplateStandIn;
-auto* const kDesignTemplate = reinterpret_cast<CollisionDesignTemplate*>(&designTemplateStandIn);
 
 // What the host holds between the calls of its session.
 struct Session {
@@ -73,7 +69,7 @@ void ExpectKeptValues(Session& s) {
     SettingsBlock settings{};
     s.driver->GetSettingsBlock(&settings);
     EXPECT_EQ(std::memcmp(&settings, &s.settings, sizeof settings), 0);
-    EXPECT_EQ(std::memcmp(s.driver->GetCameraCopy(), &kCamera, sizeof kCamera), 0);
+    EXPECT_EQ(std::memcmp(s.driver->GetCameraCopy(), &kAxisAlignedCamera, sizeof kAxisAlignedCamera), 0);
 }
 
 void CreateObject(Session& s, int index) { s.objects[index] = s.driver->CreateObject(); }
@@ -97,13 +93,13 @@ const std::vector<SessionStep>& SessionSteps() {
              record.setupValue = kSetupValue;
              s.driver->Setup(&record);
              s.driver->SetSettingsBlock(&s.settings);
-             s.driver->SetCamera(&kCamera);
+             s.driver->SetCamera(&kAxisAlignedCamera);
          },
          ExpectKeptValues},
         {"create object 0", 1, Refusal::NoObject, 0, {}, [](Session& s) { CreateObject(s, 0); },
          [](Session& s) { ExpectObject(s, 0); }},
         {"build object 0's block from two groups", 2, Refusal::NoBlock, 0,
-         [](Session& s) { s.objects[0]->secondVertexBlock = kLeftover; },
+         [](Session& s) { s.objects[0]->secondVertexBlock = kLeftoverBlock; },
          [](Session& s) { Build(s, 0, s.twoGroups); },
          [](Session& s) { ExpectBlockHolds(s.objects[0], s.twoGroups); }},
         {"create object 1", 1, Refusal::NoObject, 1, {}, [](Session& s) { CreateObject(s, 1); },

@@ -27,10 +27,11 @@
 #include "tests/abi/slot_call.h"
 #include "tests/collision/host_collision_data.h"
 #include "tests/collision/object_calls.h"
+#include "tests/collision/teardown_model.h"
 #include "tests/collision/test_mesh.h"
 #include "tests/support/heap_watch.h"
-#include "tests/reliability/teardown_model.h"
 #include "tests/support/host_record.h"
+#include "tests/support/host_stand_ins.h"
 #include "tests/support/loaded_module.h"
 
 namespace tolm::test {
@@ -45,11 +46,6 @@ constexpr int kMostHostHeldNodes = 4;
 constexpr std::uint32_t kSentinel = 0xDEADBEEF;
 constexpr unsigned kPointerSlots[] = {1, 11, 12, 25, 28, 79, 80, 81, 126};
 
-int storeItems[4];
-int designTemplateStandIn;
-auto* const kDesignTemplate = reinterpret_cast<CollisionDesignTemplate*>(&designTemplateStandIn);
-// What a host may leave in a block word before a build; never a real block.
-auto* const kLeftover = reinterpret_cast<VertexBlock*>(std::uintptr_t{0xB10CB10C});
 
 // A positive number from the environment, the fallback when unset, nothing when malformed.
 std::optional<long> EnvironmentNumber(const char* name, long fallback) {
@@ -273,7 +269,7 @@ private:
         ObjectModel* target = AnyObject([](const ObjectModel& m) { return m.first == nullptr && m.second == nullptr; });
         if (target == nullptr) return;
         const TestMesh& mesh = *meshes_[Index(meshes_.size())];
-        if (Chance(20)) target->object->secondVertexBlock = kLeftover;
+        if (Chance(20)) target->object->secondVertexBlock = kLeftoverBlock;
         driver_->BuildVertexBlock(mesh.Source(), target->object, Word());
         ++calls_;
         VertexBlock* block = target->object->vertexBlock;

@@ -1,6 +1,7 @@
 # Reliability tests of the native build (paths relative to tests/): allocation failure across
-# a whole host session, a seeded soak of random host calls, bad input for every slot and
-# object command that takes a pointer or a record. They need the Linux stand-in.
+# a whole host session, a seeded soak of random host calls, and collision records that break
+# the host's rules. They need the Linux stand-in. (Null arguments and partial triangles are
+# interface tests, run in both builds.)
 if(NOT WIN32)
   add_executable(tolm_reliability_tests
     reliability/fault_injection_test.cpp reliability/session_soak_test.cpp reliability/bad_input_test.cpp)

@@ -1,7 +1,7 @@
 #pragma once
 // A model of what the release of a scene object must do with the collision data that the
 // host hung on it: the blocks freed, in order, the host-library calls, and what the nodes of
-// the host's forest hold afterwards. Worked out from the model's own copy of the forest, so a
+// the host's forest hold afterwards. Computed from the model's own copy of the forest, so a
 // test can compare it with what the module did to the real records.
 #include <algorithm>
 #include <cstdint>
