@@ -11,6 +11,8 @@ packages=(
   libcli11-dev libtinyobjloader-dev nlohmann-json3-dev assimp-testmodels jq
   # valgrind needs the i386 C library's symbols; libFuzzer comes with clang
   valgrind libc6-dbg:i386 clang-14 libclang-rt-14-dev
+  # the package's zip archive, with fixed times and order
+  python3
   "$@"
 )
 
