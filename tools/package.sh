@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release (preset release: tolm.dll optimised and stripped, its debug information in
-# tolm.dll.debug, zgxhost beside it) and writes build/release/tolm-<version>-win32.zip, the
-# installed layout as one archive. Two runs on the same sources give the same bytes.
+# tolm.dll.debug, and zgxhost with its mirv.dll) and writes build/release/tolm-<version>-win32.zip,
+# the installed layout as one archive. Two runs on the same sources give the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh

@@ -38,8 +38,9 @@ if ! grep -q 'DW_AT_name.*: ZGX_CreateDriver$' <<<"$dwarf"; then
   exit 1
 fi
 
-cd "$folder/zgxhost"
-if ! report=$("$wine_run" ./zgxhost.exe --module ../tolm.dll 2>&1); then
+# The check that the package's README.txt gives, from the package's folder.
+cd "$folder"
+if ! report=$("$wine_run" 'zgxhost\zgxhost.exe' --module '.\tolm.dll' 2>&1); then
   echo "error: the packaged zgxhost.exe did not hold every check against the packaged tolm.dll:" >&2
   echo "$report" >&2
   exit 1
