@@ -13,8 +13,9 @@ packages=(
   librsvg2-bin python3-png
   # valgrind needs the i386 C library's symbols; libFuzzer comes with clang
   valgrind libc6-dbg:i386 clang-14 libclang-rt-14-dev
-  # the camera oracle's high-precision tan and atan; reading the DLL's export and import tables
-  python3-mpmath python3-pefile
+  # the camera oracle's high-precision tan and atan; reading the DLL's export and import
+  # tables; the package's zip archive, with fixed times and order
+  python3 python3-mpmath python3-pefile
   "$@"
 )
 

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the release (preset release: tolm.dll optimised and stripped, its debug information in
+# tolm.dll.debug, and zgxhost with its mirv.dll) and writes build/release/tolm-<version>-win32.zip,
+# the installed layout as one archive. Two runs on the same sources give the same bytes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh
+cmake --preset release >/dev/null
+cmake --build --preset release
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/release/CMakeCache.txt)
+archive=build/release/tolm-$version-win32.zip
+echo "$archive ($(stat -c %s "$archive") bytes; tolm.dll $(stat -c %s build/release/tolm.dll) bytes)"
