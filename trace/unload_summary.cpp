@@ -75,9 +75,11 @@ void ListRecords(const LiveTable& table, const char* kind, const char* kinds, De
     }
     if (table.Count() > listed) {
         TraceLine line;
+        const std::uint32_t more = table.Count() - listed;
         line.Text("  and ");
-        Amount(line, table.Count() - listed, kind, kinds);
-        line.Text(" more");
+        line.Count(more);
+        line.Text(" more ");
+        line.Text(more == 1 ? kind : kinds);
         line.Write();
     }
 }
