@@ -2,12 +2,12 @@
 // A call traced as it passes: the call runs first, exactly as without tracing, and then one
 // line says what came in and what went back: "#12 driver slot 81 ReleaseVertexBlock(0x00a1b2c8,
 // 0x00a1b300) returns nothing". The arguments are described after the call, by the Values
-// type's Argument and Answer overloads, which read no field of a record that the module does
-// not read itself. The default build compiles the call alone.
+// type's Argument and Answer overloads, which read only fields of a record that the module
+// reads when it uses the record. The default build compiles the call alone.
 #include <cstdint>
 #include <type_traits>
-#include <utility>
 
+#include "host/slot_list.h"
 #include "trace/call_sites.h"
 #include "trace/trace_line.h"
 

@@ -19,8 +19,7 @@ if(NOT WIN32)
     # restores them cannot be seen working there; the Wine and sanitizer runs check it.
     add_test(NAME unit_tests COMMAND tolm_unit_tests
       --gtest_filter=-FloatingPointGuard.RestoresTheCallersWordsAndFlagsAndDropsItsOwn)
-    add_test(NAME trace_tests COMMAND tolm_trace_tests
-      --gtest_filter=-TracedHostStateTest.FormattingFloatsLeavesTheHostsFloatingPointStateAsItWas)
+    add_test(NAME trace_tests COMMAND tolm_trace_tests)
     add_test(NAME trace_unit_tests COMMAND tolm_trace_unit_tests)
     add_test(NAME reliability_tests COMMAND tolm_reliability_tests)
     add_test(NAME reliability_tests_traced COMMAND tolm_reliability_tests)

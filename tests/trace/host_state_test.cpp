@@ -12,6 +12,7 @@
 #include "tests/abi/slot_call.h"
 #include "tests/camera/floating_point_state.h"
 #include "tests/trace/traced_module.h"
+#include "tools/host_library/recorded_calls.h"
 
 namespace tolm::test {
 namespace {
@@ -24,8 +25,11 @@ protected:
         ASSERT_TRUE(module.Loaded()) << module.Error();
         driver = module.createDriver();
         ASSERT_NE(driver, nullptr);
+        MirvClearRecord();
     }
-    void TearDown() override { module.deleteDriver(&driver); }
+    void TearDown() override {
+        if (driver != nullptr) module.deleteDriver(&driver);
+    }
 
     LoadedModule module{TracedModulePath()};
     DriverInterface* driver = nullptr;

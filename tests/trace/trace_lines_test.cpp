@@ -12,6 +12,7 @@
 #include "tests/trace/host_sessions.h"
 #include "tests/trace/masked_trace.h"
 #include "tests/trace/traced_module.h"
+#include "tools/host_library/recorded_calls.h"
 
 #if defined(_WIN32)
 #include <cstdlib>
@@ -57,6 +58,7 @@ TracedRun RunSession(const std::string& session) {
 
 TracedRun RunSession(const std::string& session) {
     StandInClearDebugOutput();
+    MirvClearRecord();
     TracedRun traced;
     LeftBehind left{};
     {
@@ -93,6 +95,7 @@ TEST(TraceLines, LeakingSessionNamesTheDriverObjectAndBlockLeftLive) {
 TEST(TraceLines, SummaryListsAHundredRecordsOfAKindAndCountsTheRest) {
     constexpr int kObjects = 102;
     StandInClearDebugOutput();
+    MirvClearRecord();
     std::vector<ZGX_obj*> objects;
     {
         LoadedModule module(TracedModulePath());
