@@ -10,6 +10,7 @@
 #include "host/host_library.h"
 #include "platform/module_memory.h"
 #include "platform/process_heap.h"
+#include "trace/live_records.h"
 
 namespace tolm {
 namespace {
@@ -60,6 +61,7 @@ void ReleaseObject(ZGX_obj* object) {
         if (record->node != nullptr) ReleaseCollisionNode(record->node, &record->link);
         FreeToProcessHeap(record);
     }
+    trace::NoteObjectReleased(object);
     platform::FreeModuleMemory(object);
 }
 

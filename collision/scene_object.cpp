@@ -4,10 +4,12 @@
 #include <new>
 
 #include "collision/object_teardown.h"
+#include "collision/traced_scene_object.h"
 #include "host/collision_records.h"
 #include "host/host_library.h"
 #include "host/mesh_records.h"
 #include "platform/module_memory.h"
+#include "trace/live_records.h"
 
 namespace tolm {
 namespace {
@@ -17,9 +19,11 @@ constexpr std::size_t kObjSlot8RecordBytes = 28;
 }  // namespace
 
 ZGX_obj* CreateObject() {
-    void* memory = platform::AllocateModuleMemory(sizeof(ZGX_obj));
+    void* memory = platform::AllocateModuleMemory(sizeof(MadeSceneObject));
     if (memory == nullptr) return nullptr;
-    return new (memory) ZGX_obj();
+    ZGX_obj* object = new (memory) MadeSceneObject();
+    trace::NoteObjectMade(object);
+    return object;
 }
 
 std::uint32_t* ZGX_obj::ObjSlot3(std::uint32_t* first, std::uint32_t* second) {

@@ -10,6 +10,7 @@
 #include "collision/scene_object.h"
 #include "host/mesh_records.h"
 #include "platform/process_heap.h"
+#include "trace/live_records.h"
 
 namespace tolm {
 namespace {
@@ -85,6 +86,7 @@ void BuildVertexBlock(const MeshSource* source, ZGX_obj* object) {
     block->data = data;
     block->refs = 1;
     object->vertexBlock = block;
+    trace::NoteBlockBuilt(block);
 }
 
 VertexBlock* AddRefVertexBlock(VertexBlock* block) {
@@ -94,6 +96,7 @@ VertexBlock* AddRefVertexBlock(VertexBlock* block) {
 
 void ReleaseVertexBlock(VertexBlock* block) {
     if (block == nullptr || --block->refs != 0) return;
+    trace::NoteBlockFreed(block);
     FreeToProcessHeap(block->data);
     FreeToProcessHeap(block);
 }

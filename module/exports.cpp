@@ -3,26 +3,44 @@
 #include <new>
 
 #include "collision/live_driver.h"
-#include "driver/fake_driver.h"
+#include "driver/tracing_driver.h"
 #include "host/host_library.h"
 #include "platform/module_memory.h"
+#include "trace/traced_call.h"
 
 namespace {
-constexpr char kDeleteMisuse[] = "ZGX_DeleteDriver";
-}
 
-extern "C" tolm::DriverInterface* ZGX_CreateDriver() {
-    using namespace tolm;
+using namespace tolm;
+
+constexpr char kDeleteMisuse[] = "ZGX_DeleteDriver";
+
+// ZGX_DeleteDriver's argument as the host passed it: the variable, and the driver that it held
+// before the call nulled it.
+struct DriverVariable {
+    DriverInterface* const* variable;
+    const DriverInterface* held;
+};
+
+struct ExportValues : trace::PlainValues {
+    using PlainValues::Argument;
+    static void Argument(trace::TraceLine& line, const DriverVariable& given) {
+        line.Address(given.variable);
+        if (given.variable == nullptr) return;
+        line.Text(" holding ");
+        line.Address(given.held);
+    }
+};
+
+DriverInterface* CreateDriver() {
     if (theDriver == nullptr) {
-        void* memory = platform::AllocateModuleMemory(sizeof(FakeDriver));
+        void* memory = platform::AllocateModuleMemory(sizeof(MadeDriver));
         if (memory == nullptr) return nullptr;
-        theDriver = new (memory) FakeDriver();
+        theDriver = new (memory) MadeDriver();
     }
     return theDriver;
 }
 
-extern "C" void ZGX_DeleteDriver(tolm::DriverInterface** driverVariable) {
-    using namespace tolm;
+void DeleteDriver(DriverInterface** driverVariable) {
     if (driverVariable == nullptr) {
         // No variable at all: report it like any other misuse, and touch nothing.
         host::ReportMisuse(kDeleteMisuse);
@@ -39,4 +57,17 @@ extern "C" void ZGX_DeleteDriver(tolm::DriverInterface** driverVariable) {
         host::ReportMisuse(kDeleteMisuse);
     }
     *driverVariable = nullptr;
+}
+
+}  // namespace
+
+extern "C" tolm::DriverInterface* ZGX_CreateDriver() {
+    return trace::Traced<ExportValues>({trace::Interface::Export, trace::kCreateDriverExport},
+                                       [] { return CreateDriver(); });
+}
+
+extern "C" void ZGX_DeleteDriver(tolm::DriverInterface** driverVariable) {
+    const DriverVariable given{driverVariable, driverVariable == nullptr ? nullptr : *driverVariable};
+    trace::Traced<ExportValues>({trace::Interface::Export, trace::kDeleteDriverExport},
+                                [&] { DeleteDriver(driverVariable); }, given);
 }

@@ -15,6 +15,7 @@ long allocationCount;
 long failingAllocation = -1;
 void (*freeObserver)(void* block);
 std::string debugOutput;
+thread_local DWORD lastError;
 
 HANDLE TheProcessHeap() { return &processHeapTag; }
 
@@ -55,6 +56,9 @@ BOOL HeapFree(HANDLE heap, DWORD, LPVOID block) {
 void OutputDebugStringA(LPCSTR text) {
     if (text != nullptr) debugOutput += text;
 }
+
+DWORD GetLastError() { return lastError; }
+void SetLastError(DWORD error) { lastError = error; }
 
 long StandInLiveHeapBlocks() { return liveHeapBlocks; }
 long StandInForeignHeapCalls() { return foreignHeapCalls; }

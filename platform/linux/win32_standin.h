@@ -23,4 +23,6 @@ HANDLE GetProcessHeap();
 LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
 BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block);
 void OutputDebugStringA(LPCSTR text);
+DWORD GetLastError();
+void SetLastError(DWORD error);
 }

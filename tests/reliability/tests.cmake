@@ -11,18 +11,28 @@ if(NOT WIN32)
     # Every valgrind start costs about a second, so each program is one CTest entry here
     # instead of one entry per test case.
     get_property(discovered DIRECTORY PROPERTY TEST_INCLUDE_FILES)
-    list(FILTER discovered EXCLUDE REGEX "/(tolm_native_tests|tolm_unit_tests)\\[")
+    list(FILTER discovered EXCLUDE REGEX "/(tolm_native_tests|tolm_unit_tests|tolm_trace_tests|tolm_trace_unit_tests)\\[")
     set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES ${discovered})
+    set(traced TOLM_TEST_MODULE=$<TARGET_FILE:tolm_trace>)
     add_test(NAME native_tests COMMAND tolm_native_tests)
+    add_test(NAME native_tests_traced COMMAND tolm_native_tests --gtest_filter=${TOLM_TRACED_FILTER})
     # valgrind keeps no x87 control word or exception flags of its own, so the guard that
     # restores them cannot be seen working there; the Wine and sanitizer runs check it.
     add_test(NAME unit_tests COMMAND tolm_unit_tests
       --gtest_filter=-FloatingPointGuard.RestoresTheCallersWordsAndFlagsAndDropsItsOwn)
+    add_test(NAME trace_tests COMMAND tolm_trace_tests)
+    add_test(NAME trace_unit_tests COMMAND tolm_trace_unit_tests)
     add_test(NAME reliability_tests COMMAND tolm_reliability_tests)
+    add_test(NAME reliability_tests_traced COMMAND tolm_reliability_tests)
     # Under valgrind a shorter soak keeps the run to seconds.
     set_tests_properties(reliability_tests PROPERTIES ENVIRONMENT TOLM_SOAK_CALLS=100000)
+    set_tests_properties(reliability_tests_traced PROPERTIES ENVIRONMENT "TOLM_SOAK_CALLS=100000;${traced}")
+    set_tests_properties(native_tests_traced PROPERTIES ENVIRONMENT ${traced})
   else()
     gtest_discover_tests(tolm_reliability_tests DISCOVERY_TIMEOUT 60)
+    # Against the tracing build too: it must fail, count and free exactly as tolm does.
+    gtest_discover_tests(tolm_reliability_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX traced.
+      PROPERTIES ENVIRONMENT TOLM_TEST_MODULE=$<TARGET_FILE:tolm_trace>)
   endif()
 
   # The leak checker of the build is really on: a deliberate leak must be reported.

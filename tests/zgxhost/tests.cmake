@@ -1,8 +1,11 @@
 # zgxhost end to end: real models and a table of bad inputs (paths relative to tests/).
 if(WIN32)
   set(zgxhost_command ${PROJECT_SOURCE_DIR}/tools/wine-run.sh $<TARGET_FILE:zgxhost>)
+  # Found next to zgxhost.exe, as a host finds its driver.
+  set(traced_module $<TARGET_FILE_NAME:tolm_trace>)
 else()
   set(zgxhost_command $<TARGET_FILE:zgxhost>)
+  set(traced_module $<TARGET_FILE:tolm_trace>)
 endif()
 add_test(NAME zgxhost_models
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/session_test.sh ${zgxhost_command}
@@ -29,3 +32,7 @@ add_executable(zgxhost_output_file_test zgxhost/output_file_test.cpp
 target_include_directories(zgxhost_output_file_test PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(zgxhost_output_file_test PRIVATE GTest::gtest_main)
 add_test(NAME zgxhost_output_file COMMAND zgxhost_output_file_test)
+
+add_test(NAME zgxhost_trace
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/trace_test.sh ${traced_module} ${zgxhost_command}
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -3,6 +3,7 @@
 // unload) and reports what the module did. Exit status: 0 every check held, 1 a check
 // failed, 2 bad usage or input, 4 the tool itself could not go on (a file it cannot write).
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,12 @@ constexpr int kCheckFailed = 1;
 constexpr int kBadInput = 2;
 constexpr int kToolFailed = 4;
 
+// The debugger output as the session saw it, one write a captured text, unchanged.
+void WriteDebuggerOutput(const tolm::zgxhost::Report& report, std::ofstream& file) {
+    if (!report.contains("debuggerOutput")) return;
+    for (const auto& text : report["debuggerOutput"]) file << text.get<std::string>();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -35,6 +42,7 @@ int main(int argc, char** argv) {
     bool json = false;
     bool quiet = false;
     std::string reportFile;
+    std::string traceFile;
     app.add_option("--module", options.modulePath, "driver module to load")->capture_default_str();
     app.add_option("--mesh", meshPath, "Wavefront OBJ file to build the vertex block from (default: a cube)");
     app.add_option("--camera", cameraValues, std::string("camera record: ") + kCameraValueNames)
@@ -48,6 +56,7 @@ int main(int argc, char** argv) {
         ->type_name("FILE");
     CLI::Option* jsonFlag = app.add_flag("--json", json, "print the report as one JSON document");
     app.add_flag("--quiet", quiet, "print nothing but failed checks")->excludes(jsonFlag);
+    app.add_option("--trace", traceFile, "also write the module's debugger output to FILE")->type_name("FILE");
     // How the Windows flavour's debugger parent gets the report back from its session child.
     app.add_option("--report-file", reportFile)->group("");
     try {
@@ -63,9 +72,19 @@ int main(int argc, char** argv) {
     if (!svgPath.empty()) options.svgPath = svgPath;
     try {
         if (!reportFile.empty()) return RunReportingTo(options, reportFile);
+        // Opened before the session, so that a path that cannot be written stops it at once.
+        std::ofstream trace;
+        if (!traceFile.empty()) {
+            trace.open(traceFile, std::ios::binary);
+            if (!trace) {
+                throw InputError("cannot write the trace file '" + traceFile +
+                                 "'; give --trace a path in a folder that exists and can be written");
+            }
+        }
         const std::optional<Report> report =
             RunWatchingDebugOutput(options, argv[0], std::vector<std::string>(argv + 1, argv + argc));
         if (!report) return kBadInput;
+        if (trace.is_open()) WriteDebuggerOutput(*report, trace);
         PrintReport(*report, json ? ReportStyle::Json : quiet ? ReportStyle::Quiet : ReportStyle::Text);
         const std::optional<std::string> pictureError = PictureError(*report);
         if (pictureError) std::fprintf(stderr, "zgxhost: error: %s\n", pictureError->c_str());

@@ -1,0 +1,76 @@
+#include "driver/tracing_driver.h"
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+
+#include "camera/floating_point_guard.h"
+#include "host/camera_desc.h"
+#include "host/mesh_records.h"
+#include "trace/trace_line.h"
+
+namespace tolm {
+namespace {
+
+// The shortest text that reads back as the same float. Callers hold a FloatingPointGuard: the
+// C++ library's conversion may run on the x87 unit, where a signalling NaN or a denormal
+// raises a flag, and an unmasked one an exception.
+void Float(trace::TraceLine& line, float value) {
+    char digits[32];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    line.Text({digits, static_cast<std::size_t>(end.ptr - digits)});
+}
+
+void Triple(trace::TraceLine& line, const Float3& v) {
+    line.Text("(");
+    Float(line, v.x);
+    line.Text(", ");
+    Float(line, v.y);
+    line.Text(", ");
+    Float(line, v.z);
+    line.Text(")");
+}
+
+// As BuildVertexBlock adds them up, stopping where it stops: past the largest total whose
+// array fits in 32 bits no further group is read.
+constexpr std::uint64_t kMostTriangles = std::numeric_limits<std::uint32_t>::max() / kTriangleBytes;
+
+}  // namespace
+
+void DriverValues::Argument(trace::TraceLine& line, const CameraDesc* camera) {
+    line.Address(camera);
+    if (camera == nullptr) return;
+    const FloatingPointGuard guard;
+    line.Text(" {position ");
+    Triple(line, camera->position);
+    line.Text(", direction ");
+    Triple(line, camera->direction);
+    line.Text(", field of view ");
+    Float(line, camera->fieldOfView);
+    line.Text("}");
+}
+
+void DriverValues::Argument(trace::TraceLine& line, const MeshSource* source) {
+    line.Address(source);
+    if (source == nullptr) return;
+    std::uint64_t triangles = 0;
+    for (std::uint32_t i = 0; i < source->groupCount && triangles <= kMostTriangles; ++i) {
+        triangles += source->groups[i].triangles;
+    }
+    line.Text(" {");
+    line.Count(source->groupCount);
+    line.Text(source->groupCount == 1 ? " group, " : " groups, ");
+    if (triangles > kMostTriangles) {
+        line.Text("too many triangles for one block}");
+        return;
+    }
+    line.Count(static_cast<std::uint32_t>(triangles));
+    line.Text(triangles == 1 ? " triangle}" : " triangles}");
+}
+
+void DriverValues::Answer(trace::TraceLine& line, float value) {
+    const FloatingPointGuard guard;
+    Float(line, value);
+}
+
+}  // namespace tolm

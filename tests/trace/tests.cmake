@@ -1,0 +1,27 @@
+# Tests that only the tracing build passes (paths relative to tests/): the lines of whole host
+# sessions with their unload summaries, and that tracing leaves the host's state alone. The
+# conformance tests run against both builds (see tests/CMakeLists.txt).
+set(trace_tests trace/trace_lines_test.cpp trace/host_state_test.cpp)
+
+if(WIN32)
+  # Both programs live in the folder where the tracing build is tolm.dll.
+  add_executable(trace_session_probe trace/session_probe.cpp)
+  target_link_libraries(trace_session_probe PRIVATE module_loader tolm_platform)
+  target_include_directories(trace_session_probe PRIVATE ${PROJECT_SOURCE_DIR})
+
+  add_executable(tolm_wine_trace_tests ${trace_tests})
+  target_link_libraries(tolm_wine_trace_tests PRIVATE tolm_test_support debugger_session GTest::gtest_main)
+  set_target_properties(trace_session_probe tolm_wine_trace_tests PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${traced_folder})
+else()
+  add_executable(tolm_trace_tests ${trace_tests})
+  target_link_libraries(tolm_trace_tests PRIVATE tolm_test_support GTest::gtest_main)
+  target_compile_definitions(tolm_trace_tests PRIVATE TOLM_TRACE_MODULE_PATH="$<TARGET_FILE:tolm_trace>")
+  gtest_discover_tests(tolm_trace_tests DISCOVERY_TIMEOUT 60)
+
+  # White-box: the tracing build's own code, linked in.
+  add_executable(tolm_trace_unit_tests trace/trace_line_test.cpp trace/live_table_test.cpp)
+  target_link_libraries(tolm_trace_unit_tests PRIVATE tolm_trace_code GTest::gtest_main)
+  target_include_directories(tolm_trace_unit_tests PRIVATE ${PROJECT_SOURCE_DIR})
+  gtest_discover_tests(tolm_trace_unit_tests DISCOVERY_TIMEOUT 60)
+endif()

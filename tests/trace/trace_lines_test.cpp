@@ -1,0 +1,122 @@
+// The tracing build's lines for whole host sessions, compared with the expected text: every
+// call with its arguments and answer, then the unload summary, for a session that gives
+// everything back and for one that leaks. Natively the session runs here and the platform
+// stand-in keeps the debugger output; on Windows a probe program runs it under a real
+// debugger.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/trace/expected_traces.h"
+#include "tests/trace/host_sessions.h"
+#include "tests/trace/masked_trace.h"
+#include "tests/trace/traced_module.h"
+#include "tools/host_library/recorded_calls.h"
+
+#if defined(_WIN32)
+#include <cstdlib>
+
+#include "tools/debugger_session/debugger_session.h"
+#else
+#include "platform/linux/standin_control.h"
+#include "platform/module_memory.h"
+#include "platform/platform.h"
+#endif
+
+namespace tolm::test {
+namespace {
+
+struct TracedRun {
+    std::string trace;   // everything the module wrote to the debugger output
+    AddressNames names;  // what the session named
+};
+
+#if defined(_WIN32)
+
+constexpr char kNameLine[] = "probe name ";
+
+TracedRun RunSession(const std::string& session) {
+    const tools::DebuggedRun run = tools::RunUnderDebugger("trace_session_probe.exe " + session);
+    EXPECT_TRUE(run.started) << "trace_session_probe.exe did not start";
+    EXPECT_EQ(run.exitCode, 0u) << "the probe could not load tolm.dll or does not know '" << session << "'";
+    TracedRun traced;
+    for (const std::string& text : run.debugStrings) {
+        if (text.rfind(kNameLine, 0) != 0) {
+            traced.trace += text;
+            continue;
+        }
+        const std::size_t lastSpace = text.rfind(' ');
+        const auto address = static_cast<std::uintptr_t>(std::strtoul(text.c_str() + lastSpace + 1, nullptr, 16));
+        traced.names.push_back({text.substr(sizeof kNameLine - 1, lastSpace - (sizeof kNameLine - 1)),
+                                reinterpret_cast<const void*>(address)});
+    }
+    return traced;
+}
+
+#else
+
+TracedRun RunSession(const std::string& session) {
+    StandInClearDebugOutput();
+    MirvClearRecord();
+    TracedRun traced;
+    LeftBehind left{};
+    {
+        LoadedModule module(TracedModulePath());
+        EXPECT_TRUE(module.Loaded()) << module.Error();
+        if (!module.Loaded()) return traced;
+        traced.names = session == "short" ? RunShortSession(module) : RunLeakingSession(module, left);
+        module.Unload();
+    }
+    traced.trace = StandInDebugOutput();
+    // What the leaking session left, given back now that the module has written its summary.
+    if (left.block != nullptr) {
+        HeapFree(GetProcessHeap(), 0, left.block->data);
+        HeapFree(GetProcessHeap(), 0, left.block);
+    }
+    platform::FreeModuleMemory(left.object);
+    platform::FreeModuleMemory(left.driver);
+    return traced;
+}
+
+#endif
+
+TEST(TraceLines, ShortSessionGivesEveryCallAndAnAllClearSummary) {
+    const TracedRun run = RunSession("short");
+    EXPECT_EQ(Masked(run.trace, run.names), kShortSessionTrace);
+}
+
+TEST(TraceLines, LeakingSessionNamesTheDriverObjectAndBlockLeftLive) {
+    const TracedRun run = RunSession("leaking");
+    EXPECT_EQ(Masked(run.trace, run.names), kLeakingSessionTrace);
+}
+
+#if !defined(_WIN32)
+TEST(TraceLines, SummaryListsAHundredRecordsOfAKindAndCountsTheRest) {
+    constexpr int kObjects = 102;
+    StandInClearDebugOutput();
+    MirvClearRecord();
+    std::vector<ZGX_obj*> objects;
+    {
+        LoadedModule module(TracedModulePath());
+        ASSERT_TRUE(module.Loaded()) << module.Error();
+        DriverInterface* driver = module.createDriver();
+        for (int i = 0; i < kObjects; ++i) objects.push_back(driver->CreateObject());
+        module.deleteDriver(&driver);
+    }
+    const std::string trace = StandInDebugOutput();
+    for (ZGX_obj* object : objects) platform::FreeModuleMemory(object);
+
+    EXPECT_NE(trace.find("Tolm.dll: still live: 102 scene objects\n"), std::string::npos) << trace;
+    int listed = 0;
+    for (std::size_t at = trace.find("Tolm.dll:   scene object 0x"); at != std::string::npos;
+         at = trace.find("Tolm.dll:   scene object 0x", at + 1)) {
+        ++listed;
+    }
+    EXPECT_EQ(listed, 100);
+    EXPECT_NE(trace.find("Tolm.dll:   and 2 more scene objects\n"), std::string::npos) << trace;
+}
+#endif
+
+}  // namespace
+}  // namespace tolm::test

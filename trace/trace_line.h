@@ -1,0 +1,42 @@
+#pragma once
+// One line of the tracing build's debugger output, put together in a fixed buffer on the
+// caller's stack: nothing is allocated, no C library formatting runs, and the host's
+// last-error value is the same after the line is written as before.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace tolm::trace {
+
+class TraceLine {
+public:
+    // Starts with the prefix of every line the module writes, "Tolm.dll: ".
+    TraceLine();
+    TraceLine(const TraceLine&) = delete;
+    TraceLine& operator=(const TraceLine&) = delete;
+
+    void Text(std::string_view text);
+    // Below 65536 in decimal, from there on in hexadecimal: counts and sizes read as numbers,
+    // handles and bit patterns as what they are.
+    void Number(std::uint32_t value);
+    // Always decimal, for the summary's counts.
+    void Count(std::uint32_t value);
+    // Eight hexadecimal digits, or "null".
+    void Address(const void* pointer);
+
+    // Ends the line with a line feed and writes it to the debugger output. A line too long
+    // for the buffer is cut and ends in "...".
+    void Write();
+
+private:
+    // Room for a call with eight arguments or a camera record summarised, with some to spare.
+    static constexpr std::size_t kCapacity = 320;
+    // Kept free at the end for "...", the line feed and the terminating zero.
+    static constexpr std::size_t kEnding = 5;
+
+    char text_[kCapacity];
+    std::size_t length_ = 0;
+    bool cut_ = false;
+};
+
+}  // namespace tolm::trace
