@@ -1,9 +1,43 @@
-# zgxhost end to end: real models and a table of bad inputs (paths relative to tests/).
+# zgxhost end to end: real models, a table of bad inputs, crashing modules, the process
+# model and the report's fields (paths relative to tests/).
 if(WIN32)
   set(zgxhost_command ${PROJECT_SOURCE_DIR}/tools/wine-run.sh $<TARGET_FILE:zgxhost>)
 else()
   set(zgxhost_command $<TARGET_FILE:zgxhost>)
 endif()
+
+# Driver modules that fail the session: by crashing in ZGX_CreateDriver or in the first slot
+# called, or by giving no driver.
+foreach(failure crash_on_create crash_in_slot no_driver)
+  add_library(zgxhost_${failure} SHARED zgxhost/failing_module.cpp)
+  target_include_directories(zgxhost_${failure} PRIVATE ${PROJECT_SOURCE_DIR})
+  string(TOUPPER ${failure} mode)
+  target_compile_definitions(zgxhost_${failure} PRIVATE TOLM_FAIL_${mode})
+  # Its crash is the test's subject, not a finding.
+  target_compile_options(zgxhost_${failure} PRIVATE -fno-sanitize=all)
+  if(WIN32)
+    target_sources(zgxhost_${failure} PRIVATE zgxhost/failing_module.def)
+    set_target_properties(zgxhost_${failure} PROPERTIES PREFIX "")
+  endif()
+endforeach()
+
+if(WIN32)
+  # A module that imports a library that no folder has: linked against its import library alone.
+  set(absent_import ${CMAKE_CURRENT_BINARY_DIR}/libzgxhost_absent_library.a)
+  add_custom_command(OUTPUT ${absent_import}
+    COMMAND ${CMAKE_DLLTOOL} --input-def ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/absent_library.def
+            --output-lib ${absent_import}
+    DEPENDS zgxhost/absent_library.def)
+  add_custom_target(zgxhost_absent_import DEPENDS ${absent_import})
+  add_library(zgxhost_needs_absent SHARED zgxhost/failing_module.cpp zgxhost/failing_module.def)
+  target_include_directories(zgxhost_needs_absent PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(zgxhost_needs_absent PRIVATE TOLM_FAIL_NEEDS_ABSENT)
+  set_target_properties(zgxhost_needs_absent PROPERTIES PREFIX "")
+  add_dependencies(zgxhost_needs_absent zgxhost_absent_import)
+  target_link_libraries(zgxhost_needs_absent PRIVATE ${absent_import})
+  set(needs_absent $<TARGET_FILE:zgxhost_needs_absent>)
+endif()
+
 add_test(NAME zgxhost_models
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/session_test.sh ${zgxhost_command}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
@@ -11,3 +45,8 @@ add_test(NAME zgxhost_bad_input
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/bad_input_test.sh ${zgxhost_command}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 set_tests_properties(zgxhost_bad_input PROPERTIES ENVIRONMENT MODULE_WITHOUT_EXPORTS=$<TARGET_FILE:mirv>)
+add_test(NAME zgxhost_process
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/process_test.sh ${zgxhost_command}
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+set_tests_properties(zgxhost_process PROPERTIES ENVIRONMENT
+  "CRASH_ON_CREATE=$<TARGET_FILE:zgxhost_crash_on_create>;CRASH_IN_SLOT=$<TARGET_FILE:zgxhost_crash_in_slot>;NO_DRIVER=$<TARGET_FILE:zgxhost_no_driver>;NM=${CMAKE_NM};MODULE=$<TARGET_FILE:tolm>;NEEDS_ABSENT=${needs_absent};SOURCE_DIR=${PROJECT_SOURCE_DIR}")

@@ -32,12 +32,13 @@ std::wstring ProgramFolder() {
     return path.substr(0, path.find_last_of(L"\\/") + 1);
 }
 
-// The first library that the module imports and the loader cannot find, for error 126,
-// which otherwise names nothing. Empty when every import is found (a library further down
-// is then missing) or the module cannot even be mapped.
-std::string MissingImportOf(const std::wstring& path) {
+// Why LoadLibraryW failed with `error`, in words: error 126 stands both for a missing file
+// and for a missing library that the module imports, which it does not name.
+std::string WhyNotLoaded(const std::wstring& path, DWORD error) {
+    const std::string number = " (Windows error " + std::to_string(error) + ")";
+    if (error != ERROR_MOD_NOT_FOUND) return number + "; give the path of a 32-bit driver DLL";
     HMODULE image = LoadLibraryExW(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
-    if (image == nullptr) return {};
+    if (image == nullptr) return ": there is no such file";
     const auto* base = reinterpret_cast<const unsigned char*>(image);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
@@ -57,7 +58,8 @@ std::string MissingImportOf(const std::wstring& path) {
         }
     }
     FreeLibrary(image);
-    return missing;
+    if (missing.empty()) return number + ": a library that one of its libraries imports is missing";
+    return ": it needs " + missing + ", which is neither beside the program nor on PATH; put it there";
 }
 
 }  // namespace
@@ -68,15 +70,7 @@ ModuleLoader::ModuleLoader(const std::string& path) {
     const std::wstring widePath = Widen(path);
     handle_ = LoadLibraryW(widePath.c_str());
     if (handle_ == nullptr) {
-        const DWORD error = GetLastError();
-        const std::string missing = error == ERROR_MOD_NOT_FOUND ? MissingImportOf(widePath) : std::string();
-        if (!missing.empty()) {
-            error_ = "cannot load module '" + path + "': it needs " + missing +
-                     ", which is neither beside the program nor on PATH; put it there";
-        } else {
-            error_ = "cannot load module '" + path + "' (Windows error " + std::to_string(error) +
-                     "); give the path of a 32-bit driver DLL";
-        }
+        error_ = "cannot load module '" + path + "'" + WhyNotLoaded(widePath, GetLastError());
         return;
     }
     // The host binds by ordinal; a DLL whose ordinals 1 and 2 are other functions must not be

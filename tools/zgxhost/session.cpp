@@ -23,6 +23,48 @@ namespace {
 
 using json = Report;
 
+// What the session made in the module is given back even when the session stops early
+// (zgxhost ran out of memory), as a host that stops releases its objects and deletes its
+// driver: the module's memory is not left behind.
+class HeldObject {
+public:
+    explicit HeldObject(ObjectInterface& table) : table_(table) {}
+    ~HeldObject() { Release(); }
+    HeldObject(const HeldObject&) = delete;
+    HeldObject& operator=(const HeldObject&) = delete;
+
+    void Release() {
+        if (released_) return;
+        released_ = true;
+        table_.DoCommand(CMD_RELEASE, nullptr);
+    }
+
+private:
+    ObjectInterface& table_;
+    bool released_ = false;
+};
+
+class HeldDriver {
+public:
+    HeldDriver(tools::ModuleLoader& module, DriverInterface* created) : driver(created), module_(module) {}
+    ~HeldDriver() { Delete(); }
+    HeldDriver(const HeldDriver&) = delete;
+    HeldDriver& operator=(const HeldDriver&) = delete;
+
+    // Once only, whatever the module leaves in the variable.
+    void Delete() {
+        if (deleted_ || driver == nullptr) return;
+        deleted_ = true;
+        module_.deleteDriver(&driver);
+    }
+
+    DriverInterface* driver;  // the host's driver variable, which ZGX_DeleteDriver nulls
+
+private:
+    tools::ModuleLoader& module_;
+    bool deleted_ = false;
+};
+
 json Vector(const Float3& v) { return {Number(v.x), Number(v.y), Number(v.z)}; }
 
 template <std::size_t n>
@@ -122,11 +164,11 @@ std::string Address(const void* pointer) {
     return text;
 }
 
-json TeardownReport(ZGX_obj* object, ObjectInterface& table, const HostLibraryRecord& record, long heapBefore,
+json TeardownReport(ZGX_obj* object, HeldObject& held, const HostLibraryRecord& record, long heapBefore,
                     Checks& checks) {
     const HungCollisionData hung = HangCollisionData(object);
     record.clear();
-    table.DoCommand(CMD_RELEASE, nullptr);
+    held.Release();
 
     json calls = json::array();
     bool asExpected = record.callCount() == hung.expectedCalls.size();
@@ -175,31 +217,32 @@ Report RunSession(const SessionOptions& options, StepObserver& steps) {
                    {"module", ModuleFileReport(options.modulePath, module.LoadedFrom())},
                    {"mesh", MeshReport(mesh)}};
     steps.Enter(Step::CreateDriver);
-    DriverInterface* driver = module.createDriver();
-    if (checks.Record(CheckId::DriverCreated, driver != nullptr)) {
+    HeldDriver held(module, module.createDriver());
+    if (checks.Record(CheckId::DriverCreated, held.driver != nullptr)) {
+        DriverInterface& driver = *held.driver;
         steps.Enter(Step::StartUpAnswers);
-        report["driver"] = DriverReport(*driver);
+        report["driver"] = DriverReport(driver);
         steps.Enter(Step::SetCamera);
-        report["view"] = ViewReport(*driver, camera, mesh);
+        report["view"] = ViewReport(driver, camera, mesh);
 
         const long heapBefore = LiveProcessHeapBlocks();
         steps.Enter(Step::CreateObject);
-        ZGX_obj* object = driver->CreateObject();
+        ZGX_obj* object = driver.CreateObject();
         if (checks.Record(CheckId::ObjectCreated, object != nullptr)) {
-            HostMeshRecords records(mesh);
-            steps.Enter(Step::BuildBlock);
-            driver->BuildVertexBlock(records.Source(), object, 0);
             // As the host does, talk to the object only through its table, the object's first
             // word; the module's own class stays out of sight, so no call can bypass the table.
-            ObjectInterface& table = *reinterpret_cast<ObjectInterface*>(object);
+            HeldObject heldObject(*reinterpret_cast<ObjectInterface*>(object));
+            HostMeshRecords records(mesh);
+            steps.Enter(Step::BuildBlock);
+            driver.BuildVertexBlock(records.Source(), object, 0);
             steps.Enter(Step::ReadBack);
-            report["block"] = BlockReport(table, mesh, checks);
+            report["block"] = BlockReport(*reinterpret_cast<ObjectInterface*>(object), mesh, checks);
             steps.Enter(Step::Release);
-            report["teardown"] = TeardownReport(object, table, hostLibrary, heapBefore, checks);
+            report["teardown"] = TeardownReport(object, heldObject, hostLibrary, heapBefore, checks);
         }
         steps.Enter(Step::DeleteDriver);
-        module.deleteDriver(&driver);
-        checks.Record(CheckId::DriverDeleted, driver == nullptr);
+        held.Delete();
+        checks.Record(CheckId::DriverDeleted, held.driver == nullptr);
     }
     steps.Enter(Step::Unload);
     module.Unload();
