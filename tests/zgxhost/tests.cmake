@@ -6,6 +6,18 @@ else()
   set(zgxhost_command $<TARGET_FILE:zgxhost>)
 endif()
 
+# Units of zgxhost whose faults are easiest to see alone: the digest natively, the quoting
+# against the system's own splitting on Windows.
+if(WIN32)
+  list(APPEND wine_tests zgxhost/command_line_quote_test.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/command_line_quote.cpp)
+else()
+  include(GoogleTest)
+  add_executable(zgxhost_unit_tests zgxhost/sha256_test.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/sha256.cpp)
+  target_include_directories(zgxhost_unit_tests PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(zgxhost_unit_tests PRIVATE GTest::gtest_main)
+  gtest_discover_tests(zgxhost_unit_tests DISCOVERY_TIMEOUT 60)
+endif()
+
 # Driver modules that fail the session: by crashing in ZGX_CreateDriver or in the first slot
 # called, or by giving no driver.
 foreach(failure crash_on_create crash_in_slot no_driver)
@@ -50,3 +62,9 @@ add_test(NAME zgxhost_process
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 set_tests_properties(zgxhost_process PROPERTIES ENVIRONMENT
   "CRASH_ON_CREATE=$<TARGET_FILE:zgxhost_crash_on_create>;CRASH_IN_SLOT=$<TARGET_FILE:zgxhost_crash_in_slot>;NO_DRIVER=$<TARGET_FILE:zgxhost_no_driver>;NM=${CMAKE_NM};MODULE=$<TARGET_FILE:tolm>;NEEDS_ABSENT=${needs_absent};SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+
+if(WIN32)
+  # The main job builds this same tree and stops the Wine server at its end: alone, then.
+  add_test(NAME zgxhost_main_job COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/main_job_test.sh ${PROJECT_SOURCE_DIR})
+  set_tests_properties(zgxhost_main_job PROPERTIES RUN_SERIAL TRUE)
+endif()

@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zgxhost: error: %s\n", error.what());
         return kBadInput;
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "zgxhost: error: zgxhost ran out of memory (a 32-bit process has at most 4 GB)\n");
+        std::fprintf(stderr, "zgxhost: error: zgxhost ran out of memory; a 32-bit process has at most 4 GB\n");
         return kToolFailed;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "zgxhost: error: %s\n", error.what());

@@ -124,7 +124,7 @@ int RunSessionChild(const SessionOptions& options, const std::string& outcomePat
         // Unwinding gave back what the session held, so there is room to say it.
         return LeaveError(outcomePath, kToolFailed,
                           "zgxhost ran out of memory while " + Doing(childSteps.current) +
-                              " (a 32-bit process has at most 4 GB); try a smaller mesh");
+                              "; a 32-bit process has at most 4 GB: try a smaller mesh");
     } catch (const std::exception& error) {
         return LeaveError(outcomePath, kToolFailed,
                           "zgxhost could not go on while " + Doing(childSteps.current) + ": " + error.what());
