@@ -13,6 +13,7 @@ Progress::~Progress() { Wipe(); }
 void Progress::Enter(Step step) {
     Wipe();
     step_ = step;
+    shownSeconds_ = 0;
     started_ = std::chrono::steady_clock::now();
 }
 
@@ -20,7 +21,8 @@ void Progress::Tick() {
     if (!shown_ || !step_) return;
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started_).count();
-    if (seconds < 1) return;
+    if (seconds < 1 || seconds == shownSeconds_) return;
+    shownSeconds_ = seconds;
     const std::string line = "zgxhost: " + std::string(DoingOf(*step_)) + "... " + std::to_string(seconds) + " s";
     std::fprintf(out_, "\r%s", line.c_str());
     std::fflush(out_);

@@ -29,6 +29,7 @@ private:
     bool shown_;
     std::optional<Step> step_;
     std::chrono::steady_clock::time_point started_;
+    long long shownSeconds_ = 0;
     std::size_t lineLength_ = 0;
 };
 
