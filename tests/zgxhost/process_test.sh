@@ -141,6 +141,11 @@ done
 status=$?
 err=$(tr -d '\r' <"$work/err")
 expect_status "stdout on a full disk" 4 && expect_error_line "stdout on a full disk" "cannot write the report"
+if ! $windows; then
+  TMPDIR=$work/no-such-folder zgx
+  expect_status "no folder for temporary files" 4 &&
+    expect_error_line "no folder for temporary files" "cannot make a temporary file in '.*/no-such-folder'"
+fi
 
 echo "== arguments reach the session process as given"
 # Each path must come back in the error exactly, whatever its backslashes and quotes.

@@ -100,7 +100,11 @@ void PrintDebuggerOutput(const json& report) {
             std::string line = lines.substr(0, end);
             lines.erase(0, end == std::string::npos ? lines.size() : end + 1);
             line.erase(line.find_last_not_of(" \t\r") + 1);
-            std::printf(line.empty() ? "\n" : "  %s\n", line.c_str());
+            if (line.empty()) {
+                std::printf("\n");
+            } else {
+                std::printf("  %s\n", line.c_str());
+            }
         }
     }
 }

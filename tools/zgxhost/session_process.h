@@ -3,6 +3,7 @@
 // wrote to the debugger output: on Windows this program is the child's debugger; natively
 // the child is forked, and the platform stand-in keeps the text.
 #include <string>
+#include <vector>
 
 #include "tools/zgxhost/session_child.h"
 

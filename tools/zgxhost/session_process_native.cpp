@@ -27,8 +27,8 @@ public:
     void Enter(Step step) override {
         NoteCrashStep(step);
         const std::string line = "step " + std::string(IdOf(step)) + "\n";
-        if (write(fd_, line.data(), line.size()) < 0) {
-            // The parent is gone; the session goes on to its end regardless.
+        if (send(fd_, line.data(), line.size(), MSG_NOSIGNAL) < 0) {
+            // A parent that stopped listening misses a progress line, not the session.
         }
     }
 
@@ -36,6 +36,7 @@ private:
     int fd_;
 };
 
+// Run by hand, a session has no parent to tell; only a crash line names the step.
 class CrashSteps final : public StepObserver {
 public:
     void Enter(Step step) override { NoteCrashStep(step); }
@@ -45,11 +46,12 @@ public:
 void AddDebuggerOutput(Report& report) { report = WithDebuggerOutput(report, {StandInDebugOutput()}); }
 
 std::string TemporaryOutcomePath() {
-    const char* folder = std::getenv("TMPDIR");
-    std::string path = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/zgxhost-XXXXXX";
+    const char* given = std::getenv("TMPDIR");
+    const std::string folder = given != nullptr && *given != '\0' ? given : "/tmp";
+    std::string path = folder + "/zgxhost-XXXXXX";
     const int fd = mkstemp(path.data());
     if (fd < 0) {
-        throw ToolError("cannot make a temporary file '" + path + "' for the session's report: " +
+        throw ToolError("cannot make a temporary file in '" + folder + "' for the session's report: " +
                         std::strerror(errno) + "; set TMPDIR to a writable folder");
     }
     close(fd);
