@@ -3,7 +3,8 @@
 # (non-finite numbers, arguments as given, crashes), the exit statuses, the JSON report's
 # fields against the files themselves, --version, and the text report's layout.
 # Usage: process_test.sh ZGXHOST [WRAPPER...]
-# Environment: MODULE (the build's module), CRASH_ON_CREATE, CRASH_IN_SLOT, NO_DRIVER and, on
+# Environment: MODULE (the build's module), CRASH_ON_CREATE, CRASH_IN_SLOT, NO_DRIVER,
+# WRONG_COUNT and, on
 # Windows, NEEDS_ABSENT (the failing test modules), NM (the flavour's nm), SOURCE_DIR (the
 # source tree).
 set -uo pipefail
@@ -105,6 +106,16 @@ if expect_status "no driver" 1; then
   grep -q 'check failed \[driver-created\]: ZGX_CreateDriver gives a driver' <<<"$err" &&
     ok "no driver: exit 1, seven checks not run, the failure on stderr with its id" ||
     fail "no driver: the failed check is not on stderr with its id: $err"
+fi
+
+echo "== a module that claims more triangles than a buffer's size can count"
+# Its objects release nothing of what the host hung on them: that leak is the module's.
+ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 zgx --json --module "$WRONG_COUNT"
+if expect_status "wrong count" 1; then
+  jq -e '(.checks[] | select(.id == "block-count") | .result == "failed" and (.detail | startswith("1431655766 reported"))) and
+         ([.checks[] | select(.id == "block-filled" or .id == "block-vertices") | .result] == ["not run", "not run"])' \
+    <<<"$out" >/dev/null && ok "wrong count: exit 1, the count failed, no buffer filled by it" ||
+    fail "wrong count: checks $(jq -c '[.checks[] | [.id, .result, .detail]]' <<<"$out")"
 fi
 
 echo "== modules that crash the session: exit 3, the place as module+offset, the step"
