@@ -2,36 +2,37 @@
 
 #include "tools/wide_text/wide_text.h"
 #include "tools/zgxhost/host_library_record.h"
+#include "tools/zgxhost/platform_io.h"
 #include "tools/zgxhost/tool_error.h"
 
 namespace tolm::zgxhost {
 namespace {
 
-std::wstring ProgramPath() {
-    std::wstring path(32768, L'\0');
-    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-    return path;
+// Through void*: FARPROC's own type says nothing of the function's.
+template <typename Function>
+Function Find(HMODULE library, const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
 }
 
 }  // namespace
 
 HostLibraryRecord BindHostLibraryRecord() {
-    const std::wstring program = ProgramPath();
-    const std::wstring folder = program.substr(0, program.find_last_of(L"\\/") + 1);
+    const std::string program = ProgramPath();
+    const std::string folder = program.substr(0, program.find_last_of("\\/") + 1);
     // The module imports mirv.dll by name and so binds to this one, already loaded.
-    HMODULE library = LoadLibraryW((folder + L"mirv.dll").c_str());
+    HMODULE library = LoadLibraryW(tools::Widen(folder + "mirv.dll").c_str());
     if (library == nullptr) {
-        throw ToolError("cannot load mirv.dll beside " + tools::Narrow(program) +
+        throw ToolError("cannot load mirv.dll beside " + program +
                         ": zgxhost.exe and the driver module need the recording host library of the build "
                         "(build/win32/mirv.dll) in the same folder");
     }
-    HostLibraryRecord record{
-        reinterpret_cast<std::uint32_t (*)()>(GetProcAddress(library, "MirvRecordedCallCount")),
-        reinterpret_cast<bool (*)(std::uint32_t, RecordedHostCall*)>(GetProcAddress(library, "MirvRecordedCall")),
-        reinterpret_cast<void (*)()>(GetProcAddress(library, "MirvClearRecord")),
+    const HostLibraryRecord record{
+        Find<std::uint32_t (*)()>(library, "MirvRecordedCallCount"),
+        Find<bool (*)(std::uint32_t, RecordedHostCall*)>(library, "MirvRecordedCall"),
+        Find<void (*)()>(library, "MirvClearRecord"),
     };
     if (record.callCount == nullptr || record.call == nullptr || record.clear == nullptr) {
-        throw ToolError(tools::Narrow(folder) +
+        throw ToolError(folder +
                         "mirv.dll is not the recording host library of the build (it lacks MirvRecordedCall); "
                         "copy build/win32/mirv.dll there");
     }

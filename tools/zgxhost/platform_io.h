@@ -10,6 +10,9 @@ namespace tolm::zgxhost {
 // This program's arguments, the program name first, in UTF-8 whatever the system's code page.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
+// The path of this program's own file.
+std::string ProgramPath();
+
 // std::fopen for a UTF-8 path.
 std::FILE* OpenFile(const std::string& path, const char* mode);
 

@@ -20,6 +20,12 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
     return arguments;
 }
 
+std::string ProgramPath() {
+    std::wstring path(32768, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    return tools::Narrow(path);
+}
+
 std::FILE* OpenFile(const std::string& path, const char* mode) {
     return _wfopen(tools::Widen(path).c_str(), tools::Widen(mode).c_str());
 }

@@ -7,6 +7,7 @@
 #include "tools/wide_text/wide_text.h"
 #include "tools/zgxhost/command_line_quote.h"
 #include "tools/zgxhost/exit_status.h"
+#include "tools/zgxhost/platform_io.h"
 #include "tools/zgxhost/progress.h"
 #include "tools/zgxhost/session_process.h"
 #include "tools/zgxhost/tool_error.h"
@@ -53,12 +54,6 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
-std::wstring ProgramPath() {
-    std::wstring path(32768, L'\0');
-    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-    return path;
-}
-
 std::string TemporarySessionPath() {
     wchar_t folder[MAX_PATH + 1];
     wchar_t path[MAX_PATH + 1];
@@ -83,7 +78,7 @@ SessionResult RunSessionProcess(const SessionOptions& options) {
         throw;
     }
     const std::string commandLine =
-        QuotedArgument(Narrow(ProgramPath())) + " --session-file " + QuotedArgument(sessionPath);
+        QuotedArgument(ProgramPath()) + " --session-file " + QuotedArgument(sessionPath);
 
     SessionEnd end;
     std::vector<std::string> moduleOutput;
@@ -107,7 +102,7 @@ SessionResult RunSessionProcess(const SessionOptions& options) {
     if (!run.started) {
         const DWORD error = GetLastError();
         DeleteFileW(Widen(sessionPath).c_str());
-        throw ToolError("cannot start the session process " + Narrow(ProgramPath()) + " (Windows error " +
+        throw ToolError("cannot start the session process " + ProgramPath() + " (Windows error " +
                         std::to_string(error) + ")");
     }
     end.crash = run.crash;
