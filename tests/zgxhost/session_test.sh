@@ -16,7 +16,7 @@ check_report() {
   local triangles balance failed
   triangles=$(jq -r '.block.triangles' <<<"$report")
   balance=$(jq -r '.teardown.heapBalance' <<<"$report")
-  failed=$(jq -r '[.checks[] | select(.held | not) | .name] | join("; ")' <<<"$report")
+  failed=$(jq -r '[.checks[] | select(.result != "held") | .id + ": " + .result] | join("; ")' <<<"$report")
   [ "$triangles" = "$expected" ] || fail "$name: $triangles triangles read back, the model has $expected"
   [ "$balance" = 0 ] || fail "$name: heap balance $balance after the release"
   [ -z "$failed" ] || fail "$name: checks failed: $failed"
