@@ -49,9 +49,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zgxhost: error: %s (see zgxhost --help)\n", error.what());
         return kBadInput;
     }
-    if (!meshPath.empty()) options.meshPath = meshPath;
     if (!cameraValues.empty()) options.camera = cameraValues;
     try {
+        if (app.count("--mesh") > 0) {
+            // An empty value is most likely a shell variable that was not set: never the cube.
+            if (meshPath.empty()) throw InputError("--mesh: the file name is empty; give the path of an OBJ file");
+            options.meshPath = meshPath;
+        }
         if (!reportFile.empty()) return RunReportingTo(options, reportFile);
         const std::optional<Report> report =
             RunWatchingDebugOutput(options, argv[0], std::vector<std::string>(argv + 1, argv + argc));

@@ -44,12 +44,18 @@ void PrintView(const json& view) {
 void PrintMesh(const json& report) {
     if (!report.contains("mesh")) return;
     const json& mesh = report["mesh"];
-    std::printf("\nmesh        %s: %zu groups, %u triangles, vertex stride %u\n",
-                mesh["name"].get<std::string>().c_str(), mesh["groups"].size(), mesh["triangles"].get<unsigned>(),
+    std::printf("\nmesh        %s: %zu groups, %llu faces, %llu corners, vertex stride %u\n",
+                mesh["name"].get<std::string>().c_str(), mesh["groups"].size(),
+                mesh["faces"].get<unsigned long long>(), mesh["corners"].get<unsigned long long>(),
                 mesh["stride"].get<unsigned>());
+    std::printf("            the faces give %llu triangles and cover an area of %.9g\n",
+                mesh["triangles"].get<unsigned long long>(), mesh["area"].get<double>());
     if (report.contains("block")) {
-        std::printf("block data  %u triangles read back, %u bytes\n", report["block"]["triangles"].get<unsigned>(),
-                    report["block"]["bytesCopied"].get<unsigned>());
+        const json& block = report["block"];
+        std::printf("block data  %u triangles read back, %u bytes", block["triangles"].get<unsigned>(),
+                    block["bytesCopied"].get<unsigned>());
+        if (block["area"].is_number()) std::printf(", covering an area of %.9g", block["area"].get<double>());
+        std::printf("\n");
     }
 }
 
@@ -87,6 +93,11 @@ void PrintChecks(const json& checks) {
 }  // namespace
 
 void PrintReport(const Report& report, ReportStyle style) {
+    if (report.contains("mesh")) {
+        for (const json& warning : report["mesh"]["warnings"]) {
+            std::fprintf(stderr, "zgxhost: warning: %s\n", warning.get<std::string>().c_str());
+        }
+    }
     // Failed checks always reach the error stream, so that --json and --quiet show them too.
     for (const json& check : report["checks"]) {
         if (!check["held"].get<bool>()) std::fprintf(stderr, "zgxhost: check failed: %s\n", Describe(check).c_str());

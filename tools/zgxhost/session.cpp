@@ -1,6 +1,5 @@
 #include "tools/zgxhost/session.h"
 
-#include <cstring>
 
 #include "camera/view_projection.h"
 #include "driver/driver_interface.h"
@@ -8,11 +7,13 @@
 #include "host/object_interface.h"
 #include "tests/host_library/recorded_calls.h"
 #include "tools/module_loader/module_loader.h"
+#include "tools/zgxhost/block_readback.h"
 #include "tools/zgxhost/camera_view.h"
 #include "tools/zgxhost/collision_fixture.h"
 #include "tools/zgxhost/host_heap.h"
 #include "tools/zgxhost/input_error.h"
 #include "tools/zgxhost/mesh_records.h"
+#include "tools/zgxhost/text_decoding.h"
 
 namespace tolm::zgxhost {
 namespace {
@@ -45,8 +46,8 @@ json DriverReport(DriverInterface& driver) {
     driver.CopyDeviceName(deviceName, sizeof deviceName);
     float viewport[4] = {};
     driver.Slot28(&viewport[0], &viewport[1], &viewport[2], &viewport[3]);
-    return {{"name", driver.GetDriverName()},
-            {"device", deviceName},
+    return {{"name", ValidUtf8(driver.GetDriverName())},
+            {"device", ValidUtf8(deviceName)},
             {"resolution", {driver.Slot15(), driver.Slot16()}},
             {"viewport", {viewport[0], viewport[1], viewport[2], viewport[3]}}};
 }
@@ -66,28 +67,15 @@ json ViewReport(DriverInterface& driver, const CameraDesc& camera, const Mesh& m
     return {{"camera", CameraReport(camera)}, {"viewProjection", rows}, {"corners", corners}};
 }
 
-// The first triangle vertex that differs from the mesh, or an empty text when all agree.
-std::string FirstMismatch(const Mesh& mesh, const std::vector<VertexEntry>& entries) {
-    std::size_t entry = 0;
-    for (const MeshGroupData& group : mesh.groups) {
-        for (std::uint32_t index : group.indices) {
-            if (std::memcmp(&entries[entry], mesh.positions[index].data(), sizeof(VertexEntry)) != 0) {
-                return "triangle " + std::to_string(entry / 3) + ", vertex " + std::to_string(entry % 3) +
-                       " of group '" + group.name + "' differs from the mesh";
-            }
-            ++entry;
-        }
-    }
-    return {};
-}
-
 json BlockReport(ObjectInterface& table, const Mesh& mesh, Checks& checks) {
-    const std::uint32_t triangles = mesh.TriangleCount();
+    // Counted from the file's corners, not from the triangles made of them.
+    const std::uint64_t triangles = mesh.Counts().Triangles();
     // Ask with no room first: the object answers with the count it needs.
     BlockRequest ask{0xFFFFFFFF, kWholeBlock, 0, nullptr};
     table.DoCommand(CMD_GET_BLOCK_DATA, &ask);
-    checks.Check("block data: asking with capacity 0 gives the triangle count", ask.triangles == triangles,
-                 std::to_string(ask.triangles) + " reported, " + std::to_string(triangles) + " in the mesh");
+    checks.Check("block data: asking with capacity 0 gives the triangle count of the file's faces",
+                 ask.triangles == triangles,
+                 std::to_string(ask.triangles) + " reported, the file's faces give " + std::to_string(triangles));
 
     std::vector<VertexEntry> entries(std::size_t{ask.triangles} * 3);
     BlockRequest fetch{0, kWholeBlock, ask.triangles, entries.data()};
@@ -95,11 +83,12 @@ json BlockReport(ObjectInterface& table, const Mesh& mesh, Checks& checks) {
     const bool fetched = fetch.filled == 1 && fetch.triangles == ask.triangles && copied == ask.triangles * 36;
     checks.Check("block data: a buffer of that capacity is filled", fetched,
                  "filled " + std::to_string(fetch.filled) + ", " + std::to_string(copied) + " bytes copied");
-    std::string mismatch;
-    if (fetched && ask.triangles == triangles) mismatch = FirstMismatch(mesh, entries);
-    checks.Check("block data: every vertex is the mesh's", fetched && ask.triangles == triangles && mismatch.empty(),
-                 mismatch);
-    return {{"triangles", fetch.triangles}, {"bytesCopied", copied}};
+    const bool complete = fetched && ask.triangles == triangles;
+    const std::string mismatch = complete ? FirstMismatch(mesh, entries) : std::string();
+    checks.Check("block data: every vertex is the file's, in order", complete && mismatch.empty(), mismatch);
+    return {{"triangles", fetch.triangles},
+            {"bytesCopied", copied},
+            {"area", complete ? json(AreaCovered(mesh, entries)) : json()}};
 }
 
 std::string FunctionName(HostFunction function) {
@@ -144,13 +133,18 @@ json TeardownReport(ZGX_obj* object, ObjectInterface& table, long heapBefore, Ch
     return {{"hostCalls", calls}, {"hostBlocks", hung.hostBlocks}, {"heapBalance", balance}};
 }
 
+// The mesh as the file gives it: counts from its faces' corners, the area of its faces.
 json MeshReport(const Mesh& mesh) {
     json groups = json::array();
     for (const MeshGroupData& group : mesh.groups) {
-        groups.push_back({{"name", group.name}, {"triangles", group.indices.size() / 3}});
+        const FaceCounts counts = CountFaces(group.faces);
+        groups.push_back({{"name", group.name}, {"faces", counts.faces}, {"triangles", counts.Triangles()}});
     }
-    return {{"name", mesh.name}, {"groups", groups}, {"triangles", mesh.TriangleCount()},
-            {"stride", HostMeshRecords::kStride}};
+    const FaceCounts counts = mesh.Counts();
+    return {{"name", mesh.name},         {"groups", groups},
+            {"faces", counts.faces},     {"corners", counts.corners},
+            {"triangles", counts.Triangles()}, {"area", FaceArea(mesh)},
+            {"stride", HostMeshRecords::kStride}, {"warnings", mesh.warnings}};
 }
 
 }  // namespace
@@ -163,7 +157,7 @@ Report RunSession(const SessionOptions& options) {
     if (!module.Ready()) throw InputError(module.Error());
 
     Checks checks;
-    json report = {{"module", options.modulePath}, {"mesh", MeshReport(mesh)}};
+    json report = {{"module", ValidUtf8(options.modulePath)}, {"mesh", MeshReport(mesh)}};
     DriverInterface* driver = module.createDriver();
     if (checks.Check("ZGX_CreateDriver gives a driver", driver != nullptr)) {
         report["driver"] = DriverReport(*driver);

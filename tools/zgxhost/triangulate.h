@@ -1,0 +1,49 @@
+#pragma once
+// Splits a face, a polygon of any number of corners, into triangles by ear clipping in the
+// plane of its Newell normal. A simple polygon of n corners (concave, wound either way, with
+// collinear corners, or a hole joined to its outline by a two-way bridge) gives n - 2
+// triangles that cover it exactly once, each wound as the face is. Near-linear in practice:
+// only corners that are not convex can spoil an ear, and a grid finds those near a candidate.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "tools/zgxhost/position.h"
+
+namespace tolm::zgxhost {
+
+class Triangulator {
+public:
+    // Appends the face's n - 2 triangles to `triangles`, three corner numbers (0 to n - 1) each.
+    // Returns false when they cannot cover the face exactly once: the face crosses itself.
+    bool Triangulate(const std::vector<Position>& positions, std::span<const std::uint32_t> corners,
+                     std::vector<std::uint32_t>& triangles);
+
+private:
+    enum class EarRule { Strict, ZeroArea, Convex, Any };
+
+    void Project(const std::vector<Position>& positions, std::span<const std::uint32_t> corners);
+    double Turn(std::uint32_t a, std::uint32_t b, std::uint32_t c) const;
+    void Classify(std::uint32_t corner);
+    void BuildGrid();
+    std::uint32_t CellOf(std::uint32_t corner) const;
+    void AddToGrid(std::uint32_t corner);
+    bool SamePoint(std::uint32_t a, std::uint32_t b) const;
+    bool Spoiled(std::uint32_t a, std::uint32_t b, std::uint32_t c);
+    bool IsEar(std::uint32_t b, EarRule rule);
+
+    // The face in its plane, and the ring of corners not yet clipped; reused from face to face.
+    std::vector<double> x_, y_;
+    std::vector<std::uint32_t> previous_, next_;
+    std::vector<double> turn_;         // twice the signed area of (previous, corner, next)
+    std::vector<std::uint8_t> spoils_; // not convex, so it may lie inside a candidate ear
+    std::uint32_t spoilerCount_ = 0;
+
+    // Corners that may spoil ears, by grid cell; entries that stopped spoiling leave lazily.
+    std::vector<std::uint32_t> cellFirst_, cellNext_;
+    std::vector<std::uint8_t> inGrid_;
+    double minX_ = 0, minY_ = 0, cellsPerUnit_ = 1;
+    std::uint32_t columns_ = 1, rows_ = 1;
+};
+
+}  // namespace tolm::zgxhost
