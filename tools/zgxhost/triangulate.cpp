@@ -11,15 +11,12 @@ namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
-// A simple polygon always has an ear; a face that goes a full turn around its ring without one
-// crosses itself (or rounding hides its ears), and the next weaker rule is tried. After this
-// many such turns the weaker rule stays, so that a huge self-crossing face still ends quickly.
-constexpr int kStallsBeforeSettling = 8;
-
 // Slack for the rounding of the area sums, relative to the area of all triangles.
 constexpr double kCoverageTolerance = 1e-9;
 
 }  // namespace
+
+bool Triangulator::LargerEar(const Candidate& first, const Candidate& second) { return first.size > second.size; }
 
 void Triangulator::Project(const std::vector<Position>& positions, std::span<const std::uint32_t> corners) {
     // Dropping the normal's largest axis keeps the file's float coordinates unchanged, so the
@@ -48,13 +45,23 @@ double Triangulator::Turn(std::uint32_t a, std::uint32_t b, std::uint32_t c) con
 }
 
 void Triangulator::Classify(std::uint32_t corner) {
-    turn_[corner] = Turn(previous_[corner], corner, next_[corner]);
-    const bool spoils = turn_[corner] <= 0;
+    const std::uint32_t a = previous_[corner], c = next_[corner];
+    const double turn = Turn(a, corner, c);
+    turn_[corner] = turn;
+    const std::uint32_t stamp = ++stamp_[corner];
+    const bool spoils = turn <= 0;
     if (spoils != static_cast<bool>(spoils_[corner])) {
         spoils ? ++spoilerCount_ : --spoilerCount_;
         spoils_[corner] = spoils;
     }
     if (spoils) AddToGrid(corner);
+    if (turn > 0) {
+        const double dx = x_[c] - x_[a], dy = y_[c] - y_[a];
+        candidates_.push_back({dx * dx + dy * dy, corner, stamp});
+        std::push_heap(candidates_.begin(), candidates_.end(), LargerEar);
+    } else if (turn == 0) {
+        zeroTurns_.push_back({0, corner, stamp});
+    }
 }
 
 void Triangulator::BuildGrid() {
@@ -76,15 +83,11 @@ void Triangulator::BuildGrid() {
     inGrid_.assign(n, 0);
 }
 
-std::uint32_t Triangulator::CellOf(std::uint32_t corner) const {
-    const auto column = std::min(columns_ - 1, static_cast<std::uint32_t>((x_[corner] - minX_) * cellsPerUnit_));
-    const auto row = std::min(rows_ - 1, static_cast<std::uint32_t>((y_[corner] - minY_) * cellsPerUnit_));
-    return row * columns_ + column;
-}
-
 void Triangulator::AddToGrid(std::uint32_t corner) {
     if (inGrid_[corner]) return;
-    const std::uint32_t cell = CellOf(corner);
+    const auto column = std::min(columns_ - 1, static_cast<std::uint32_t>((x_[corner] - minX_) * cellsPerUnit_));
+    const auto row = std::min(rows_ - 1, static_cast<std::uint32_t>((y_[corner] - minY_) * cellsPerUnit_));
+    const std::uint32_t cell = row * columns_ + column;
     cellNext_[corner] = cellFirst_[cell];
     cellFirst_[cell] = corner;
     inGrid_[corner] = 1;
@@ -97,18 +100,40 @@ bool Triangulator::SamePoint(std::uint32_t a, std::uint32_t b) const { return x_
 // passes the same corner twice) touch the triangle without entering it.
 bool Triangulator::Spoiled(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
     if (spoilerCount_ == 0) return false;
-    const auto clampColumn = [&](double x) {
-        return std::min(columns_ - 1, static_cast<std::uint32_t>(std::max(0.0, (x - minX_) * cellsPerUnit_)));
-    };
-    const auto clampRow = [&](double y) {
+    const double cellSize = 1 / cellsPerUnit_;
+    // Cells are visited row by row along the triangle itself, not over its bounding box: a
+    // long thin ear lying across the grid would otherwise visit nearly every cell. The slack
+    // keeps a corner on an edge of the triangle in view whatever the rounding of its cell.
+    const double slack = 1e-6 * cellSize;
+    const double lowY = std::min({y_[a], y_[b], y_[c]}), highY = std::max({y_[a], y_[b], y_[c]});
+    const auto rowOf = [&](double y) {
         return std::min(rows_ - 1, static_cast<std::uint32_t>(std::max(0.0, (y - minY_) * cellsPerUnit_)));
     };
-    const std::uint32_t firstColumn = clampColumn(std::min({x_[a], x_[b], x_[c]}));
-    const std::uint32_t lastColumn = clampColumn(std::max({x_[a], x_[b], x_[c]}));
-    const std::uint32_t firstRow = clampRow(std::min({y_[a], y_[b], y_[c]}));
-    const std::uint32_t lastRow = clampRow(std::max({y_[a], y_[b], y_[c]}));
-    for (std::uint32_t row = firstRow; row <= lastRow; ++row) {
-        for (std::uint32_t column = firstColumn; column <= lastColumn; ++column) {
+    const auto columnOf = [&](double x) {
+        return std::min(columns_ - 1, static_cast<std::uint32_t>(std::max(0.0, (x - minX_) * cellsPerUnit_)));
+    };
+    const std::uint32_t edges[3][2] = {{a, b}, {b, c}, {c, a}};
+    for (std::uint32_t row = rowOf(lowY - slack), lastRow = rowOf(highY + slack); row <= lastRow; ++row) {
+        const double bandLow = std::max(lowY, minY_ + row * cellSize - slack);
+        const double bandHigh = std::min(highY, minY_ + (row + 1) * cellSize + slack);
+        // The triangle's extent across the band: that of its edges' pieces inside the band.
+        double lowX = std::numeric_limits<double>::infinity(), highX = -lowX;
+        for (const auto& [p, q] : edges) {
+            const double edgeLow = std::min(y_[p], y_[q]), edgeHigh = std::max(y_[p], y_[q]);
+            if (edgeHigh < bandLow || edgeLow > bandHigh) continue;
+            for (const double y : {std::max(bandLow, edgeLow), std::min(bandHigh, edgeHigh)}) {
+                const double x = edgeHigh == edgeLow ? x_[p] : x_[p] + (x_[q] - x_[p]) * (y - y_[p]) / (y_[q] - y_[p]);
+                lowX = std::min(lowX, x);
+                highX = std::max(highX, x);
+            }
+            if (edgeHigh == edgeLow) {
+                lowX = std::min(lowX, x_[q]);
+                highX = std::max(highX, x_[q]);
+            }
+        }
+        if (lowX > highX) continue;
+        for (std::uint32_t column = columnOf(lowX - slack), lastColumn = columnOf(highX + slack); column <= lastColumn;
+             ++column) {
             std::uint32_t* link = &cellFirst_[std::size_t{row} * columns_ + column];
             while (*link != kNone) {
                 const std::uint32_t p = *link;
@@ -126,16 +151,27 @@ bool Triangulator::Spoiled(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
     return false;
 }
 
-bool Triangulator::IsEar(std::uint32_t b, EarRule rule) {
-    const double turn = turn_[b];
-    switch (rule) {
-        case EarRule::Strict: return turn > 0 && !Spoiled(previous_[b], b, next_[b]);
-        // A corner in line with its neighbours clips off no area, so it is always safe.
-        case EarRule::ZeroArea: return turn == 0 || (turn > 0 && !Spoiled(previous_[b], b, next_[b]));
-        case EarRule::Convex: return turn >= 0;
-        case EarRule::Any: return true;
+// The corner to clip next: the smallest ear; when no convex corner is an ear any more, a corner
+// in line with its neighbours (no area to cut); when there is none either, the face is not a
+// simple polygon and a spoiled ear, or failing that `fallback`, is clipped all the same.
+std::uint32_t Triangulator::NextEar(std::uint32_t fallback) {
+    while (!candidates_.empty()) {
+        std::pop_heap(candidates_.begin(), candidates_.end(), LargerEar);
+        const Candidate top = candidates_.back();
+        candidates_.pop_back();
+        if (top.stamp != stamp_[top.corner]) continue;
+        if (!Spoiled(previous_[top.corner], top.corner, next_[top.corner])) return top.corner;
+        // It stays spoiled until a neighbour is clipped, which classifies it afresh.
+        blocked_.push_back(top);
     }
-    return true;
+    for (std::vector<Candidate>* others : {&zeroTurns_, &blocked_}) {
+        while (!others->empty()) {
+            const Candidate top = others->back();
+            others->pop_back();
+            if (top.stamp == stamp_[top.corner]) return top.corner;
+        }
+    }
+    return fallback;
 }
 
 bool Triangulator::Triangulate(const std::vector<Position>& positions, std::span<const std::uint32_t> corners,
@@ -156,48 +192,33 @@ bool Triangulator::Triangulate(const std::vector<Position>& positions, std::span
     for (std::uint32_t i = 0; i < n; ++i) faceArea += x_[i] * y_[next_[i]] - x_[next_[i]] * y_[i];
     BuildGrid();
     turn_.assign(n, 0);
+    stamp_.assign(n, 0);
     spoils_.assign(n, 0);
     spoilerCount_ = 0;
+    candidates_.clear();
+    blocked_.clear();
+    zeroTurns_.clear();
     for (std::uint32_t i = 0; i < n; ++i) Classify(i);
 
     double clippedArea = 0;  // twice the area of the triangles, each counted as positive
-    const auto clip = [&](std::uint32_t b) {
+    std::uint32_t corner = 0;
+    for (std::uint32_t remaining = n; remaining > 3; --remaining) {
+        const std::uint32_t b = NextEar(corner);
         const std::uint32_t a = previous_[b], c = next_[b];
         triangles.insert(triangles.end(), {a, b, c});
         clippedArea += std::fabs(turn_[b]);
         next_[a] = c;
         previous_[c] = a;
+        ++stamp_[b];
         if (spoils_[b]) --spoilerCount_;
         spoils_[b] = 0;
-    };
-
-    EarRule rule = EarRule::Strict, settled = EarRule::Strict;
-    int stalls = 0;
-    std::uint32_t remaining = n, corner = 0, misses = 0;
-    while (remaining > 3) {
-        if (IsEar(corner, rule)) {
-            const std::uint32_t a = previous_[corner], c = next_[corner];
-            clip(corner);
-            --remaining;
-            Classify(a);
-            Classify(c);
-            // Going on past c spreads the clipping around the ring: a face that is convex
-            // everywhere then never grows one fan of long triangles spanning the whole grid.
-            corner = next_[c];
-            misses = 0;
-            rule = settled;
-        } else {
-            corner = next_[corner];
-            if (++misses < remaining) continue;
-            misses = 0;
-            ++stalls;
-            rule = static_cast<EarRule>(std::min(static_cast<int>(rule) + 1, static_cast<int>(EarRule::Any)));
-            // Zero-area ears stay allowed once needed: a face of many corners in a line would
-            // otherwise cost a full turn for each of them.
-            if (rule == EarRule::ZeroArea || stalls > kStallsBeforeSettling) settled = std::max(settled, rule);
-        }
+        Classify(a);
+        Classify(c);
+        corner = c;
     }
-    clip(corner);
+    const std::uint32_t a = previous_[corner], c = next_[corner];
+    triangles.insert(triangles.end(), {a, corner, c});
+    clippedArea += std::fabs(Turn(a, corner, c));
     return std::fabs(clippedArea - faceArea) <= kCoverageTolerance * clippedArea;
 }
 
