@@ -9,6 +9,8 @@ packages=(
   wine wine32:i386
   libgtest-dev:i386 googletest libbenchmark-dev:i386
   libcli11-dev libtinyobjloader-dev nlohmann-json3-dev assimp-testmodels jq
+  # the end-to-end mesh tests and their polygon generator
+  python3
   # valgrind needs the i386 C library's symbols; libFuzzer comes with clang
   valgrind libc6-dbg:i386 clang-14 libclang-rt-14-dev
   "$@"

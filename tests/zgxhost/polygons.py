@@ -81,6 +81,44 @@ def random_simple_polygon(rng, corners, gap=0.02):
     return points
 
 
+def _crosses(a, b, c, d):
+    d1, d2 = _cross(a, b, c), _cross(a, b, d)
+    d3, d4 = _cross(c, d, a), _cross(c, d, b)
+    return ((d1 > 0) != (d2 > 0)) and ((d3 > 0) != (d4 > 0))
+
+
+def _inside(points, p):
+    inside = False
+    for a, b in zip(points, points[-1:] + points[:-1]):
+        if (a[1] > p[1]) != (b[1] > p[1]) and p[0] < a[0] + (p[1] - a[1]) * (b[0] - a[0]) / (b[1] - a[1]):
+            inside = not inside
+    return inside
+
+
+def bridged_hole(rng):
+    """A random simple polygon with a smaller one cut out of it, joined to it by a bridge that
+    the face walks both ways, as exporters write a face with a hole; and the face's area."""
+    while True:
+        outer = random_simple_polygon(rng, rng.randint(4, 30))
+        scale, cx, cy = rng.uniform(0.05, 0.3), rng.uniform(0, 10), rng.uniform(0, 8)
+        hole = [(cx + scale * (x - 5), cy + scale * (y - 3)) for x, y in random_simple_polygon(rng, rng.randint(3, 12))]
+        edges = list(zip(outer, outer[1:] + outer[:1])) + list(zip(hole, hole[1:] + hole[:1]))
+        if not all(_inside(outer, p) for p in hole) or \
+                any(_crosses(a, b, c, d) for a, b in edges[:len(outer)] for c, d in edges[len(outer):]):
+            continue
+        for h in rng.sample(hole, len(hole)):
+            for o in rng.sample(outer, len(outer)):
+                middle = ((h[0] + o[0]) / 2, (h[1] + o[1]) / 2)
+                if any(_crosses(h, o, c, d) for c, d in edges if h not in (c, d) and o not in (c, d)) or \
+                        not _inside(outer, middle) or _inside(hole, middle):
+                    continue
+                # Out along the bridge, around the hole the other way, and back.
+                at = outer.index(o)
+                around = hole[::-1]
+                around = around[around.index(h):] + around[:around.index(h)]
+                return outer[:at + 1] + around + [h] + outer[at:], shoelace(outer) - shoelace(hole)
+
+
 def star_polygon(rng, corners, radius=50.0):
     """A star-shaped polygon of random radii around the origin: every other corner reflex."""
     points = []
@@ -154,7 +192,8 @@ class ObjWriter:
         self.triangles = 0
         self.area = 0.0
 
-    def face(self, points, plane=XY, group=None):
+    def face(self, points, plane=XY, group=None, area=None):
+        """One face of the points in order; its area is the shoelace formula's unless given."""
         if group is not None:
             self.lines.append(f"g {group}")
         for point in points:
@@ -163,7 +202,7 @@ class ObjWriter:
         self.vertices += len(points)
         self.lines.append("f " + " ".join(str(first + k) for k in range(len(points))))
         self.triangles += len(points) - 2
-        self.area += abs(shoelace(points))
+        self.area += abs(shoelace(points)) if area is None else area
 
     def text(self):
         return "\n".join(self.lines) + "\n"
@@ -201,6 +240,12 @@ def families(seed=10):
         points = with_collinear_corners(random_simple_polygon(rng, rng.randint(5, 40)), rng.randint(1, 3))
         collinear.face(points, Plane.tilted(rng) if k % 2 else XY, group=f"polygon{k}")
     result["collinear"] = collinear
+
+    holes = ObjWriter()
+    for k in range(60):
+        points, area = bridged_hole(rng)
+        holes.face(points, Plane.tilted(rng) if k % 2 else XY, group=f"holed{k}", area=area)
+    result["holes"] = holes
 
     huge = ObjWriter()
     huge.face(star_polygon(rng, 200_000), Plane.tilted(rng), group="star")
