@@ -27,6 +27,20 @@ void Triangulator::Project(const std::vector<Position>& positions, std::span<con
     for (int axis = 1; axis < 3; ++axis) {
         if (std::fabs(normal[axis]) > std::fabs(normal[dropped])) dropped = axis;
     }
+    if (normal[dropped] == 0) {
+        // No area to give a normal (all corners in a line, or lobes wound both ways that
+        // cancel): the plane is that of the face's two longest extents.
+        Position low = positions[corners[0]], high = low;
+        for (const std::uint32_t corner : corners) {
+            for (int axis = 0; axis < 3; ++axis) {
+                low[axis] = std::min(low[axis], positions[corner][axis]);
+                high[axis] = std::max(high[axis], positions[corner][axis]);
+            }
+        }
+        for (int axis = 1; axis < 3; ++axis) {
+            if (high[axis] - low[axis] < high[dropped] - low[dropped]) dropped = axis;
+        }
+    }
     int u = (dropped + 1) % 3, v = (dropped + 2) % 3;
     if (normal[dropped] < 0) std::swap(u, v);
     const Position& origin = positions[corners[0]];
