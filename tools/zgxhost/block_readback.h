@@ -15,8 +15,9 @@ namespace tolm::zgxhost {
 std::string FirstMismatch(const Mesh& mesh, std::span<const VertexEntry> entries);
 
 // The area that the entries' triangles cover, each taken as positive in the plane of the face
-// it belongs to: the faces' area (FaceArea) when they cover each face exactly once, more when
-// some overlap. `entries` holds three entries for each triangle that the file's faces give.
+// it belongs to: the faces' area (FaceArea) when they cover each face exactly once; another
+// figure when some reach outside their face, fold back or lose a corner (though an overlap can
+// hide behind a gap of the same size). `entries` holds three for each triangle the faces give.
 double AreaCovered(const Mesh& mesh, std::span<const VertexEntry> entries);
 
 }  // namespace tolm::zgxhost

@@ -4,10 +4,12 @@
 // collinear corners, or a hole joined to its outline by a two-way bridge) gives n - 2
 // triangles that cover it exactly once, each wound as the face is.
 //
-// Near-linear in practice: clipping an ear changes whether a corner is an ear only for its two
-// neighbours, so each corner is tested again only when a neighbour goes; the smallest ears go
-// first, which keeps triangles local; and only the corners that are not convex, found through
-// a grid along the candidate triangle, can spoil an ear.
+// Clipping an ear changes whether a corner is an ear only for its two neighbours, so a corner is
+// tested again only when a neighbour goes; the smallest ears go first, which keeps triangles
+// local; and only corners that are not convex, found through a grid along the candidate
+// triangle, can spoil an ear. What is left to pay for is long thin ears, which a face's shape
+// can force (a comb's base): a face of 200,000 corners takes from 0.2 s to a few seconds
+// (bench/README.md), never the minutes of a walk around the ring for each ear.
 #include <cstdint>
 #include <span>
 #include <vector>
