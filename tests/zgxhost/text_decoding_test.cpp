@@ -11,6 +11,8 @@ struct Decoding {
     std::string text;
 };
 
+void PrintTo(const Decoding& decoding, std::ostream* out) { *out << decoding.name; }
+
 class DecodesText : public testing::TestWithParam<Decoding> {};
 
 TEST_P(DecodesText, AsUtf8) { EXPECT_EQ(DecodeText(GetParam().bytes), GetParam().text); }

@@ -62,6 +62,9 @@ struct Placement {
     }
 };
 
+// Test names in place of the bytes of the parameter.
+void PrintTo(const Placement& placement, std::ostream* out) { *out << placement.name; }
+
 const Placement kFlat{"flat", 0, 0, {0, 0, 0}};
 
 struct Result {
@@ -160,6 +163,8 @@ struct NamedPolygon {
     const char* name;
     Polygon polygon;
 };
+
+void PrintTo(const NamedPolygon& polygon, std::ostream* out) { *out << polygon.name; }
 
 class CoversSimplePolygons : public testing::TestWithParam<NamedPolygon> {};
 
