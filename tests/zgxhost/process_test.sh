@@ -187,7 +187,9 @@ zgx --mesh "$work/one.obj"
 if expect_status "one triangle" 0; then
   grep -n ' $' <<<"$out" | head -n 3 | sed 's/^/  trailing space: /'
   ! grep -q ' $' <<<"$out" || fail "the text report has trailing spaces"
-  grep -q ': 1 group, 1 triangle,' <<<"$out" && ok "1 group, 1 triangle" || fail "no '1 group, 1 triangle' in: $(grep '^mesh' <<<"$out")"
+  grep -q ': 1 group, 1 face, 3 corners,' <<<"$out" && grep -q 'the faces give 1 triangle and' <<<"$out" &&
+    grep -q '^block data  1 triangle read back' <<<"$out" && ok "1 group, 1 face, 1 triangle" ||
+    fail "no '1 group, 1 face', '1 triangle' in: $(grep -A2 '^mesh' <<<"$out")"
   # The check lines' sentences start in one column.
   [ "$(sed -n '/^checks$/,/held,/p' <<<"$out" | grep '^  ' |
     awk 'match($0, /^  (held|FAILED|not run) +[a-z-]+ +/) { print RLENGTH }' | sort -u | wc -l)" -eq 1 ] ||

@@ -1,5 +1,6 @@
-# zgxhost end to end: real models, a table of bad inputs, crashing modules, the process
-# model and the report's fields (paths relative to tests/).
+# zgxhost end to end: real models, a table of bad inputs, a table of OBJ files generated or
+# written byte by byte, each with the triangles and area it must give, crashing modules, the
+# process model and the report's fields (paths relative to tests/).
 if(WIN32)
   set(zgxhost_command ${PROJECT_SOURCE_DIR}/tools/wine-run.sh $<TARGET_FILE:zgxhost>)
 else()
@@ -69,6 +70,10 @@ if(WIN32)
   set_tests_properties(zgxhost_main_job PROPERTIES RUN_SERIAL TRUE)
 endif()
 
+add_test(NAME zgxhost_meshes
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/mesh_test.py ${zgxhost_command}
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+
 # The picture: rendered with rsvg-convert and checked pixel by pixel against the camera.
 add_test(NAME zgxhost_svg
   COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/svg_test.py ${zgxhost_command}
@@ -89,3 +94,17 @@ if(WIN32)
   target_link_libraries(zgxhost_output_file_test PRIVATE wide_text)
 endif()
 add_test(NAME zgxhost_output_file COMMAND zgxhost_output_file_test)
+
+# zgxhost's reading and triangulating of OBJ files, in both flavours: on Windows it is what
+# opens non-ASCII paths.
+add_executable(zgxhost_mesh_tests
+  zgxhost/triangulate_test.cpp zgxhost/obj_reader_test.cpp zgxhost/text_decoding_test.cpp
+  zgxhost/file_bytes_test.cpp zgxhost/block_readback_test.cpp)
+target_link_libraries(zgxhost_mesh_tests PRIVATE zgxhost_mesh GTest::gtest_main)
+if(WIN32 OR CMAKE_CROSSCOMPILING_EMULATOR MATCHES "valgrind")
+  # One Wine or valgrind start for the whole program; the valgrind preset keeps this name.
+  add_test(NAME mesh_unit_tests COMMAND zgxhost_mesh_tests)
+else()
+  include(GoogleTest)
+  gtest_discover_tests(zgxhost_mesh_tests DISCOVERY_TIMEOUT 60)
+endif()

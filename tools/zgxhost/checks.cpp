@@ -15,9 +15,10 @@ struct CheckNames {
 constexpr std::array kChecks = {
     CheckNames{CheckId::DriverCreated, "driver-created", "ZGX_CreateDriver gives a driver"},
     CheckNames{CheckId::ObjectCreated, "object-created", "CreateObject gives a scene object"},
-    CheckNames{CheckId::BlockCount, "block-count", "block data: asking with capacity 0 gives the triangle count"},
+    CheckNames{CheckId::BlockCount, "block-count",
+               "block data: asking with capacity 0 gives the triangle count of the file's faces"},
     CheckNames{CheckId::BlockFilled, "block-filled", "block data: a buffer of that capacity is filled"},
-    CheckNames{CheckId::BlockVertices, "block-vertices", "block data: every vertex is the mesh's"},
+    CheckNames{CheckId::BlockVertices, "block-vertices", "block data: every vertex is the file's, in order"},
     CheckNames{CheckId::ReleaseHostCalls, "release-host-calls",
                "release: the host library is called for each SPO item, then for the design template"},
     CheckNames{CheckId::ReleaseHeap, "release-heap", "release: every host block and the vertex block are freed"},

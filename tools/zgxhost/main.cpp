@@ -72,7 +72,12 @@ int main(int argc, char** argv) {
     std::string sessionFile;
     std::string outOfMemoryIn;
     app.add_option("--module", options.modulePath, "driver module to load")->capture_default_str();
-    app.add_option("--mesh", meshPath, "Wavefront OBJ file to build the vertex block from (default: a cube)");
+    app.add_option("--mesh", meshPath, "Wavefront OBJ file to build the vertex block from (default: a cube)")
+        // An empty value is most likely a shell variable that was not set: never the cube.
+        ->check([](const std::string& path) {
+            return path.empty() ? std::string("the file name is empty; give the path of an OBJ file") : "";
+        })
+        ->type_name("FILE");
     app.add_option("--camera", cameraValues, std::string("camera record: ") + kCameraValueNames)
         ->expected(kCameraValueCount)
         ->type_name("FLOAT");

@@ -67,13 +67,18 @@ void PrintMesh(const json& report) {
     const json& mesh = report["mesh"];
     std::printf("\n");
     Field("mesh", mesh["name"].get<std::string>() + ": " + Count(mesh["groups"].size(), "group") + ", " +
-                      Count(mesh["triangles"].get<std::uint64_t>(), "triangle") + ", vertex stride " +
+                      Count(mesh["faces"].get<std::uint64_t>(), "face") + ", " +
+                      Count(mesh["corners"].get<std::uint64_t>(), "corner") + ", vertex stride " +
                       std::to_string(mesh["stride"].get<unsigned>()));
+    Field("", "the faces give " + Count(mesh["triangles"].get<std::uint64_t>(), "triangle") +
+                  " and cover an area of " + NumberText(mesh["area"], 9));
     if (!report.contains("block")) return;
     const json& block = report["block"];
     if (block.contains("bytesCopied")) {
-        Field("block data", Count(block["triangles"].get<std::uint64_t>(), "triangle") + " read back, " +
-                                Count(block["bytesCopied"].get<std::uint64_t>(), "byte"));
+        std::string readBack = Count(block["triangles"].get<std::uint64_t>(), "triangle") + " read back, " +
+                               Count(block["bytesCopied"].get<std::uint64_t>(), "byte");
+        if (!block["area"].is_null()) readBack += ", covering an area of " + NumberText(block["area"], 9);
+        Field("block data", readBack);
     } else {
         Field("block data", Count(block["triangles"].get<std::uint64_t>(), "triangle") + " announced; not read back");
     }
@@ -130,6 +135,11 @@ void PrintChecks(const json& report) {
 }  // namespace
 
 void PrintReport(const Report& report, ReportStyle style) {
+    if (report.contains("mesh")) {
+        for (const json& warning : report["mesh"]["warnings"]) {
+            std::fprintf(stderr, "zgxhost: warning: %s\n", warning.get<std::string>().c_str());
+        }
+    }
     // Failed checks always reach the error stream, so that --json and --quiet show them too.
     for (const json& check : report["checks"]) {
         if (check["result"] == "failed") {

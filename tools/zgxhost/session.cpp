@@ -1,13 +1,13 @@
 #include "tools/zgxhost/session.h"
 
 #include <array>
-#include <cstring>
 
 #include "camera/view_projection.h"
 #include "host/driver_interface.h"
 #include "host/collision_records.h"
 #include "host/object_interface.h"
 #include "tools/module_loader/module_loader.h"
+#include "tools/zgxhost/block_readback.h"
 #include "tools/zgxhost/camera_view.h"
 #include "tools/zgxhost/checks.h"
 #include "tools/zgxhost/collision_fixture.h"
@@ -19,6 +19,7 @@
 #include "tools/zgxhost/module_file.h"
 #include "tools/zgxhost/report_number.h"
 #include "tools/zgxhost/svg_picture.h"
+#include "tools/zgxhost/text_decoding.h"
 
 namespace tolm::zgxhost {
 namespace {
@@ -88,8 +89,8 @@ json DriverReport(DriverInterface& driver) {
     driver.CopyDeviceName(deviceName, sizeof deviceName);
     float viewport[4] = {};
     driver.Slot28(&viewport[0], &viewport[1], &viewport[2], &viewport[3]);
-    return {{"name", driver.GetDriverName()},
-            {"device", deviceName},
+    return {{"name", ValidUtf8(driver.GetDriverName())},
+            {"device", ValidUtf8(deviceName)},
             {"resolution", {driver.Slot15(), driver.Slot16()}},
             {"viewport", Numbers(std::array{viewport[0], viewport[1], viewport[2], viewport[3]})}};
 }
@@ -110,45 +111,33 @@ json ViewReport(DriverInterface& driver, const CameraDesc& camera, const Mesh& m
     return {{"camera", CameraReport(camera)}, {"viewProjection", rows}, {"corners", corners}};
 }
 
-// The first triangle vertex that differs from the mesh, or an empty text when all agree.
-std::string FirstMismatch(const Mesh& mesh, const std::vector<VertexEntry>& entries) {
-    std::size_t entry = 0;
-    for (const MeshGroupData& group : mesh.groups) {
-        for (std::uint32_t index : group.indices) {
-            if (std::memcmp(&entries[entry], mesh.positions[index].data(), sizeof(VertexEntry)) != 0) {
-                return "triangle " + std::to_string(entry / 3) + ", vertex " + std::to_string(entry % 3) +
-                       " of group '" + group.name + "' differs from the mesh";
-            }
-            ++entry;
-        }
-    }
-    return {};
-}
-
 // `entries` receives the vertex entries as the module handed them back.
 json BlockReport(ObjectInterface& table, const Mesh& mesh, Checks& checks, std::vector<VertexEntry>& entries) {
-    const std::uint32_t triangles = mesh.TriangleCount();
+    // Counted from the file's corners, not from the triangles made of them.
+    const std::uint64_t triangles = mesh.Counts().Triangles();
     // Ask with no room first: the object answers with the count it needs.
     BlockRequest ask{0xFFFFFFFF, kWholeBlock, 0, nullptr};
     table.DoCommand(CMD_GET_BLOCK_DATA, &ask);
-    const bool counted =
-        checks.Record(CheckId::BlockCount, ask.triangles == triangles,
-                      std::to_string(ask.triangles) + " reported, " + std::to_string(triangles) + " in the mesh");
+    const bool counted = checks.Record(
+        CheckId::BlockCount, ask.triangles == triangles,
+        std::to_string(ask.triangles) + " reported, the file's faces give " + std::to_string(triangles));
     // A wrong count leaves nothing to compare the block with, and a buffer sized by it could
     // be anything, its size in bytes past what 32 bits hold: the fetch is not made.
     if (!counted) return {{"triangles", ask.triangles}};
 
-    entries.assign(std::size_t{triangles} * 3, VertexEntry{});
-    BlockRequest fetch{0, kWholeBlock, triangles, entries.data()};
+    entries.assign(std::size_t{ask.triangles} * 3, VertexEntry{});
+    BlockRequest fetch{0, kWholeBlock, ask.triangles, entries.data()};
     const std::uint32_t copied = table.DoCommand(CMD_GET_BLOCK_DATA, &fetch);
-    const bool fetched = fetch.filled == 1 && fetch.triangles == triangles && copied == triangles * 36;
+    const bool fetched = fetch.filled == 1 && fetch.triangles == ask.triangles && copied == ask.triangles * 36;
     checks.Record(CheckId::BlockFilled, fetched,
                   "filled " + std::to_string(fetch.filled) + ", " + std::to_string(copied) + " bytes copied");
     if (fetched) {
         const std::string mismatch = FirstMismatch(mesh, entries);
         checks.Record(CheckId::BlockVertices, mismatch.empty(), mismatch);
     }
-    return {{"triangles", fetch.triangles}, {"bytesCopied", copied}};
+    return {{"triangles", fetch.triangles},
+            {"bytesCopied", copied},
+            {"area", fetched ? Number(AreaCovered(mesh, entries)) : json()}};
 }
 
 std::string FunctionName(HostFunction function) {
@@ -192,13 +181,18 @@ json TeardownReport(ZGX_obj* object, HeldObject& held, const HostLibraryRecord& 
     return {{"hostCalls", calls}, {"hostBlocks", hung.hostBlocks}, {"heapBalance", balance}};
 }
 
+// The mesh as the file gives it: counts from its faces' corners, the area of its faces.
 json MeshReport(const Mesh& mesh) {
     json groups = json::array();
     for (const MeshGroupData& group : mesh.groups) {
-        groups.push_back({{"name", group.name}, {"triangles", group.indices.size() / 3}});
+        const FaceCounts counts = CountFaces(group.faces);
+        groups.push_back({{"name", group.name}, {"faces", counts.faces}, {"triangles", counts.Triangles()}});
     }
-    return {{"name", mesh.name}, {"groups", groups}, {"triangles", mesh.TriangleCount()},
-            {"stride", HostMeshRecords::kStride}};
+    const FaceCounts counts = mesh.Counts();
+    return {{"name", mesh.name},         {"groups", groups},
+            {"faces", counts.faces},     {"corners", counts.corners},
+            {"triangles", counts.Triangles()}, {"area", Number(FaceArea(mesh))},
+            {"stride", HostMeshRecords::kStride}, {"warnings", mesh.warnings}};
 }
 
 }  // namespace
