@@ -11,6 +11,8 @@ packages=(
   libcli11-dev libtinyobjloader-dev nlohmann-json3-dev assimp-testmodels jq
   # zgxhost's picture test renders the SVG and reads the pixels back
   librsvg2-bin python3-png
+  # the end-to-end mesh tests and their polygon generator
+  python3
   # valgrind needs the i386 C library's symbols; libFuzzer comes with clang
   valgrind libc6-dbg:i386 clang-14 libclang-rt-14-dev
   # the camera oracle's high-precision tan and atan; reading the DLL's export and import

@@ -7,8 +7,6 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n' >"$work/index_out_of_range.obj"
-printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n' >"$work/zero_index.obj"
 printf 'this is not a driver module\n' >"$work/not_a_module.dll"
 
 # arguments | expected text in the error (extended regular expression)
@@ -16,9 +14,6 @@ cases=(
   "--module $work/missing.dll|missing\.dll"
   "--module $work/not_a_module.dll|not_a_module\.dll"
   "--module MODULE_WITHOUT_EXPORTS|ZGX_CreateDriver"
-  "--mesh $work/missing.obj|cannot read mesh file .*missing\.obj"
-  "--mesh $work/index_out_of_range.obj|face index 9 .*out of range"
-  "--mesh $work/zero_index.obj|does not parse.*line 4"
   "--camera 1 2 3|--camera"
   "--camera 0 0 -5 1.2 0.5 50 1.5 0 0 1 0 1 up|--camera|up"
   "--no-such-option|no-such-option"

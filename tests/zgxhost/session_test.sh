@@ -8,7 +8,7 @@ failures=0
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# Triangles of an OBJ file once its faces are triangulated as fans: n - 2 for an n-gon.
+# Triangles that an OBJ file's faces give, counted from its face lines alone: n - 2 for an n-gon.
 model_triangles() { awk '$1 == "f" { t += NF - 3 } END { print t + 0 }' "$1"; }
 
 check_report() {
@@ -16,8 +16,9 @@ check_report() {
   local triangles balance failed
   triangles=$(jq -r '.block.triangles' <<<"$report")
   balance=$(jq -r '.teardown.heapBalance' <<<"$report")
-  failed=$(jq -r '[.checks[] | select(.held | not) | .name] | join("; ")' <<<"$report")
+  failed=$(jq -r '[.checks[] | select(.result != "held") | .id + ": " + .result] | join("; ")' <<<"$report")
   [ "$triangles" = "$expected" ] || fail "$name: $triangles triangles read back, the model has $expected"
+  [ "$(jq -r '.mesh.triangles' <<<"$report")" = "$expected" ] || fail "$name: the report counts other faces than the file's"
   [ "$balance" = 0 ] || fail "$name: heap balance $balance after the release"
   [ -z "$failed" ] || fail "$name: checks failed: $failed"
   jq -e '.debuggerOutput | join("") | contains("Tolm.dll: Leaks check\n")' <<<"$report" >/dev/null ||
@@ -30,8 +31,8 @@ echo "built-in cube"
 report=$(run "$@" --json) || fail "built-in cube: exit status $?"
 check_report "built-in cube" 12 "$report"
 
-# (concave_polygon.obj is left out: the loader's triangulation of a concave 66-gon drops triangles.)
-for model in box.obj cube_usemtl.obj testmixed.obj spider.obj WusonOBJ.obj regr01.obj; do
+# concave_polygon.obj is one 66-gon with a hole bridged to its outline: 64 triangles.
+for model in box.obj cube_usemtl.obj testmixed.obj spider.obj WusonOBJ.obj regr01.obj concave_polygon.obj; do
   echo "$model"
   report=$(run "$@" --json --mesh "$models/$model") || { fail "$model: exit status $?"; continue; }
   check_report "$model" "$(model_triangles "$models/$model")" "$report"

@@ -1,4 +1,6 @@
-# zgxhost end to end: real models and a table of bad inputs (paths relative to tests/).
+# zgxhost end to end: real models, a table of bad inputs, a table of OBJ files generated or
+# written byte by byte, each with the triangles and area it must give, crashing modules, the
+# process model and the report's fields (paths relative to tests/).
 if(WIN32)
   set(zgxhost_command ${PROJECT_SOURCE_DIR}/tools/wine-run.sh $<TARGET_FILE:zgxhost>)
   # Found next to zgxhost.exe, as a host finds its driver.
@@ -7,6 +9,51 @@ else()
   set(zgxhost_command $<TARGET_FILE:zgxhost>)
   set(traced_module $<TARGET_FILE:tolm_trace>)
 endif()
+
+# Units of zgxhost whose faults are easiest to see alone: the digest natively, the quoting
+# against the system's own splitting on Windows.
+if(WIN32)
+  list(APPEND wine_tests zgxhost/command_line_quote_test.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/command_line_quote.cpp)
+else()
+  include(GoogleTest)
+  add_executable(zgxhost_unit_tests zgxhost/sha256_test.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/sha256.cpp)
+  target_include_directories(zgxhost_unit_tests PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(zgxhost_unit_tests PRIVATE GTest::gtest_main)
+  gtest_discover_tests(zgxhost_unit_tests DISCOVERY_TIMEOUT 60)
+endif()
+
+# Driver modules that fail the session: by crashing in ZGX_CreateDriver or in the first slot
+# called, by giving no driver, or by claiming a triangle count that overflows a buffer's size.
+foreach(failure crash_on_create crash_in_slot no_driver wrong_count)
+  add_library(zgxhost_${failure} SHARED zgxhost/failing_module.cpp)
+  target_include_directories(zgxhost_${failure} PRIVATE ${PROJECT_SOURCE_DIR})
+  string(TOUPPER ${failure} mode)
+  target_compile_definitions(zgxhost_${failure} PRIVATE TOLM_FAIL_${mode})
+  # Its crash is the test's subject, not a finding.
+  target_compile_options(zgxhost_${failure} PRIVATE -fno-sanitize=all)
+  if(WIN32)
+    target_sources(zgxhost_${failure} PRIVATE zgxhost/failing_module.def)
+    set_target_properties(zgxhost_${failure} PROPERTIES PREFIX "")
+  endif()
+endforeach()
+
+if(WIN32)
+  # A module that imports a library that no folder has: linked against its import library alone.
+  set(absent_import ${CMAKE_CURRENT_BINARY_DIR}/libzgxhost_absent_library.a)
+  add_custom_command(OUTPUT ${absent_import}
+    COMMAND ${CMAKE_DLLTOOL} --input-def ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/absent_library.def
+            --output-lib ${absent_import}
+    DEPENDS zgxhost/absent_library.def)
+  add_custom_target(zgxhost_absent_import DEPENDS ${absent_import})
+  add_library(zgxhost_needs_absent SHARED zgxhost/failing_module.cpp zgxhost/failing_module.def)
+  target_include_directories(zgxhost_needs_absent PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(zgxhost_needs_absent PRIVATE TOLM_FAIL_NEEDS_ABSENT)
+  set_target_properties(zgxhost_needs_absent PROPERTIES PREFIX "")
+  add_dependencies(zgxhost_needs_absent zgxhost_absent_import)
+  target_link_libraries(zgxhost_needs_absent PRIVATE ${absent_import})
+  set(needs_absent $<TARGET_FILE:zgxhost_needs_absent>)
+endif()
+
 add_test(NAME zgxhost_models
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/session_test.sh ${zgxhost_command}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
@@ -14,6 +61,21 @@ add_test(NAME zgxhost_bad_input
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/bad_input_test.sh ${zgxhost_command}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 set_tests_properties(zgxhost_bad_input PROPERTIES ENVIRONMENT MODULE_WITHOUT_EXPORTS=$<TARGET_FILE:mirv>)
+add_test(NAME zgxhost_process
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/process_test.sh ${zgxhost_command}
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+set_tests_properties(zgxhost_process PROPERTIES ENVIRONMENT
+  "CRASH_ON_CREATE=$<TARGET_FILE:zgxhost_crash_on_create>;CRASH_IN_SLOT=$<TARGET_FILE:zgxhost_crash_in_slot>;NO_DRIVER=$<TARGET_FILE:zgxhost_no_driver>;WRONG_COUNT=$<TARGET_FILE:zgxhost_wrong_count>;NM=${CMAKE_NM};MODULE=$<TARGET_FILE:tolm>;NEEDS_ABSENT=${needs_absent};SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+
+if(WIN32)
+  # The main job builds this same tree and stops the Wine server at its end: alone, then.
+  add_test(NAME zgxhost_main_job COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/main_job_test.sh ${PROJECT_SOURCE_DIR})
+  set_tests_properties(zgxhost_main_job PROPERTIES RUN_SERIAL TRUE)
+endif()
+
+add_test(NAME zgxhost_meshes
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/mesh_test.py ${zgxhost_command}
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # The picture: rendered with rsvg-convert and checked pixel by pixel against the camera.
 add_test(NAME zgxhost_svg
@@ -22,17 +84,34 @@ add_test(NAME zgxhost_svg
 
 # The tool's output files at Unicode paths: one program, so Wine starts once.
 if(WIN32)
-  set(output_file_platform win32)
+  set(platform_io_flavour win32)
 else()
-  set(output_file_platform native)
+  set(platform_io_flavour native)
 endif()
 add_executable(zgxhost_output_file_test zgxhost/output_file_test.cpp
   ${PROJECT_SOURCE_DIR}/tools/zgxhost/output_file.cpp
-  ${PROJECT_SOURCE_DIR}/tools/zgxhost/output_file_${output_file_platform}.cpp)
+  ${PROJECT_SOURCE_DIR}/tools/zgxhost/platform_io_${platform_io_flavour}.cpp)
 target_include_directories(zgxhost_output_file_test PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(zgxhost_output_file_test PRIVATE GTest::gtest_main)
+if(WIN32)
+  target_link_libraries(zgxhost_output_file_test PRIVATE wide_text)
+endif()
 add_test(NAME zgxhost_output_file COMMAND zgxhost_output_file_test)
 
 add_test(NAME zgxhost_trace
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/trace_test.sh ${traced_module} ${zgxhost_command}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# zgxhost's reading and triangulating of OBJ files, in both flavours: on Windows it is what
+# opens non-ASCII paths.
+add_executable(zgxhost_mesh_tests
+  zgxhost/triangulate_test.cpp zgxhost/obj_reader_test.cpp zgxhost/text_decoding_test.cpp
+  zgxhost/file_bytes_test.cpp zgxhost/block_readback_test.cpp)
+target_link_libraries(zgxhost_mesh_tests PRIVATE zgxhost_mesh GTest::gtest_main)
+if(WIN32 OR CMAKE_CROSSCOMPILING_EMULATOR MATCHES "valgrind")
+  # One Wine or valgrind start for the whole program; the valgrind preset keeps this name.
+  add_test(NAME mesh_unit_tests COMMAND zgxhost_mesh_tests)
+else()
+  include(GoogleTest)
+  gtest_discover_tests(zgxhost_mesh_tests DISCOVERY_TIMEOUT 60)
+endif()

@@ -2,8 +2,13 @@
 
 #include <windows.h>
 
+#include "tools/debugger_session/exception_description.h"
+#include "tools/wide_text/wide_text.h"
+
 namespace tolm::tools {
 namespace {
+
+constexpr DWORD kIdleMilliseconds = 250;
 
 std::string ReadDebugString(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& info) {
     std::string text(info.nDebugStringLength, '\0');
@@ -19,29 +24,34 @@ std::string ReadDebugString(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& info
 
 }  // namespace
 
-DebuggedRun RunUnderDebugger(const std::string& commandLine) {
+DebuggedRun RunUnderDebugger(const std::string& commandLine, const DebugWatch& watch) {
     DebuggedRun run;
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION child{};
-    std::string mutableCommandLine = commandLine;
+    std::wstring mutableCommandLine = Widen(commandLine);
     // The child writes to our own standard handles.
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    if (!CreateProcessA(nullptr, mutableCommandLine.data(), nullptr, nullptr, TRUE, DEBUG_ONLY_THIS_PROCESS,
-                        nullptr, nullptr, &startup, &child)) {
+    if (!CreateProcessW(nullptr, mutableCommandLine.data(), nullptr, nullptr, TRUE, DEBUG_ONLY_THIS_PROCESS, nullptr,
+                        nullptr, &startup, &child)) {
         return run;
     }
     run.started = true;
     for (bool running = true; running;) {
         DEBUG_EVENT event{};
-        if (!WaitForDebugEvent(&event, INFINITE)) break;
+        if (!WaitForDebugEvent(&event, kIdleMilliseconds)) {
+            if (GetLastError() != ERROR_SEM_TIMEOUT) break;
+            if (watch.onIdle) watch.onIdle();
+            continue;
+        }
         DWORD continuation = DBG_CONTINUE;
         switch (event.dwDebugEventCode) {
             case OUTPUT_DEBUG_STRING_EVENT:
                 run.debugStrings.push_back(ReadDebugString(child.hProcess, event.u.DebugString));
+                if (watch.onDebugString) watch.onDebugString(run.debugStrings.back());
                 break;
             case CREATE_PROCESS_DEBUG_EVENT:
                 if (event.u.CreateProcessInfo.hFile != nullptr) CloseHandle(event.u.CreateProcessInfo.hFile);
@@ -49,12 +59,18 @@ DebuggedRun RunUnderDebugger(const std::string& commandLine) {
             case LOAD_DLL_DEBUG_EVENT:
                 if (event.u.LoadDll.hFile != nullptr) CloseHandle(event.u.LoadDll.hFile);
                 break;
-            case EXCEPTION_DEBUG_EVENT:
-                // The initial breakpoint is the debugger's; anything else is the child's own.
-                if (event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT) {
+            case EXCEPTION_DEBUG_EVENT: {
+                const EXCEPTION_DEBUG_INFO& exception = event.u.Exception;
+                // The initial breakpoint is the debugger's; anything else is the child's own, and
+                // only the second chance, after its handlers declined, ends it.
+                if (exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT || !exception.dwFirstChance) {
                     continuation = DBG_EXCEPTION_NOT_HANDLED;
                 }
+                if (!exception.dwFirstChance && !run.crash) {
+                    run.crash = DescribeException(child.hProcess, exception.ExceptionRecord);
+                }
                 break;
+            }
             case EXIT_PROCESS_DEBUG_EVENT:
                 run.exitCode = event.u.ExitProcess.dwExitCode;
                 running = false;

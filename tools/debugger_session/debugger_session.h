@@ -1,6 +1,9 @@
 #pragma once
 // Runs a program as its debugger and collects what it writes to the debugger output, the
-// way a developer's debugger sees it. Windows only.
+// way a developer's debugger sees it, and how it ended: its exit code, or the exception
+// that no handler of its own took. Windows only.
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,8 +13,18 @@ struct DebuggedRun {
     bool started = false;
     unsigned long exitCode = 0;
     std::vector<std::string> debugStrings;
+    // The unhandled exception that ended the program, described as DescribeException does.
+    std::optional<std::string> crash;
 };
 
-DebuggedRun RunUnderDebugger(const std::string& commandLine);
+struct DebugWatch {
+    // Each debugger output text as it comes, while the program waits for it.
+    std::function<void(const std::string&)> onDebugString;
+    // Called about four times a second while the program runs without events.
+    std::function<void()> onIdle;
+};
+
+// `commandLine` is UTF-8, quoted as Windows programs split their command lines.
+DebuggedRun RunUnderDebugger(const std::string& commandLine, const DebugWatch& watch = {});
 
 }  // namespace tolm::tools

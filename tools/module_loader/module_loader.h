@@ -1,6 +1,7 @@
 #pragma once
 // Loads a driver module the way the host does and finds its two exports: by ordinal on
-// Windows, where the host binds to ordinals, by name in the native build.
+// Windows, where the host binds to ordinals, by name in the native build. Paths are UTF-8.
+#include <optional>
 #include <string>
 
 #include "module/exports.h"
@@ -19,8 +20,11 @@ public:
 
     // Loaded, with both exports found.
     bool Ready() const { return createDriver != nullptr && deleteDriver != nullptr; }
-    // Why the module could not be used, naming the path.
+    // Why the module could not be used, naming the path (and a missing library it needs).
     const std::string& Error() const { return error_; }
+    // The file that the system's loader really mapped, which a bare name or a search path
+    // may have picked; empty when nothing is loaded.
+    std::string LoadedFrom() const;
 
     void* ExportByName(const char* name) const;
     // Ordinals exist only in the Windows flavour; elsewhere this finds nothing.
@@ -36,5 +40,9 @@ private:
     void* handle_ = nullptr;
     std::string error_;
 };
+
+// The file version of a module's version resource ("1.0.0.0"); nothing when it has none,
+// and always nothing in the native flavour, whose libraries carry no such resource.
+std::optional<std::string> FileVersionOf(const std::string& path);
 
 }  // namespace tolm::tools

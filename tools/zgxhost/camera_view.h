@@ -11,7 +11,8 @@ namespace tolm::zgxhost {
 // The order of --camera's values.
 inline constexpr int kCameraValueCount = 13;
 inline constexpr const char* kCameraValueNames =
-    "position x y z, field of view, near, far, aspect, direction x y z, up x y z";
+    "position x y z, horizontal field of view in radians, near, far, aspect (width / height), "
+    "direction x y z, up x y z";
 
 // Looks at the centre of the bounds from above and in front, with the whole box in view.
 CameraDesc FramingCamera(const Bounds& bounds);

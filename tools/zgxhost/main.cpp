@@ -1,9 +1,11 @@
 // zgxhost: plays the host's side of a whole session against a driver module (start-up
 // answers, a camera, a mesh's vertex block read back, a release with collision data, the
-// unload) and reports what the module did. Exit status: 0 every check held, 1 a check
-// failed, 2 bad usage or input, 4 the tool itself could not go on (a file it cannot write).
+// unload) and reports what the module did. The session runs in a child process; the exit
+// status says whose fault an unsuccessful run was (see exit_status.h).
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,40 +13,91 @@
 
 #include "tools/module_loader/module_loader.h"
 #include "tools/zgxhost/camera_view.h"
-#include "tools/zgxhost/debug_output.h"
+#include "tools/zgxhost/exit_status.h"
 #include "tools/zgxhost/input_error.h"
+#include "tools/zgxhost/output_file.h"
+#include "tools/zgxhost/platform_io.h"
 #include "tools/zgxhost/report.h"
+#include "tools/zgxhost/session_process.h"
 #include "tools/zgxhost/svg_picture.h"
+#include "tools/zgxhost/tool_error.h"
 
 namespace {
 
-constexpr int kChecksHeld = 0;
-constexpr int kCheckFailed = 1;
-constexpr int kBadInput = 2;
-constexpr int kToolFailed = 4;
+using namespace tolm::zgxhost;
 
-// The debugger output as the session saw it, one write a captured text, unchanged.
-void WriteDebuggerOutput(const tolm::zgxhost::Report& report, std::ofstream& file) {
-    if (!report.contains("debuggerOutput")) return;
-    for (const auto& text : report["debuggerOutput"]) file << text.get<std::string>();
+constexpr const char* kFooter =
+    "Exit status:\n"
+    "  0  every check held\n"
+    "  1  a check failed (named on the error stream)\n"
+    "  2  bad usage or input: a mesh, camera or module that cannot be used\n"
+    "  3  the module crashed the session: the exception or signal, its place as module+offset,\n"
+    "     and the step it was in\n"
+    "  4  zgxhost itself could not go on (out of memory, cannot write), naming why\n"
+    "In the JSON report a number that is not finite is one of the strings \"nan\", \"inf\", \"-inf\".";
+
+int PrintVersion(const std::string& modulePath) {
+    std::printf("zgxhost %s (built with tolm %s)\n", TOLM_VERSION, TOLM_VERSION);
+    const std::optional<std::string> version = tolm::tools::FileVersionOf(modulePath);
+    if (version) {
+        std::printf("module %s: file version %s\n", modulePath.c_str(), version->c_str());
+    } else {
+        std::printf("module %s: no file version resource\n", modulePath.c_str());
+    }
+    return kChecksHeld;
+}
+
+// Output that did not reach its file is a run that did not happen.
+int Flushed(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "zgxhost: error: cannot write the report to the standard output: %s\n",
+                     std::strerror(errno));
+        return kToolFailed;
+    }
+    return status;
+}
+
+// The debugger output as the session saw it, the captured texts unchanged and in order.
+std::string DebuggerOutputOf(const Report& report) {
+    std::string output;
+    if (report.contains("debuggerOutput")) {
+        for (const auto& text : report["debuggerOutput"]) output += text.get<std::string>();
+    }
+    return output;
+}
+
+// Made before the session, so that a path that cannot be written stops it at once.
+void CreateTraceFile(const std::string& path) {
+    const std::string failure = WriteOutputFile(path, "");
+    if (!failure.empty()) {
+        throw InputError("cannot write the trace file '" + path + "' (" + failure +
+                         "); give --trace a path in a folder that exists and can be written");
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    using namespace tolm::zgxhost;
     CLI::App app{"Runs a host session against a driver module and reports what it answered."};
     app.name("zgxhost");
-    SessionOptions options{tolm::tools::ModuleLoader::DefaultModulePath(), {}, {}};
+    app.footer(kFooter);
+    SessionOptions options{tolm::tools::ModuleLoader::DefaultModulePath(), {}, {}, {}, {}};
     std::string meshPath;
     std::string svgPath;
     std::vector<float> cameraValues;
     bool json = false;
     bool quiet = false;
-    std::string reportFile;
+    bool version = false;
+    std::string sessionFile;
+    std::string outOfMemoryIn;
     std::string traceFile;
     app.add_option("--module", options.modulePath, "driver module to load")->capture_default_str();
-    app.add_option("--mesh", meshPath, "Wavefront OBJ file to build the vertex block from (default: a cube)");
+    app.add_option("--mesh", meshPath, "Wavefront OBJ file to build the vertex block from (default: a cube)")
+        // An empty value is most likely a shell variable that was not set: never the cube.
+        ->check([](const std::string& path) {
+            return path.empty() ? std::string("the file name is empty; give the path of an OBJ file") : "";
+        })
+        ->type_name("FILE");
     app.add_option("--camera", cameraValues, std::string("camera record: ") + kCameraValueNames)
         ->expected(kCameraValueCount)
         ->type_name("FLOAT");
@@ -57,41 +110,59 @@ int main(int argc, char** argv) {
     CLI::Option* jsonFlag = app.add_flag("--json", json, "print the report as one JSON document");
     app.add_flag("--quiet", quiet, "print nothing but failed checks")->excludes(jsonFlag);
     app.add_option("--trace", traceFile, "also write the module's debugger output to FILE")->type_name("FILE");
-    // How the Windows flavour's debugger parent gets the report back from its session child.
-    app.add_option("--report-file", reportFile)->group("");
+    app.add_flag("--version", version, "print the version of zgxhost and of the module, and stop");
+    // How the parent hands its session process the options and gets the outcome back.
+    app.add_option("--session-file", sessionFile)->group("");
+    // A test hook: zgxhost runs out of memory as the named step starts.
+    app.add_option("--test-out-of-memory-in", outOfMemoryIn)->group("");
     try {
-        app.parse(argc, argv);
+        const std::vector<std::string> arguments = ProgramArguments(argc, argv);
+        std::vector<const char*> pointers;
+        for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+        app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::CallForHelp& help) {
         return app.exit(help);
     } catch (const CLI::ParseError& error) {
         std::fprintf(stderr, "zgxhost: error: %s (see zgxhost --help)\n", error.what());
         return kBadInput;
     }
+    if (version) return Flushed(PrintVersion(options.modulePath));
     if (!meshPath.empty()) options.meshPath = meshPath;
     if (!cameraValues.empty()) options.camera = cameraValues;
     if (!svgPath.empty()) options.svgPath = svgPath;
+    if (!outOfMemoryIn.empty()) {
+        options.outOfMemoryIn = StepWithId(outOfMemoryIn);
+        if (!options.outOfMemoryIn) {
+            std::fprintf(stderr, "zgxhost: error: --test-out-of-memory-in: no step '%s'\n", outOfMemoryIn.c_str());
+            return kBadInput;
+        }
+    }
     try {
-        if (!reportFile.empty()) return RunReportingTo(options, reportFile);
-        // Opened before the session, so that a path that cannot be written stops it at once.
-        std::ofstream trace;
-        if (!traceFile.empty()) {
-            trace.open(traceFile, std::ios::binary);
-            if (!trace) {
-                throw InputError("cannot write the trace file '" + traceFile +
-                                 "'; give --trace a path in a folder that exists and can be written");
+        if (!sessionFile.empty()) return RunSessionFile(sessionFile);
+        if (!traceFile.empty()) CreateTraceFile(traceFile);
+        const SessionResult result = RunSessionProcess(options);
+        if (result.report) {
+            PrintReport(*result.report, json ? ReportStyle::Json : quiet ? ReportStyle::Quiet : ReportStyle::Text);
+        }
+        // A report can come with a failure of zgxhost's own too: the picture it could not write.
+        if (!result.message.empty()) std::fprintf(stderr, "zgxhost: error: %s\n", result.message.c_str());
+        if (result.report && !traceFile.empty()) {
+            const std::string failure = WriteOutputFile(traceFile, DebuggerOutputOf(*result.report));
+            if (!failure.empty()) {
+                std::fprintf(stderr, "zgxhost: error: cannot write the trace file '%s': %s\n", traceFile.c_str(),
+                             failure.c_str());
+                return kToolFailed;
             }
         }
-        const std::optional<Report> report =
-            RunWatchingDebugOutput(options, argv[0], std::vector<std::string>(argv + 1, argv + argc));
-        if (!report) return kBadInput;
-        if (trace.is_open()) WriteDebuggerOutput(*report, trace);
-        PrintReport(*report, json ? ReportStyle::Json : quiet ? ReportStyle::Quiet : ReportStyle::Text);
-        const std::optional<std::string> pictureError = PictureError(*report);
-        if (pictureError) std::fprintf(stderr, "zgxhost: error: %s\n", pictureError->c_str());
-        if (!AllChecksHeld(*report)) return kCheckFailed;
-        return pictureError ? kToolFailed : kChecksHeld;
+        return result.report ? Flushed(result.status) : result.status;
     } catch (const InputError& error) {
         std::fprintf(stderr, "zgxhost: error: %s\n", error.what());
         return kBadInput;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "zgxhost: error: zgxhost ran out of memory; a 32-bit process has at most 4 GB\n");
+        return kToolFailed;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "zgxhost: error: %s\n", error.what());
+        return kToolFailed;
     }
 }

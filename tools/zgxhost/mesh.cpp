@@ -1,13 +1,82 @@
 #include "tools/zgxhost/mesh.h"
 
 #include <algorithm>
-#include <fstream>
+#include <span>
+#include <string_view>
 
-#include <tiny_obj_loader.h>
-
+#include "host/mesh_records.h"
+#include "tools/zgxhost/face_geometry.h"
+#include "tools/zgxhost/file_bytes.h"
 #include "tools/zgxhost/input_error.h"
+#include "tools/zgxhost/text_decoding.h"
+#include "tools/zgxhost/triangulate.h"
 
 namespace tolm::zgxhost {
+namespace {
+
+constexpr std::string_view kCube = R"(# vertex k at (x, y, z) = -0.5 or 0.5 by its bits 1, 2 and 4
+v -0.5 -0.5 -0.5
+v 0.5 -0.5 -0.5
+v -0.5 0.5 -0.5
+v 0.5 0.5 -0.5
+v -0.5 -0.5 0.5
+v 0.5 -0.5 0.5
+v -0.5 0.5 0.5
+v 0.5 0.5 0.5
+g sides
+f 1 2 6 5
+f 2 4 8 6
+f 4 3 7 8
+f 3 1 5 7
+g top and bottom
+f 5 6 8 7
+f 1 3 4 2
+)";
+
+// Faces that no triangles cover exactly once are named up to this many, the rest counted.
+constexpr std::size_t kNamedBadFaces = 5;
+
+// The byte size of a vertex block's array is a 32-bit number.
+constexpr std::uint64_t kMostTriangles = 0xFFFFFFFFu / kTriangleBytes;
+
+Mesh Triangulated(ObjFile file, const std::string& name) {
+    Mesh mesh{name, std::move(file.positions), {}, {}};
+    std::uint64_t triangleTotal = 0;
+    for (const ObjGroup& group : file.groups) triangleTotal += CountFaces(group.faces).Triangles();
+    if (triangleTotal > kMostTriangles) {
+        throw InputError("mesh file '" + name + "': its faces give " + std::to_string(triangleTotal) +
+                         " triangles, more than the " + std::to_string(kMostTriangles) +
+                         " that one vertex block can hold");
+    }
+    Triangulator triangulator;
+    std::vector<std::uint32_t> triangles;
+    std::size_t badFaces = 0;
+    for (ObjGroup& group : file.groups) {
+        MeshGroupData data{std::move(group.name), std::move(group.faces), {}};
+        data.indices.reserve(3 * CountFaces(data.faces).Triangles());
+        std::size_t first = 0;
+        for (std::size_t face = 0; face < data.faces.cornerCounts.size(); ++face) {
+            const std::span<const std::uint32_t> corners(&data.faces.corners[first], data.faces.cornerCounts[face]);
+            first += corners.size();
+            triangles.clear();
+            if (!triangulator.Triangulate(mesh.positions, corners, triangles) && ++badFaces <= kNamedBadFaces) {
+                mesh.warnings.push_back("mesh file '" + name + "', line " + std::to_string(data.faces.lines[face]) +
+                                        ": the face of " + std::to_string(corners.size()) +
+                                        " corners is not a simple polygon (its edges cross or overlap), so "
+                                        "no triangles cover it exactly once");
+            }
+            for (const std::uint32_t corner : triangles) data.indices.push_back(corners[corner]);
+        }
+        mesh.groups.push_back(std::move(data));
+    }
+    if (badFaces > kNamedBadFaces) {
+        mesh.warnings.push_back("mesh file '" + name + "': " + std::to_string(badFaces - kNamedBadFaces) +
+                                " more faces are not simple polygons");
+    }
+    return mesh;
+}
+
+}  // namespace
 
 std::uint32_t Mesh::TriangleCount() const {
     std::uint32_t total = 0;
@@ -15,53 +84,43 @@ std::uint32_t Mesh::TriangleCount() const {
     return total;
 }
 
-Mesh BuiltInCube() {
-    Mesh cube{"built-in cube", {}, {}};
-    for (int i = 0; i < 8; ++i) {
-        cube.positions.push_back({i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f});
-    }
-    cube.groups.push_back({"sides",
-                           {0, 1, 5, 0, 5, 4, 1, 3, 7, 1, 7, 5, 3, 2, 6, 3, 6, 7, 2, 0, 4, 2, 4, 6}});
-    cube.groups.push_back({"top and bottom", {4, 5, 7, 4, 7, 6, 0, 2, 3, 0, 3, 1}});
-    return cube;
+FaceCounts CountFaces(const ObjFaces& faces) {
+    FaceCounts counts;
+    counts.faces = faces.cornerCounts.size();
+    for (const std::uint32_t corners : faces.cornerCounts) counts.corners += corners;
+    return counts;
 }
 
-namespace {
+FaceCounts Mesh::Counts() const {
+    FaceCounts total;
+    for (const MeshGroupData& group : groups) {
+        const FaceCounts counts = CountFaces(group.faces);
+        total.faces += counts.faces;
+        total.corners += counts.corners;
+    }
+    return total;
+}
 
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
-}  // namespace
+Mesh BuiltInCube() {
+    const std::string name = "built-in cube";
+    return Triangulated(ReadObj(kCube, name), name);
+}
 
 Mesh LoadObjMesh(const std::string& path) {
-    // tinyobjloader takes a missing file for an empty mesh, so readability is checked first.
-    if (!std::ifstream(path).good()) throw InputError("cannot read mesh file '" + path + "'");
+    const std::string name = ValidUtf8(path);
+    return Triangulated(ReadObj(DecodeText(ReadRegularFile(path, "mesh file")), name), name);
+}
 
-    tinyobj::ObjReaderConfig config;
-    config.triangulate = true;
-    config.vertex_color = false;
-    tinyobj::ObjReader reader;
-    if (!reader.ParseFromFile(path, config)) {
-        throw InputError("mesh file '" + path + "' does not parse: " + FirstLine(reader.Error()));
-    }
-
-    Mesh mesh{path, {}, {}};
-    const std::vector<tinyobj::real_t>& coordinates = reader.GetAttrib().vertices;
-    for (std::size_t i = 0; i + 2 < coordinates.size(); i += 3) {
-        mesh.positions.push_back({coordinates[i], coordinates[i + 1], coordinates[i + 2]});
-    }
-    for (const tinyobj::shape_t& shape : reader.GetShapes()) {
-        MeshGroupData group{shape.name, {}};
-        for (const tinyobj::index_t& index : shape.mesh.indices) {
-            if (index.vertex_index < 0 || static_cast<std::size_t>(index.vertex_index) >= mesh.positions.size()) {
-                throw InputError("mesh file '" + path + "': face index " + std::to_string(index.vertex_index + 1) +
-                                 " in shape '" + shape.name + "' is out of range (the file has " +
-                                 std::to_string(mesh.positions.size()) + " vertices)");
-            }
-            group.indices.push_back(static_cast<std::uint32_t>(index.vertex_index));
+double FaceArea(const Mesh& mesh) {
+    double area = 0;
+    for (const MeshGroupData& group : mesh.groups) {
+        std::size_t first = 0;
+        for (const std::uint32_t count : group.faces.cornerCounts) {
+            area += Length(NewellVector(mesh.positions, {&group.faces.corners[first], count})) / 2;
+            first += count;
         }
-        if (!group.indices.empty()) mesh.groups.push_back(std::move(group));
     }
-    return mesh;
+    return area;
 }
 
 Bounds BoundsOf(const Mesh& mesh) {

@@ -1,12 +1,15 @@
 #include "tools/zgxhost/output_file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include "tools/zgxhost/platform_io.h"
 
 namespace tolm::zgxhost {
 
 std::string WriteOutputFile(const std::string& utf8Path, std::string_view contents) {
-    std::FILE* file = OpenForWriting(utf8Path);
+    std::FILE* file = OpenFile(utf8Path, "wb");
     if (file == nullptr) return std::strerror(errno);
     const bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
     const int writeError = errno;

@@ -3,70 +3,115 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/zgxhost/report_number.h"
+#include "tools/zgxhost/text_table.h"
+
 namespace tolm::zgxhost {
 namespace {
 
 using json = Report;
+using Align = TextTable::Align;
+
+// "1 group", "2 groups".
+std::string Count(std::uint64_t count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+void Field(const char* label, const std::string& value) { std::printf("%-12s%s\n", label, value.c_str()); }
 
 std::string Triple(const json& v) {
-    char text[96];
-    std::snprintf(text, sizeof text, "(%g, %g, %g)", v[0].get<double>(), v[1].get<double>(), v[2].get<double>());
-    return text;
+    return "(" + NumberText(v[0]) + ", " + NumberText(v[1]) + ", " + NumberText(v[2]) + ")";
+}
+
+void PrintModule(const json& module) {
+    Field("module", module["path"].get<std::string>());
+    if (module["loadedFrom"] != module["path"]) Field("", "loaded from " + module["loadedFrom"].get<std::string>());
+    Field("", Count(module["size"].get<std::uint64_t>(), "byte") + ", SHA-256 " + module["sha256"].get<std::string>());
+    Field("", module["fileVersion"].is_null() ? "no file version resource"
+                                              : "file version " + module["fileVersion"].get<std::string>());
 }
 
 void PrintDriver(const json& driver) {
-    std::printf("driver      %s\n", driver["name"].get<std::string>().c_str());
-    std::printf("device      %s\n", driver["device"].get<std::string>().c_str());
-    std::printf("resolution  %u x %u\n", driver["resolution"][0].get<unsigned>(), driver["resolution"][1].get<unsigned>());
+    Field("driver", driver["name"].get<std::string>());
+    Field("device", driver["device"].get<std::string>());
+    Field("resolution",
+          std::to_string(driver["resolution"][0].get<unsigned>()) + " x " + std::to_string(driver["resolution"][1].get<unsigned>()));
     const json& v = driver["viewport"];
-    std::printf("viewport    %g %g %g %g\n", v[0].get<double>(), v[1].get<double>(), v[2].get<double>(),
-                v[3].get<double>());
+    Field("viewport", NumberText(v[0]) + " " + NumberText(v[1]) + " " + NumberText(v[2]) + " " + NumberText(v[3]));
 }
 
 void PrintView(const json& view) {
     const json& camera = view["camera"];
-    std::printf("\ncamera      position %s, direction %s, up %s\n", Triple(camera["position"]).c_str(),
-                Triple(camera["direction"]).c_str(), Triple(camera["up"]).c_str());
-    std::printf("            field of view %g, near %g, far %g, aspect %g\n", camera["fieldOfView"].get<double>(),
-                camera["nearPlane"].get<double>(), camera["farPlane"].get<double>(), camera["aspect"].get<double>());
+    std::printf("\n");
+    Field("camera", "position " + Triple(camera["position"]) + ", direction " + Triple(camera["direction"]) + ", up " +
+                        Triple(camera["up"]));
+    Field("", "field of view " + NumberText(camera["fieldOfView"]) + ", near " + NumberText(camera["nearPlane"]) +
+                  ", far " + NumberText(camera["farPlane"]) + ", aspect " + NumberText(camera["aspect"]));
     std::printf("view-projection (row-major, for row vectors)\n");
+    TextTable matrix({Align::Right, Align::Right, Align::Right, Align::Right});
     for (const json& row : view["viewProjection"]) {
-        std::printf("  %12.6g %12.6g %12.6g %12.6g\n", row[0].get<double>(), row[1].get<double>(),
-                    row[2].get<double>(), row[3].get<double>());
+        matrix.Add({NumberText(row[0]), NumberText(row[1]), NumberText(row[2]), NumberText(row[3])});
     }
+    matrix.Print(stdout, "  ");
     std::printf("bounding-box corners in normalized device coordinates\n");
+    TextTable corners({Align::Left, Align::Left, Align::Left, Align::Left});
     for (const json& corner : view["corners"]) {
-        std::printf("  %-28s -> %-32s%s\n", Triple(corner["point"]).c_str(), Triple(corner["ndc"]).c_str(),
-                    corner["inView"].get<bool>() ? "" : "  outside the view");
+        corners.Add({Triple(corner["point"]), "->", Triple(corner["ndc"]),
+                     corner["inView"].get<bool>() ? "" : "outside the view"});
     }
+    corners.Print(stdout, "  ");
 }
 
 void PrintMesh(const json& report) {
     if (!report.contains("mesh")) return;
     const json& mesh = report["mesh"];
-    std::printf("\nmesh        %s: %zu groups, %u triangles, vertex stride %u\n",
-                mesh["name"].get<std::string>().c_str(), mesh["groups"].size(), mesh["triangles"].get<unsigned>(),
-                mesh["stride"].get<unsigned>());
-    if (report.contains("block")) {
-        std::printf("block data  %u triangles read back, %u bytes\n", report["block"]["triangles"].get<unsigned>(),
-                    report["block"]["bytesCopied"].get<unsigned>());
+    std::printf("\n");
+    Field("mesh", mesh["name"].get<std::string>() + ": " + Count(mesh["groups"].size(), "group") + ", " +
+                      Count(mesh["faces"].get<std::uint64_t>(), "face") + ", " +
+                      Count(mesh["corners"].get<std::uint64_t>(), "corner") + ", vertex stride " +
+                      std::to_string(mesh["stride"].get<unsigned>()));
+    Field("", "the faces give " + Count(mesh["triangles"].get<std::uint64_t>(), "triangle") +
+                  " and cover an area of " + NumberText(mesh["area"], 9));
+    if (!report.contains("block")) return;
+    const json& block = report["block"];
+    if (block.contains("bytesCopied")) {
+        std::string readBack = Count(block["triangles"].get<std::uint64_t>(), "triangle") + " read back, " +
+                               Count(block["bytesCopied"].get<std::uint64_t>(), "byte");
+        if (!block["area"].is_null()) readBack += ", covering an area of " + NumberText(block["area"], 9);
+        Field("block data", readBack);
+    } else {
+        Field("block data", Count(block["triangles"].get<std::uint64_t>(), "triangle") + " announced; not read back");
     }
 }
 
 void PrintTeardown(const json& teardown) {
-    std::printf("\nrelease     host library calls, in order:\n");
+    std::printf("\n");
+    Field("release", "host library calls, in order:");
     for (const json& call : teardown["hostCalls"]) {
-        std::printf("              %s(%s, %s)\n", call["function"].get<std::string>().c_str(),
-                    call["first"].get<std::string>().c_str(), call["second"].get<std::string>().c_str());
+        Field("", "  " + call["function"].get<std::string>() + "(" + call["first"].get<std::string>() + ", " +
+                      call["second"].get<std::string>() + ")");
     }
-    std::printf("            %ld host blocks hung on the object; heap balance afterwards: %ld\n",
-                teardown["hostBlocks"].get<long>(), teardown["heapBalance"].get<long>());
+    Field("", Count(teardown["hostBlocks"].get<std::uint64_t>(), "host block") +
+                  " hung on the object; heap balance afterwards: " + std::to_string(teardown["heapBalance"].get<long>()));
 }
 
 void PrintDebuggerOutput(const json& report) {
     if (!report.contains("debuggerOutput")) return;
     std::printf("\ndebugger output\n");
-    for (const json& text : report["debuggerOutput"]) std::printf("  %s", text.get<std::string>().c_str());
+    for (const json& text : report["debuggerOutput"]) {
+        std::string lines = text.get<std::string>();
+        while (!lines.empty()) {
+            const std::size_t end = lines.find('\n');
+            std::string line = lines.substr(0, end);
+            lines.erase(0, end == std::string::npos ? lines.size() : end + 1);
+            line.erase(line.find_last_not_of(" \t\r") + 1);
+            if (line.empty()) {
+                std::printf("\n");
+            } else {
+                std::printf("  %s\n", line.c_str());
+            }
+        }
+    }
 }
 
 std::string Describe(const json& check) {
@@ -74,36 +119,49 @@ std::string Describe(const json& check) {
     return check["name"].get<std::string>() + (detail.empty() ? "" : " (" + detail + ")");
 }
 
-void PrintChecks(const json& checks) {
-    int held = 0, failed = 0;
-    for (const json& check : checks) {
-        const bool ok = check["held"].get<bool>();
-        ok ? ++held : ++failed;
-        std::printf("  %s  %s\n", ok ? "held  " : "FAILED", Describe(check).c_str());
+void PrintChecks(const json& report) {
+    std::printf("\nchecks\n");
+    TextTable table({Align::Left, Align::Left, Align::Left});
+    for (const json& check : report["checks"]) {
+        const std::string result = check["result"].get<std::string>();
+        table.Add({result == "failed" ? "FAILED" : result, check["id"].get<std::string>(), Describe(check)});
     }
-    std::printf("%d checks held, %d failed\n", held, failed);
+    table.Print(stdout, "  ");
+    const json& counts = report["counts"];
+    std::printf("%s held, %d failed, %d not run\n", Count(counts["held"].get<int>(), "check").c_str(),
+                counts["failed"].get<int>(), counts["notRun"].get<int>());
 }
 
 }  // namespace
 
 void PrintReport(const Report& report, ReportStyle style) {
+    if (report.contains("mesh")) {
+        for (const json& warning : report["mesh"]["warnings"]) {
+            std::fprintf(stderr, "zgxhost: warning: %s\n", warning.get<std::string>().c_str());
+        }
+    }
     // Failed checks always reach the error stream, so that --json and --quiet show them too.
     for (const json& check : report["checks"]) {
-        if (!check["held"].get<bool>()) std::fprintf(stderr, "zgxhost: check failed: %s\n", Describe(check).c_str());
+        if (check["result"] == "failed") {
+            std::fprintf(stderr, "zgxhost: check failed [%s]: %s\n", check["id"].get<std::string>().c_str(),
+                         Describe(check).c_str());
+        }
     }
     switch (style) {
-        case ReportStyle::Json: std::printf("%s\n", report.dump(2).c_str()); return;
+        case ReportStyle::Json:
+            std::printf("%s\n", report.dump(2, ' ', false, json::error_handler_t::replace).c_str());
+            return;
         case ReportStyle::Quiet: return;
         case ReportStyle::Text: break;
     }
-    std::printf("module      %s\n", report["module"].get<std::string>().c_str());
+    PrintModule(report["module"]);
+    Field("tool", report["tool"]["name"].get<std::string>() + " " + report["tool"]["version"].get<std::string>());
     if (report.contains("driver")) PrintDriver(report["driver"]);
     if (report.contains("view")) PrintView(report["view"]);
     PrintMesh(report);
     if (report.contains("teardown")) PrintTeardown(report["teardown"]);
     PrintDebuggerOutput(report);
-    std::printf("\nchecks\n");
-    PrintChecks(report["checks"]);
+    PrintChecks(report);
 }
 
 }  // namespace tolm::zgxhost

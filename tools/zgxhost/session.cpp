@@ -1,43 +1,86 @@
 #include "tools/zgxhost/session.h"
 
-#include <cstring>
+#include <array>
 
 #include "camera/view_projection.h"
 #include "host/driver_interface.h"
 #include "host/collision_records.h"
 #include "host/object_interface.h"
-#include "tools/host_library/recorded_calls.h"
 #include "tools/module_loader/module_loader.h"
+#include "tools/zgxhost/block_readback.h"
 #include "tools/zgxhost/camera_view.h"
+#include "tools/zgxhost/checks.h"
 #include "tools/zgxhost/collision_fixture.h"
+#include "tools/zgxhost/exit_status.h"
 #include "tools/zgxhost/host_heap.h"
+#include "tools/zgxhost/host_library_record.h"
 #include "tools/zgxhost/input_error.h"
 #include "tools/zgxhost/mesh_records.h"
+#include "tools/zgxhost/module_file.h"
+#include "tools/zgxhost/report_number.h"
 #include "tools/zgxhost/svg_picture.h"
+#include "tools/zgxhost/text_decoding.h"
 
 namespace tolm::zgxhost {
 namespace {
 
 using json = Report;
 
-class Checks {
+// What the session made in the module is given back even when the session stops early
+// (zgxhost ran out of memory), as a host that stops releases its objects and deletes its
+// driver: the module's memory is not left behind.
+class HeldObject {
 public:
-    bool Check(const std::string& name, bool held, const std::string& detail = {}) {
-        list_.push_back({{"name", name}, {"held", held}, {"detail", detail}});
-        return held;
+    explicit HeldObject(ObjectInterface& table) : table_(table) {}
+    ~HeldObject() { Release(); }
+    HeldObject(const HeldObject&) = delete;
+    HeldObject& operator=(const HeldObject&) = delete;
+
+    void Release() {
+        if (released_) return;
+        released_ = true;
+        table_.DoCommand(CMD_RELEASE, nullptr);
     }
-    json List() const { return list_; }
 
 private:
-    json list_ = json::array();
+    ObjectInterface& table_;
+    bool released_ = false;
 };
 
-json Vector(const Float3& v) { return {v.x, v.y, v.z}; }
+class HeldDriver {
+public:
+    HeldDriver(tools::ModuleLoader& module, DriverInterface* created) : driver(created), module_(module) {}
+    ~HeldDriver() { Delete(); }
+    HeldDriver(const HeldDriver&) = delete;
+    HeldDriver& operator=(const HeldDriver&) = delete;
+
+    // Once only, whatever the module leaves in the variable.
+    void Delete() {
+        if (deleted_ || driver == nullptr) return;
+        deleted_ = true;
+        module_.deleteDriver(&driver);
+    }
+
+    DriverInterface* driver;  // the host's driver variable, which ZGX_DeleteDriver nulls
+
+private:
+    tools::ModuleLoader& module_;
+    bool deleted_ = false;
+};
+
+json Vector(const Float3& v) { return {Number(v.x), Number(v.y), Number(v.z)}; }
+
+template <std::size_t n>
+json Numbers(const std::array<float, n>& values) {
+    json list = json::array();
+    for (float value : values) list.push_back(Number(value));
+    return list;
+}
 
 json CameraReport(const CameraDesc& camera) {
-    return {{"position", Vector(camera.position)}, {"fieldOfView", camera.fieldOfView},
-            {"nearPlane", camera.nearPlane},       {"farPlane", camera.farPlane},
-            {"aspect", camera.aspect},             {"direction", Vector(camera.direction)},
+    return {{"position", Vector(camera.position)}, {"fieldOfView", Number(camera.fieldOfView)},
+            {"nearPlane", Number(camera.nearPlane)}, {"farPlane", Number(camera.farPlane)},
+            {"aspect", Number(camera.aspect)},       {"direction", Vector(camera.direction)},
             {"up", Vector(camera.up)}};
 }
 
@@ -46,10 +89,10 @@ json DriverReport(DriverInterface& driver) {
     driver.CopyDeviceName(deviceName, sizeof deviceName);
     float viewport[4] = {};
     driver.Slot28(&viewport[0], &viewport[1], &viewport[2], &viewport[3]);
-    return {{"name", driver.GetDriverName()},
-            {"device", deviceName},
+    return {{"name", ValidUtf8(driver.GetDriverName())},
+            {"device", ValidUtf8(deviceName)},
             {"resolution", {driver.Slot15(), driver.Slot16()}},
-            {"viewport", {viewport[0], viewport[1], viewport[2], viewport[3]}}};
+            {"viewport", Numbers(std::array{viewport[0], viewport[1], viewport[2], viewport[3]})}};
 }
 
 json ViewReport(DriverInterface& driver, const CameraDesc& camera, const Mesh& mesh) {
@@ -57,51 +100,44 @@ json ViewReport(DriverInterface& driver, const CameraDesc& camera, const Mesh& m
     const float* matrix = reinterpret_cast<const float*>(driver.GetViewProjection());
     json rows = json::array();
     for (int row = 0; row < 4; ++row) {
-        rows.push_back({matrix[4 * row], matrix[4 * row + 1], matrix[4 * row + 2], matrix[4 * row + 3]});
+        rows.push_back(Numbers(std::array{matrix[4 * row], matrix[4 * row + 1], matrix[4 * row + 2], matrix[4 * row + 3]}));
     }
     json corners = json::array();
     for (const Position& corner : CornersOf(BoundsOf(mesh))) {
         const ProjectedPoint projected = Project(matrix, corner);
-        corners.push_back({{"point", projected.point}, {"ndc", projected.ndc}, {"inView", projected.inView}});
+        corners.push_back(
+            {{"point", Numbers(projected.point)}, {"ndc", Numbers(projected.ndc)}, {"inView", projected.inView}});
     }
     return {{"camera", CameraReport(camera)}, {"viewProjection", rows}, {"corners", corners}};
 }
 
-// The first triangle vertex that differs from the mesh, or an empty text when all agree.
-std::string FirstMismatch(const Mesh& mesh, const std::vector<VertexEntry>& entries) {
-    std::size_t entry = 0;
-    for (const MeshGroupData& group : mesh.groups) {
-        for (std::uint32_t index : group.indices) {
-            if (std::memcmp(&entries[entry], mesh.positions[index].data(), sizeof(VertexEntry)) != 0) {
-                return "triangle " + std::to_string(entry / 3) + ", vertex " + std::to_string(entry % 3) +
-                       " of group '" + group.name + "' differs from the mesh";
-            }
-            ++entry;
-        }
-    }
-    return {};
-}
-
 // `entries` receives the vertex entries as the module handed them back.
 json BlockReport(ObjectInterface& table, const Mesh& mesh, Checks& checks, std::vector<VertexEntry>& entries) {
-    const std::uint32_t triangles = mesh.TriangleCount();
+    // Counted from the file's corners, not from the triangles made of them.
+    const std::uint64_t triangles = mesh.Counts().Triangles();
     // Ask with no room first: the object answers with the count it needs.
     BlockRequest ask{0xFFFFFFFF, kWholeBlock, 0, nullptr};
     table.DoCommand(CMD_GET_BLOCK_DATA, &ask);
-    checks.Check("block data: asking with capacity 0 gives the triangle count", ask.triangles == triangles,
-                 std::to_string(ask.triangles) + " reported, " + std::to_string(triangles) + " in the mesh");
+    const bool counted = checks.Record(
+        CheckId::BlockCount, ask.triangles == triangles,
+        std::to_string(ask.triangles) + " reported, the file's faces give " + std::to_string(triangles));
+    // A wrong count leaves nothing to compare the block with, and a buffer sized by it could
+    // be anything, its size in bytes past what 32 bits hold: the fetch is not made.
+    if (!counted) return {{"triangles", ask.triangles}};
 
     entries.assign(std::size_t{ask.triangles} * 3, VertexEntry{});
     BlockRequest fetch{0, kWholeBlock, ask.triangles, entries.data()};
     const std::uint32_t copied = table.DoCommand(CMD_GET_BLOCK_DATA, &fetch);
     const bool fetched = fetch.filled == 1 && fetch.triangles == ask.triangles && copied == ask.triangles * 36;
-    checks.Check("block data: a buffer of that capacity is filled", fetched,
-                 "filled " + std::to_string(fetch.filled) + ", " + std::to_string(copied) + " bytes copied");
-    std::string mismatch;
-    if (fetched && ask.triangles == triangles) mismatch = FirstMismatch(mesh, entries);
-    checks.Check("block data: every vertex is the mesh's", fetched && ask.triangles == triangles && mismatch.empty(),
-                 mismatch);
-    return {{"triangles", fetch.triangles}, {"bytesCopied", copied}};
+    checks.Record(CheckId::BlockFilled, fetched,
+                  "filled " + std::to_string(fetch.filled) + ", " + std::to_string(copied) + " bytes copied");
+    if (fetched) {
+        const std::string mismatch = FirstMismatch(mesh, entries);
+        checks.Record(CheckId::BlockVertices, mismatch.empty(), mismatch);
+    }
+    return {{"triangles", fetch.triangles},
+            {"bytesCopied", copied},
+            {"area", fetched ? Number(AreaCovered(mesh, entries)) : json()}};
 }
 
 std::string FunctionName(HostFunction function) {
@@ -120,16 +156,17 @@ std::string Address(const void* pointer) {
     return text;
 }
 
-json TeardownReport(ZGX_obj* object, ObjectInterface& table, long heapBefore, Checks& checks) {
+json TeardownReport(ZGX_obj* object, HeldObject& held, const HostLibraryRecord& record, long heapBefore,
+                    Checks& checks) {
     const HungCollisionData hung = HangCollisionData(object);
-    MirvClearRecord();
-    table.DoCommand(CMD_RELEASE, nullptr);
+    record.clear();
+    held.Release();
 
     json calls = json::array();
-    bool asExpected = MirvRecordedCallCount() == hung.expectedCalls.size();
-    for (std::uint32_t i = 0; i < MirvRecordedCallCount(); ++i) {
+    bool asExpected = record.callCount() == hung.expectedCalls.size();
+    for (std::uint32_t i = 0; i < record.callCount(); ++i) {
         RecordedHostCall call{};
-        MirvRecordedCall(i, &call);
+        record.call(i, &call);
         calls.push_back({{"function", FunctionName(call.function)}, {"first", Address(call.first)},
                          {"second", Address(call.second)}});
         if (i < hung.expectedCalls.size()) {
@@ -138,71 +175,93 @@ json TeardownReport(ZGX_obj* object, ObjectInterface& table, long heapBefore, Ch
                          call.second == expected.second;
         }
     }
-    checks.Check("release: the host library is called for each SPO item, then for the design template",
-                 asExpected);
+    checks.Record(CheckId::ReleaseHostCalls, asExpected);
     const long balance = LiveProcessHeapBlocks() - heapBefore;
-    checks.Check("release: every host block and the vertex block are freed", balance == 0,
-                 std::to_string(balance) + " blocks left on the process heap");
+    checks.Record(CheckId::ReleaseHeap, balance == 0, std::to_string(balance) + " blocks left on the process heap");
     return {{"hostCalls", calls}, {"hostBlocks", hung.hostBlocks}, {"heapBalance", balance}};
 }
 
+// The mesh as the file gives it: counts from its faces' corners, the area of its faces.
 json MeshReport(const Mesh& mesh) {
     json groups = json::array();
     for (const MeshGroupData& group : mesh.groups) {
-        groups.push_back({{"name", group.name}, {"triangles", group.indices.size() / 3}});
+        const FaceCounts counts = CountFaces(group.faces);
+        groups.push_back({{"name", group.name}, {"faces", counts.faces}, {"triangles", counts.Triangles()}});
     }
-    return {{"name", mesh.name}, {"groups", groups}, {"triangles", mesh.TriangleCount()},
-            {"stride", HostMeshRecords::kStride}};
+    const FaceCounts counts = mesh.Counts();
+    return {{"name", mesh.name},         {"groups", groups},
+            {"faces", counts.faces},     {"corners", counts.corners},
+            {"triangles", counts.Triangles()}, {"area", Number(FaceArea(mesh))},
+            {"stride", HostMeshRecords::kStride}, {"warnings", mesh.warnings}};
 }
 
 }  // namespace
 
-Report RunSession(const SessionOptions& options) {
+Report RunSession(const SessionOptions& options, StepObserver& steps) {
+    steps.Enter(Step::ReadMesh);
     const Mesh mesh = options.meshPath ? LoadObjMesh(*options.meshPath) : BuiltInCube();
     const CameraDesc camera = options.camera ? CameraFromValues(*options.camera) : FramingCamera(BoundsOf(mesh));
 
+    // Bound before the module loads, so that the module's own import finds it in place.
+    const HostLibraryRecord hostLibrary = BindHostLibraryRecord();
+    steps.Enter(Step::LoadModule);
     tools::ModuleLoader module(options.modulePath);
     if (!module.Ready()) throw InputError(module.Error());
 
     Checks checks;
-    json report = {{"module", options.modulePath}, {"mesh", MeshReport(mesh)}};
-    DriverInterface* driver = module.createDriver();
-    if (checks.Check("ZGX_CreateDriver gives a driver", driver != nullptr)) {
-        report["driver"] = DriverReport(*driver);
-        report["view"] = ViewReport(*driver, camera, mesh);
+    json report = {{"schemaVersion", kReportSchemaVersion},
+                   {"tool", {{"name", "zgxhost"}, {"version", TOLM_VERSION}}},
+                   {"module", ModuleFileReport(options.modulePath, module.LoadedFrom())},
+                   {"mesh", MeshReport(mesh)}};
+    steps.Enter(Step::CreateDriver);
+    HeldDriver held(module, module.createDriver());
+    if (checks.Record(CheckId::DriverCreated, held.driver != nullptr)) {
+        DriverInterface& driver = *held.driver;
+        steps.Enter(Step::StartUpAnswers);
+        report["driver"] = DriverReport(driver);
+        steps.Enter(Step::SetCamera);
+        report["view"] = ViewReport(driver, camera, mesh);
 
         const long heapBefore = LiveProcessHeapBlocks();
-        ZGX_obj* object = driver->CreateObject();
-        if (checks.Check("CreateObject gives a scene object", object != nullptr)) {
-            HostMeshRecords records(mesh);
-            driver->BuildVertexBlock(records.Source(), object, 0);
+        steps.Enter(Step::CreateObject);
+        ZGX_obj* object = driver.CreateObject();
+        if (checks.Record(CheckId::ObjectCreated, object != nullptr)) {
             // As the host does, talk to the object only through its table, the object's first
             // word; the module's own class stays out of sight, so no call can bypass the table.
-            ObjectInterface& table = *reinterpret_cast<ObjectInterface*>(object);
+            HeldObject heldObject(*reinterpret_cast<ObjectInterface*>(object));
+            HostMeshRecords records(mesh);
+            steps.Enter(Step::BuildBlock);
+            driver.BuildVertexBlock(records.Source(), object, 0);
+            steps.Enter(Step::ReadBack);
             std::vector<VertexEntry> readBack;
-            report["block"] = BlockReport(table, mesh, checks, readBack);
-            report["teardown"] = TeardownReport(object, table, heapBefore, checks);
+            report["block"] = BlockReport(*reinterpret_cast<ObjectInterface*>(object), mesh, checks, readBack);
+            steps.Enter(Step::Release);
+            report["teardown"] = TeardownReport(object, heldObject, hostLibrary, heapBefore, checks);
             // Only after the heap balance: the C runtime keeps process-heap blocks of its own from
             // the first file that it opens.
             if (options.svgPath) {
+                steps.Enter(Step::DrawPicture);
                 report["picture"] = WritePicture(*options.svgPath, readBack,
-                                                 reinterpret_cast<const float*>(driver->GetViewProjection()),
+                                                 reinterpret_cast<const float*>(driver.GetViewProjection()),
                                                  camera.aspect);
             }
         }
-        module.deleteDriver(&driver);
-        checks.Check("ZGX_DeleteDriver nulls the driver variable", driver == nullptr);
+        steps.Enter(Step::DeleteDriver);
+        held.Delete();
+        checks.Record(CheckId::DriverDeleted, held.driver == nullptr);
     }
+    steps.Enter(Step::Unload);
     module.Unload();
     report["checks"] = checks.List();
+    report["counts"] = checks.Counts();
     return report;
 }
 
-bool AllChecksHeld(const Report& report) {
+int StatusOf(const Report& report) {
     for (const auto& check : report.at("checks")) {
-        if (!check.at("held").get<bool>()) return false;
+        if (check.at("result") != "held") return kCheckFailed;
     }
-    return true;
+    return PictureError(report) ? kToolFailed : kChecksHeld;
 }
 
 }  // namespace tolm::zgxhost

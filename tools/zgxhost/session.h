@@ -6,23 +6,32 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/zgxhost/session_steps.h"
+
 namespace tolm::zgxhost {
 
 // A session's report: JSON whose keys keep the order in which the session added them.
 using Report = nlohmann::ordered_json;
 
+// Changes whenever a field of the JSON report changes meaning or goes away.
+inline constexpr int kReportSchemaVersion = 1;
+
 struct SessionOptions {
     std::string modulePath;
     std::optional<std::string> meshPath;           // the built-in cube when absent
     std::optional<std::vector<float>> camera;      // framing the mesh when absent
-    std::optional<std::string> svgPath = {};       // where to draw the block data read back
+    std::optional<std::string> svgPath;            // where to draw the block data read back
+    // A test hook: zgxhost runs out of memory (std::bad_alloc) as this step starts.
+    std::optional<Step> outOfMemoryIn;
 };
 
-// Runs the session and returns its report: what the module answered and every check, each
-// with whether it held. Throws InputError for a mesh or module that cannot be used.
-Report RunSession(const SessionOptions& options);
+// Runs the session and returns its report: what the module answered and every check, held,
+// failed or not run. Tells `steps` each step as it starts. Throws InputError for a mesh or
+// module that cannot be used, ToolError or std::bad_alloc when zgxhost cannot go on.
+Report RunSession(const SessionOptions& options, StepObserver& steps);
 
-// True when every check of the report held.
-bool AllChecksHeld(const Report& report);
+// The exit status that a finished session's report stands for: a failed check first, as the
+// module's fault; then a picture that could not be written; otherwise every check held.
+int StatusOf(const Report& report);
 
 }  // namespace tolm::zgxhost

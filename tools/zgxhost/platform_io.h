@@ -1,0 +1,21 @@
+#pragma once
+// What zgxhost asks of the system, in its two flavours: its arguments and file names in
+// UTF-8, and whether a stream is a person's terminal.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace tolm::zgxhost {
+
+// This program's arguments, the program name first, in UTF-8 whatever the system's code page.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// The path of this program's own file.
+std::string ProgramPath();
+
+// std::fopen for a UTF-8 path.
+std::FILE* OpenFile(const std::string& path, const char* mode);
+
+bool IsTerminal(std::FILE* stream);
+
+}  // namespace tolm::zgxhost
