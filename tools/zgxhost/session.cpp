@@ -15,7 +15,7 @@
 #include "tools/zgxhost/host_heap.h"
 #include "tools/zgxhost/host_library_record.h"
 #include "tools/zgxhost/input_error.h"
-#include "tools/zgxhost/mesh_records.h"
+#include "tools/zgxhost/host_mesh_records.h"
 #include "tools/zgxhost/module_file.h"
 #include "tools/zgxhost/report_number.h"
 #include "tools/zgxhost/svg_picture.h"

@@ -1,4 +1,4 @@
-#include "tools/zgxhost/mesh_records.h"
+#include "tools/zgxhost/host_mesh_records.h"
 
 namespace tolm::zgxhost {
 
