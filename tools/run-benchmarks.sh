@@ -53,6 +53,6 @@ jq -r '
       ($fields | map(select(.key | test(".+_(bytes_per_second|ns_per_call)$"))
                      | (.key | sub("_(bytes_per_second|ns_per_call)$"; "")) + " " + figure(.value; .key))
                | join(", ") | pad(44)),
-      ($fields | map(select(.key | test("^(speed|cost)_vs_")) | .key + " " + (.value | fixed)) | join(", "))
+      ($fields | map(select(.key | test("^((speed|cost)_vs_|share_of_limit$)")) | .key + " " + (.value | fixed)) | join(", "))
     ] | join("  ")
 ' "$build/benchmarks.json"
