@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "bench/camera_sequence.h"
 #include "bench/host_floating_point.h"
 #include "bench/reference_camera.h"
 #include "bench/side_by_side.h"
@@ -16,20 +17,7 @@
 namespace tolm::bench {
 namespace {
 
-// An oblique direction and an up that is not perpendicular to it.
-constexpr CameraDesc kCamera{{1, 2, 3}, 1.2f, 0.5f, 100, 1.6f, 0, 0, {1, -0.5f, 2}, {0, 1, 0}, 0};
 constexpr std::uint32_t kCallsPerRun = 200;
-
-enum class Lens { Fixed, Changing };
-
-// The camera moves along x at every call; a changing lens alternates between two fields of
-// view, so no call has the lens of the one before it.
-CameraDesc CameraAt(std::uint32_t call, Lens lens) {
-    CameraDesc camera = kCamera;
-    camera.position.x += static_cast<float>(call) * 0.125f;
-    if (lens == Lens::Changing && call % 2 == 1) camera.fieldOfView += 0.25f;
-    return camera;
-}
 
 bool AgreesWithReference(Lens lens) {
     for (std::uint32_t call = 0; call < 2; ++call) {
@@ -133,8 +121,9 @@ void CLibraryCase(benchmark::State& state, const char* name) {
 [[maybe_unused]] const bool kRegistered = [] {
     for (ConditionCodes codes : {ConditionCodes::Clear, ConditionCodes::Set}) {
         const std::string state = std::string("/condition_codes:") + NameOf(codes);
-        for (const auto& [name, lens] : {std::pair{"moving_camera", Lens::Fixed}, std::pair{"changing_lens", Lens::Changing}}) {
-            benchmark::RegisterBenchmark(("SetCamera/" + std::string(name) + state).c_str(), SetCameraCase, lens, codes)
+        for (Lens lens : {Lens::Fixed, Lens::Changing}) {
+            benchmark::RegisterBenchmark(("SetCamera/" + std::string(NameOf(lens)) + state).c_str(), SetCameraCase,
+                                         lens, codes)
                 ->UseManualTime()
                 ->Unit(benchmark::kMicrosecond);
         }
