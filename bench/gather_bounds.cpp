@@ -57,26 +57,12 @@ __m128i ReadGroup(const MeshGroup& group, Stride stride) {
                                                       : ReadGroup<false>(group, stride);
 }
 
-}  // namespace
-
-std::uint32_t ReadInIndexOrder(const MeshSource& source) {
-    using PackedStride = std::integral_constant<std::uint32_t, sizeof(VertexEntry)>;
-    __m128i fold = _mm_setzero_si128();
-    for (std::uint32_t g = 0; g < source.groupCount; ++g) {
-        const MeshGroup& group = source.groups[g];
-        fold = _mm_xor_si128(fold, group.stride == PackedStride::value ? ReadGroup(group, PackedStride{})
-                                                                      : ReadGroup(group, group.stride));
-    }
-    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(fold));
-}
-
-namespace {
-
-// kVertexLoads 16-byte loads of vertices a step of four entries, folded into the step's
-// three stores; unrolled at compile time for the strides measured, so that the copy is bound
-// by memory and not by its own loop.
+// One 16-byte load of indices and one of vertices for each kVertexLoad a step of four
+// entries, folded into the step's three stores; unrolled at compile time for the strides
+// measured, so that the copy is bound by memory and not by its own loop.
 template <std::uint32_t... kVertexLoad>
-std::uint8_t* CopyGroupVolume(const MeshGroup& group, std::uint8_t* out, std::integer_sequence<std::uint32_t, kVertexLoad...>) {
+std::uint8_t* CopyGroupVolume(const MeshGroup& group, std::uint8_t* out,
+                              std::integer_sequence<std::uint32_t, kVertexLoad...>) {
     constexpr std::uint32_t kVertexLoads = sizeof...(kVertexLoad);
     const auto* index = reinterpret_cast<const __m128i*>(group.indices);
     const auto* vertex = reinterpret_cast<const __m128i*>(group.vertices);
@@ -96,6 +82,17 @@ std::uint8_t* CopyGroupVolume(const MeshGroup& group, std::uint8_t* out, std::in
 }
 
 }  // namespace
+
+std::uint32_t ReadInIndexOrder(const MeshSource& source) {
+    using PackedStride = std::integral_constant<std::uint32_t, sizeof(VertexEntry)>;
+    __m128i fold = _mm_setzero_si128();
+    for (std::uint32_t g = 0; g < source.groupCount; ++g) {
+        const MeshGroup& group = source.groups[g];
+        fold = _mm_xor_si128(fold, group.stride == PackedStride::value ? ReadGroup(group, PackedStride{})
+                                                                      : ReadGroup(group, group.stride));
+    }
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(fold));
+}
 
 bool CopyGatherVolume(const MeshSource& source, std::uint8_t* out) {
     for (std::uint32_t g = 0; g < source.groupCount; ++g) {
