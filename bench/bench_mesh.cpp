@@ -7,9 +7,9 @@
 
 namespace tolm::bench {
 
-BenchMesh::BenchMesh(std::uint32_t stride, IndexOrder order) {
-    constexpr std::uint32_t trianglesPerGroup = kTriangles / kGroups;
-    constexpr std::uint32_t verticesPerGroup = trianglesPerGroup * kEntriesPerTriangle;
+BenchMesh::BenchMesh(std::uint32_t stride, IndexOrder order, std::uint32_t triangles) : triangles_(triangles) {
+    const std::uint32_t trianglesPerGroup = triangles / kGroups;
+    const std::uint32_t verticesPerGroup = trianglesPerGroup * kEntriesPerTriangle;
     std::mt19937 random(20240611);
     for (std::uint32_t g = 0; g < kGroups; ++g) {
         std::vector<std::uint8_t>& vertices = vertices_[g];
@@ -29,23 +29,17 @@ BenchMesh::BenchMesh(std::uint32_t stride, IndexOrder order) {
         group.vertices = vertices.data();
         group.indices = indices.data();
     }
+    triangles_ = trianglesPerGroup * kGroups;
     source_.groupCount = kGroups;
     source_.groups = groups_.data();
 }
 
-const BenchMesh& SequentialStride12() {
-    static const BenchMesh mesh(12, IndexOrder::Sequential);
-    return mesh;
-}
-
-const BenchMesh& SequentialStride32() {
-    static const BenchMesh mesh(32, IndexOrder::Sequential);
-    return mesh;
-}
-
-const BenchMesh& ShuffledStride12() {
-    static const BenchMesh mesh(12, IndexOrder::Shuffled);
-    return mesh;
+std::size_t BenchMesh::InputBytes() const {
+    std::size_t bytes = 0;
+    for (std::uint32_t g = 0; g < kGroups; ++g) {
+        bytes += vertices_[g].size() + indices_[g].size() * sizeof(std::uint32_t);
+    }
+    return bytes;
 }
 
 }  // namespace tolm::bench

@@ -14,9 +14,10 @@ namespace tolm::bench {
 namespace {
 
 void GetBlockDataCase(benchmark::State& state) {
-    const std::size_t bytes = BenchMesh::OutputBytes();
+    const BenchMesh& mesh = MeshOf<12, IndexOrder::Sequential>();
+    const std::size_t bytes = mesh.OutputBytes();
     ZGX_obj* object = CreateObject();
-    BuildVertexBlock(SequentialStride12().Source(), object);
+    BuildVertexBlock(mesh.Source(), object);
     std::vector<std::uint8_t> buffer(bytes);
     BlockRequest request{};
 
@@ -25,7 +26,7 @@ void GetBlockDataCase(benchmark::State& state) {
                            benchmark::DoNotOptimize(object->DoCommand(CMD_GET_BLOCK_DATA, &request));
                            benchmark::ClobberMemory();
                        },
-                       [&] { request = {0, kWholeBlock, BenchMesh::kTriangles, buffer.data()}; }};
+                       [&] { request = {0, kWholeBlock, mesh.Triangles(), buffer.data()}; }};
     const Part copy{"memcpy", [&] {
                         std::memcpy(buffer.data(), object->vertexBlock->data, bytes);
                         benchmark::ClobberMemory();

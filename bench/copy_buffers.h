@@ -9,8 +9,8 @@
 namespace tolm::bench {
 
 struct CopyBuffers {
-    std::vector<std::uint8_t> source = std::vector<std::uint8_t>(BenchMesh::OutputBytes(), 0x5A);
-    std::vector<std::uint8_t> target = std::vector<std::uint8_t>(BenchMesh::OutputBytes(), 0xA5);
+    std::vector<std::uint8_t> source = std::vector<std::uint8_t>(BenchMesh::LargestOutputBytes(), 0x5A);
+    std::vector<std::uint8_t> target = std::vector<std::uint8_t>(BenchMesh::LargestOutputBytes(), 0xA5);
 };
 
 inline CopyBuffers& TheCopyBuffers() {

@@ -35,16 +35,21 @@ Totals RunSideBySide(benchmark::State& state, const Part& subject, const std::ve
 }  // namespace
 
 void MeasureThroughput(benchmark::State& state, std::uint64_t bytes, const Part& subject,
-                       const std::vector<Part>& baselines) {
-    const Totals totals = RunSideBySide(state, subject, baselines);
+                       const std::vector<Part>& baselines, const std::vector<Part>& limits) {
+    std::vector<Part> parts = baselines;
+    parts.insert(parts.end(), limits.begin(), limits.end());
+    const Totals totals = RunSideBySide(state, subject, parts);
     const double allBytes = static_cast<double>(bytes) * static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(allBytes));
-    for (std::size_t i = 0; i < baselines.size(); ++i) {
+    double slowestLimitSeconds = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
         const double seconds = totals.baselineSeconds[i];
-        state.counters[baselines[i].name + "_bytes_per_second"] =
+        state.counters[parts[i].name + "_bytes_per_second"] =
             benchmark::Counter(allBytes / seconds, benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
-        state.counters["speed_vs_" + baselines[i].name] = seconds / totals.subjectSeconds;
+        state.counters["speed_vs_" + parts[i].name] = seconds / totals.subjectSeconds;
+        if (i >= baselines.size() && seconds > slowestLimitSeconds) slowestLimitSeconds = seconds;
     }
+    if (!limits.empty()) state.counters["share_of_limit"] = slowestLimitSeconds / totals.subjectSeconds;
 }
 
 void MeasureCost(benchmark::State& state, std::uint32_t calls, const Part& subject,

@@ -18,9 +18,11 @@ struct Part {
 };
 
 // Each part moves `bytes` per run. Reports bytes_per_second, <baseline>_bytes_per_second and
-// speed_vs_<baseline>: the case's speed over the baseline's, 1 when as fast.
+// speed_vs_<baseline>: the case's speed over the baseline's, 1 when as fast. Limits are
+// baselines that bound the case's time from below; with them comes share_of_limit, the case's
+// speed over the slowest limit's: 1 when the case runs at its limit.
 void MeasureThroughput(benchmark::State& state, std::uint64_t bytes, const Part& subject,
-                       const std::vector<Part>& baselines);
+                       const std::vector<Part>& baselines, const std::vector<Part>& limits = {});
 
 // Each part makes `calls` calls per run, enough that the clock's own cost disappears in them.
 // Reports ns_per_call, <baseline>_ns_per_call and cost_vs_<baseline>: the case's time over

@@ -1,5 +1,8 @@
 #include "collision/object_teardown.h"
 
+#include <emmintrin.h>
+
+#include <bit>
 #include <cstdint>
 
 #include "collision/live_driver.h"
@@ -25,17 +28,46 @@ void GiveBackVertexBlock(VertexBlock* block, ZGX_obj* owner) {
     theDriver->ReleaseVertexBlock(block, owner);
 }
 
+// From this many members on, the search compares eight links a step; below it, the plain
+// loop is quicker than setting up the wide one.
+constexpr std::uint32_t kWideSearchFromMembers = 8;
+
+// The index of the first of the count members that is link, or count when none is. Each step
+// compares eight links with SSE2 and stops at the step that holds the first match; the last
+// few are compared one by one. Nothing past the count is read. Out of line, so the release
+// from a small node keeps its plain loop.
+[[gnu::noinline]] std::uint32_t FindMemberWide(MembershipLink* const* members, std::uint32_t count,
+                                               const MembershipLink* link) {
+    static_assert(sizeof(MembershipLink*) == 4, "four links to a 16-byte compare");
+    const __m128i wanted = _mm_set1_epi32(static_cast<int>(reinterpret_cast<std::uintptr_t>(link)));
+    const auto* lines = reinterpret_cast<const __m128i*>(members);
+    std::uint32_t i = 0;
+    for (; count - i >= 8; i += 8, lines += 2) {
+        const __m128i low = _mm_cmpeq_epi32(_mm_loadu_si128(lines), wanted);
+        const __m128i high = _mm_cmpeq_epi32(_mm_loadu_si128(lines + 1), wanted);
+        // Two mask bits a link, in member order.
+        const auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi32(low, high)));
+        if (found != 0) return i + std::countr_zero(found) / 2;
+    }
+    while (i < count && members[i] != link) ++i;
+    return i;
+}
+
 // Moves the last entry into the link's place; false when the link is not among the members.
 bool RemoveMember(CollisionNode& node, const MembershipLink* link) {
-    if (node.members == nullptr) return false;
-    for (std::uint32_t i = 0; i < node.memberCount; ++i) {
-        if (node.members[i] == link) {
-            node.members[i] = node.members[node.memberCount - 1];
-            --node.memberCount;
-            return true;
-        }
+    MembershipLink** const members = node.members;
+    if (members == nullptr) return false;
+    const std::uint32_t count = node.memberCount;
+    std::uint32_t i = 0;
+    if (count >= kWideSearchFromMembers) {
+        i = FindMemberWide(members, count, link);
+    } else {
+        while (i < count && members[i] != link) ++i;
     }
-    return false;
+    if (i == count) return false;
+    members[i] = members[count - 1];
+    node.memberCount = count - 1;
+    return true;
 }
 
 }  // namespace

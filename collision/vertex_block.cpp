@@ -1,7 +1,9 @@
 #include "collision/vertex_block.h"
 
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -27,29 +29,99 @@ std::optional<std::uint32_t> TriangleTotal(const MeshSource& source) {
     return static_cast<std::uint32_t>(total);
 }
 
+// A group's vertices, vertex k at k × stride bytes from the start in 32-bit arithmetic, as
+// the host computes the addresses.
+template <typename Stride>
+struct Vertices {
+    std::uintptr_t start;
+    Stride stride;
+
+    const std::uint8_t* operator[](std::uint32_t index) const {
+        return reinterpret_cast<const std::uint8_t*>(start + index * stride);
+    }
+};
+
 // Moved as 8 + 4 bytes through SSE2 loads and stores, so the copy takes at most one general
 // register: a plain memcpy, where the compiler realigns the stack (mingw), goes through three
 // and pushes the gather loop's pointers out to the stack.
-void CopyEntry(const void* vertex, VertexEntry* out) {
+void CopyEntry(const std::uint8_t* vertex, VertexEntry* out) {
     const __m128i low = _mm_loadu_si64(vertex);
-    const __m128i high = _mm_loadu_si32(static_cast<const std::uint8_t*>(vertex) + 8);
+    const __m128i high = _mm_loadu_si32(vertex + 8);
     _mm_storeu_si64(out, low);
     _mm_storeu_si32(reinterpret_cast<std::uint8_t*>(out) + 8, high);
 }
 
-// Copies the leading 12 bytes of each indexed vertex, triangle after triangle. Addresses are
-// worked out in 32-bit arithmetic, as the host computes them. Packed vertices get a copy of
-// the loop of their own, with the stride a constant the compiler folds.
+// Four entries as three 16-byte stores. Each vertex is read as 8 + 4 or 4 + 8 bytes, never
+// past its 12: the last vertex of the host's array may end its allocation. Each address is
+// formed just before its loads, so that the four need not be held in registers at once.
 template <typename Stride>
-VertexEntry* GatherGroup(const MeshGroup& group, Stride stride, VertexEntry* out) {
-    const std::uintptr_t vertices = reinterpret_cast<std::uintptr_t>(group.vertices);
+[[gnu::always_inline]] inline void CopyFourEntries(const Vertices<Stride>& vertices, const std::uint32_t* index,
+                                                   VertexEntry* out) {
+    const std::uint8_t* vertex = vertices[index[0]];
+    const __m128i a01 = _mm_loadu_si64(vertex);
+    const __m128i a2 = _mm_loadu_si32(vertex + 8);
+    vertex = vertices[index[1]];
+    const __m128i b0 = _mm_loadu_si32(vertex);
+    const __m128i b12 = _mm_loadu_si64(vertex + 4);
+    vertex = vertices[index[2]];
+    const __m128i c01 = _mm_loadu_si64(vertex);
+    const __m128i c2 = _mm_loadu_si32(vertex + 8);
+    vertex = vertices[index[3]];
+    const __m128i d0 = _mm_loadu_si32(vertex);
+    const __m128i d12 = _mm_loadu_si64(vertex + 4);
+    auto* lines = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(lines, _mm_unpacklo_epi64(a01, _mm_unpacklo_epi32(a2, b0)));
+    _mm_storeu_si128(lines + 1, _mm_unpacklo_epi64(b12, c01));
+    _mm_storeu_si128(lines + 2, _mm_unpacklo_epi64(_mm_unpacklo_epi32(c2, d0), d12));
+}
+
+// Asks for the vertices of the four entries at index.
+template <typename Stride>
+[[gnu::always_inline]] inline void PrefetchFour(const Vertices<Stride>& vertices, const std::uint32_t* index) {
+    _mm_prefetch(reinterpret_cast<const char*>(vertices[index[0]]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(vertices[index[1]]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(vertices[index[2]]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(vertices[index[3]]), _MM_HINT_T0);
+}
+
+// Prefetching pays where the vertices come from memory; on a group whose vertices fit in the
+// caches its extra work per entry costs more than it saves. Without a vertex count, the bytes
+// the group's entries could reach stand for the size of its vertex data.
+constexpr std::uint64_t kPrefetchFromVertexBytes = 4u << 20;
+// Entries ahead, enough to cover a miss to memory at the gather's pace.
+constexpr std::uint32_t kPrefetchAhead = 32;
+
+// Copies the leading 12 bytes of each indexed vertex, triangle after triangle. Packed
+// vertices get a copy of the loop of their own, with the stride a constant the compiler
+// folds. Out of line, so the loop has the registers to itself.
+template <bool kPrefetch, typename Stride>
+[[gnu::noinline]] VertexEntry* GatherGroup(const MeshGroup& group, Stride stride, VertexEntry* out) {
+    const Vertices<Stride> vertices{reinterpret_cast<std::uintptr_t>(group.vertices), stride};
     const std::uint32_t* index = group.indices;
     const std::uint32_t* const end = index + kEntriesPerTriangle * group.triangles;
-    for (; index != end; ++index, ++out) {
-        const std::uint32_t offset = *index * stride;
-        CopyEntry(reinterpret_cast<const void*>(vertices + offset), out);
+
+    // Single entries up to the first 16-byte boundary of the output (the heap may hand out
+    // 8-aligned blocks), so that no wide store splits a cache line.
+    for (auto head = (reinterpret_cast<std::uintptr_t>(out) & 15) / 4; head != 0 && index != end; --head) {
+        CopyEntry(vertices[*index++], out++);
     }
+    if constexpr (kPrefetch) {
+        // The indices read for the prefetches stay inside the group's.
+        for (; end - index >= std::ptrdiff_t{kPrefetchAhead + 4}; index += 4, out += 4) {
+            PrefetchFour(vertices, index + kPrefetchAhead);
+            CopyFourEntries(vertices, index, out);
+        }
+    }
+    for (; end - index >= 4; index += 4, out += 4) CopyFourEntries(vertices, index, out);
+    for (; index != end; ++index) CopyEntry(vertices[*index], out++);
     return out;
+}
+
+template <typename Stride>
+VertexEntry* GatherGroup(const MeshGroup& group, Stride stride, VertexEntry* out) {
+    const std::uint64_t reachableBytes = std::uint64_t{kEntriesPerTriangle} * group.triangles * stride;
+    return reachableBytes >= kPrefetchFromVertexBytes ? GatherGroup<true>(group, stride, out)
+                                                      : GatherGroup<false>(group, stride, out);
 }
 
 void GatherTriangles(const MeshSource& source, VertexEntry* out) {

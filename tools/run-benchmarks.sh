@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in an optimized, unsanitized native i386 configuration (preset
 # linux32-bench, in build/linux32-bench), runs every case beside its baselines and prints the
-# medians over the repetitions. Not part of the tests.
-# Usage: tools/run-benchmarks.sh [--repetitions N] [benchmark option ...]
+# medians over the repetitions. Then times SetCamera in the Windows DLL under Wine (preset
+# win32, program tolm_camera_timing.exe), unless --no-wine. Not part of the tests.
+# Usage: tools/run-benchmarks.sh [--repetitions N] [--no-wine] [benchmark option ...]
 #   e.g. tools/run-benchmarks.sh --repetitions 3 --benchmark_filter=SetCamera
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 repetitions=5
+wine=1
 passed=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -19,9 +21,10 @@ while [ $# -gt 0 ]; do
       repetitions=$2
       shift 2
       ;;
+    --no-wine) wine=0; shift ;;
     --benchmark_*) passed+=("$1"); shift ;;
     *)
-      echo "error: unknown argument '$1'; give --repetitions N or options of Google Benchmark (--benchmark_...)" >&2
+      echo "error: unknown argument '$1'; give --repetitions N, --no-wine or options of Google Benchmark (--benchmark_...)" >&2
       exit 2
       ;;
   esac
@@ -45,14 +48,23 @@ jq -r '
   def figure($v; $key):
     if $key | endswith("bytes_per_second") then ($v / 1073741824 | fixed) + " GiB/s"
     else ($v | fixed) + " ns" end;
-  .benchmarks[] | select(.aggregate_name == "median") | . as $run
+  .benchmarks[] | select(.aggregate_name == "median" or (.run_type == "iteration" and .repetitions == 1)) | . as $run
   | ($run | to_entries) as $fields
   | ($fields | map(select(.key | test("^(bytes_per_second|ns_per_call)$"))) | first) as $own
-  | [ ($run.run_name | sub("/manual_time$"; "") | pad(44)),
+  | [ ($run.run_name | sub("/manual_time$"; "") | pad(62)),
       (figure($own.value; $own.key) | pad(14)),
       ($fields | map(select(.key | test(".+_(bytes_per_second|ns_per_call)$"))
                      | (.key | sub("_(bytes_per_second|ns_per_call)$"; "")) + " " + figure(.value; .key))
                | join(", ") | pad(44)),
-      ($fields | map(select(.key | test("^(speed|cost)_vs_")) | .key + " " + (.value | fixed)) | join(", "))
+      ($fields | map(select(.key | test("^((speed|cost)_vs_|share_of_limit$)")) | .key + " " + (.value | fixed)) | join(", "))
     ] | join("  ")
 ' "$build/benchmarks.json"
+
+if [ "$wine" = 1 ]; then
+  echo
+  echo "== SetCamera in tolm.dll through slot 25 under Wine (preset win32, build/win32/tolm_camera_timing.exe)"
+  cmake --preset win32 >/dev/null
+  cmake --build --preset win32 --target tolm_camera_timing
+  trap 'WINEPREFIX=$PWD/build/win32/wineprefix wineserver -k 2>/dev/null || true' EXIT
+  tools/wine-run.sh build/win32/tolm_camera_timing.exe
+fi

@@ -114,6 +114,67 @@ TEST_F(SetCameraTest, RecordAtTheCopysAddressRecomputesTheSameProduct) {
     EXPECT_EQ(std::memcmp(driver->GetCameraCopy(), &kObliqueCamera, sizeof kObliqueCamera), 0);
 }
 
+// The lens (fieldOfView, nearPlane, farPlane, aspect) is what the projection is made from.
+// Changed one field a call, each product must be that of the new lens: for example 1's
+// axes, element [0][0] is -xs, [1][1] is ys, [2][2] is Q and [3][2] is -Q (1 + near).
+TEST_F(SetCameraTest, EachChangeOfTheLensGivesItsOwnProjection) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kTinyYs = 4.37114e-8f;  // 1 / tan(pi / 2) with pi rounded up to a float
+    struct Step {
+        const char* change;
+        std::function<void(CameraDesc&)> apply;
+        float xs, ys, q, depthOffset;
+    };
+    const Step steps[] = {
+        {"example 1", [](CameraDesc&) {}, 1, 2, 1.25f, -3.75f},
+        {"field of view 1", [](CameraDesc& c) { c.fieldOfView = 1; }, 1.8304877f, 3.6609755f, 1.25f, -3.75f},
+        {"near plane 5", [](CameraDesc& c) { c.nearPlane = 5; }, 1.8304877f, 3.6609755f, 2, -12},
+        {"far plane 20", [](CameraDesc& c) { c.farPlane = 20; }, 1.8304877f, 3.6609755f, 1.3333334f, -8},
+        {"aspect 1", [](CameraDesc& c) { c.aspect = 1; }, 1.8304877f, 1.8304877f, 1.3333334f, -8},
+        {"aspect +0", [](CameraDesc& c) { c.aspect = 0.0f; }, -kInfinity, -kTinyYs, 1.3333334f, -8},
+        {"aspect -0, other bits of an equal float", [](CameraDesc& c) { c.aspect = -0.0f; }, -kInfinity, kTinyYs,
+         1.3333334f, -8},
+        {"aspect +0 again", [](CameraDesc& c) { c.aspect = 0.0f; }, -kInfinity, -kTinyYs, 1.3333334f, -8},
+        {"field of view NaN", [](CameraDesc& c) { c.fieldOfView = kNaN; }, kNaN, kNaN, 1.3333334f, -8},
+        {"the same NaN again", [](CameraDesc&) {}, kNaN, kNaN, 1.3333334f, -8},
+        {"example 1 again", [](CameraDesc& c) { c = kExample1; }, 1, 2, 1.25f, -3.75f},
+    };
+    CameraDesc camera = kExample1;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.apply(camera);
+        const Matrix4& product = ProductOf(camera);
+        const auto expectNear = [](float actual, float expected, const char* element) {
+            if (std::isnan(expected)) {
+                EXPECT_TRUE(std::isnan(actual)) << element << ": " << actual;
+            } else if (std::isinf(expected)) {
+                EXPECT_EQ(actual, expected) << element;
+            } else {
+                EXPECT_NEAR(actual, expected, 1e-5 * std::fabs(expected)) << element;
+            }
+        };
+        expectNear(product.m[0][0], -step.xs, "[0][0], -xs");
+        expectNear(product.m[1][1], step.ys, "[1][1], ys");
+        expectNear(product.m[2][2], step.q, "[2][2], Q");
+        expectNear(product.m[3][2], step.depthOffset, "[3][2], -Q (1 + near)");
+    }
+}
+
+// At load the module's state is all zeros, which is also a lens: the first call must still
+// make its projection. A zero lens gives NaN in xs, ys and Q, and only column 3 (the
+// forward axis through Pr[2][3] = 1) is a number.
+TEST_F(SetCameraTest, FirstCallWithAZeroLensMakesItsProjection) {
+    const Matrix4& product = ProductOf(Example1With([](CameraDesc& c) {
+        c.fieldOfView = c.nearPlane = c.farPlane = c.aspect = 0;
+    }));
+    const float column3[4] = {0, 0, 1, -1};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i);
+        for (int j = 0; j < 3; ++j) EXPECT_TRUE(std::isnan(product.m[i][j])) << "column " << j << ": " << product.m[i][j];
+        EXPECT_EQ(Bits(product.m[i][3]), Bits(column3[i]));
+    }
+}
+
 TEST_F(SetCameraTest, BothBlocksOutliveTheDriver) {
     Matrix4* product = driver->GetViewProjection();
     CameraDesc* copy = driver->GetCameraCopy();

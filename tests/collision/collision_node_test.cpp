@@ -3,6 +3,7 @@
 // A record missing from its node is checked through the whole release, under the sanitizers,
 // in tests/reliability/bad_input_test.cpp.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -68,6 +69,50 @@ TEST_F(CollisionNodeTest, MemberLeavesByTheLastEntryMovingIntoItsPlace) {
         ReleaseCollisionNode(node, &links[removal.leaving]);
         EXPECT_EQ(Members(*node), after);
         EXPECT_EQ(node->refs, 4u);
+    }
+}
+
+// Nodes of 8 members and more are searched eight links a step. Each array holds exactly
+// memberCount entries, so a read past them is a read past the host's block.
+TEST_F(CollisionNodeTest, LargeNodesLoseTheFirstEntryOfTheMemberAtEveryPlace) {
+    std::vector<MembershipLink> pool(41);
+    const auto largeNode = [&](std::uint32_t listed, std::uint32_t counted) {
+        CollisionNode* node = MakeNode(nullptr, 50, listed);
+        for (std::uint32_t i = 0; i < listed; ++i) AddMember(*node, &pool[i]);
+        node->memberCount = counted;
+        kept.push_back(node);
+        return node;
+    };
+    for (std::uint32_t count : {8u, 9u, 15u, 16u, 17u, 40u}) {
+        for (std::uint32_t place = 0; place < count; ++place) {
+            SCOPED_TRACE(testing::Message() << "member " << place << " of " << count);
+            CollisionNode* node = largeNode(count, count);
+            std::vector<MembershipLink*> after = Members(*node);
+            after[place] = after.back();
+            after.pop_back();
+            ReleaseCollisionNode(node, &pool[place]);
+            EXPECT_EQ(Members(*node), after);
+            EXPECT_EQ(node->refs, 49u);
+        }
+    }
+    for (const auto [first, second] : {std::pair{10u, 13u}, std::pair{5u, 17u}}) {
+        SCOPED_TRACE(testing::Message() << "listed at " << first << " and " << second << ": the first entry goes");
+        CollisionNode* node = largeNode(20, 20);
+        node->members[second] = &pool[first];
+        std::vector<MembershipLink*> after = Members(*node);
+        after[first] = after.back();
+        after.pop_back();
+        ReleaseCollisionNode(node, &pool[first]);
+        EXPECT_EQ(Members(*node), after);
+    }
+    for (std::uint32_t count : {8u, 16u, 23u}) {
+        SCOPED_TRACE(testing::Message() << "listed only past a memberCount of " << count);
+        CollisionNode* node = largeNode(count + 1, count);
+        const std::vector<MembershipLink*> before(node->members, node->members + count + 1);
+        ReleaseCollisionNode(node, &pool[count]);
+        EXPECT_EQ(std::vector<MembershipLink*>(node->members, node->members + count + 1), before);
+        EXPECT_EQ(node->memberCount, count);
+        EXPECT_EQ(node->refs, 50u);
     }
 }
 

@@ -1,5 +1,8 @@
 // Vertex blocks built by slot 79 from the host's meshes and shared through slots 80 and 81,
 // as the host sees them through the driver's interface.
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -75,6 +78,47 @@ TEST_F(VertexBlockTest, BlockHoldsEveryGroupsTrianglesInOrderWithOneReference) {
     }
     object->secondVertexBlock = nullptr;
     Drop(held);
+}
+
+// A group of scattered indices in which the array's last vertex, which ends its allocation,
+// comes at every place of a run of four entries.
+GroupLayout ScatteredGroup(std::uint32_t stride, std::uint32_t triangles) {
+    const std::uint32_t entries = 3 * triangles;
+    GroupLayout layout{stride, entries, std::vector<std::uint32_t>(entries)};
+    for (std::uint32_t j = 0; j < entries; ++j) {
+        layout.indices[j] = j % 5 == 0 ? entries - 1 : static_cast<std::uint32_t>(std::uint64_t{j} * 7919 % entries);
+    }
+    return layout;
+}
+
+// Groups gathered a few entries at a time, in runs of four, and with their vertices fetched
+// ahead once a group could reach 4 MiB of vertex data; led by 0 to 3 triangles, so the output
+// starts at each place of a 16-byte line.
+TEST_F(VertexBlockTest, EveryEntryIsCopiedWhereverTheGroupStartsAndEnds) {
+    struct Size {
+        const char* name;
+        std::uint32_t triangles;
+    };
+    for (std::uint32_t stride : {12u, 32u}) {
+        const Size sizes[] = {{"fewer entries than a run of four", 1},
+                              {"runs of four and 2 entries after them", 50},
+                              {"runs of four and 1 entry after them", 119},
+                              {"vertices fetched ahead", (4u << 20) / stride / 3 + 1}};
+        for (const Size& size : sizes) {
+            for (std::uint32_t leading = 0; leading < 4; ++leading) {
+                SCOPED_TRACE(testing::Message() << "stride " << stride << ", " << size.name << ", after " << leading
+                                                << " triangles");
+                const TestMesh mesh({ScatteredGroup(12, leading), ScatteredGroup(stride, size.triangles)});
+                VertexBlock* block = Build(mesh);
+                ASSERT_NE(block, nullptr);
+                ASSERT_EQ(block->count, 3 * (leading + size.triangles));
+                const std::vector<EntryWords> entries = EntriesOf(*block), expected = mesh.ExpectedEntries();
+                const auto [wrong, _] = std::mismatch(entries.begin(), entries.end(), expected.begin());
+                EXPECT_EQ(wrong - entries.begin(), std::ssize(entries)) << "the first entry that differs";
+                Drop(block);
+            }
+        }
+    }
 }
 
 TEST_F(VertexBlockTest, BuildingAgainReplacesTheBlockWithoutReleasingIt) {
