@@ -16,7 +16,7 @@
 #include "bench/camera_sequence.h"
 #include "bench/host_floating_point.h"
 #include "bench/reference_camera.h"
-#include "driver/driver_interface.h"
+#include "host/driver_interface.h"
 #include "tools/module_loader/module_loader.h"
 
 namespace tolm::bench {

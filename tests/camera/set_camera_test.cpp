@@ -115,7 +115,7 @@ TEST_F(SetCameraTest, RecordAtTheCopysAddressRecomputesTheSameProduct) {
 }
 
 // The lens (fieldOfView, nearPlane, farPlane, aspect) is what the projection is made from.
-// Changed one field a call, each product must be that of the new lens: for example 1's
+// Changed one field a call, each product must be that of the new lens: for the axis-aligned
 // axes, element [0][0] is -xs, [1][1] is ys, [2][2] is Q and [3][2] is -Q (1 + near).
 TEST_F(SetCameraTest, EachChangeOfTheLensGivesItsOwnProjection) {
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -126,7 +126,7 @@ TEST_F(SetCameraTest, EachChangeOfTheLensGivesItsOwnProjection) {
         float xs, ys, q, depthOffset;
     };
     const Step steps[] = {
-        {"example 1", [](CameraDesc&) {}, 1, 2, 1.25f, -3.75f},
+        {"the axis-aligned camera", [](CameraDesc&) {}, 1, 2, 1.25f, -3.75f},
         {"field of view 1", [](CameraDesc& c) { c.fieldOfView = 1; }, 1.8304877f, 3.6609755f, 1.25f, -3.75f},
         {"near plane 5", [](CameraDesc& c) { c.nearPlane = 5; }, 1.8304877f, 3.6609755f, 2, -12},
         {"far plane 20", [](CameraDesc& c) { c.farPlane = 20; }, 1.8304877f, 3.6609755f, 1.3333334f, -8},
@@ -137,9 +137,9 @@ TEST_F(SetCameraTest, EachChangeOfTheLensGivesItsOwnProjection) {
         {"aspect +0 again", [](CameraDesc& c) { c.aspect = 0.0f; }, -kInfinity, -kTinyYs, 1.3333334f, -8},
         {"field of view NaN", [](CameraDesc& c) { c.fieldOfView = kNaN; }, kNaN, kNaN, 1.3333334f, -8},
         {"the same NaN again", [](CameraDesc&) {}, kNaN, kNaN, 1.3333334f, -8},
-        {"example 1 again", [](CameraDesc& c) { c = kExample1; }, 1, 2, 1.25f, -3.75f},
+        {"the axis-aligned camera again", [](CameraDesc& c) { c = kAxisAlignedCamera; }, 1, 2, 1.25f, -3.75f},
     };
-    CameraDesc camera = kExample1;
+    CameraDesc camera = kAxisAlignedCamera;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.change);
         step.apply(camera);
@@ -164,7 +164,7 @@ TEST_F(SetCameraTest, EachChangeOfTheLensGivesItsOwnProjection) {
 // make its projection. A zero lens gives NaN in xs, ys and Q, and only column 3 (the
 // forward axis through Pr[2][3] = 1) is a number.
 TEST_F(SetCameraTest, FirstCallWithAZeroLensMakesItsProjection) {
-    const Matrix4& product = ProductOf(Example1With([](CameraDesc& c) {
+    const Matrix4& product = ProductOf(AxisAlignedWith([](CameraDesc& c) {
         c.fieldOfView = c.nearPlane = c.farPlane = c.aspect = 0;
     }));
     const float column3[4] = {0, 0, 1, -1};

@@ -95,7 +95,7 @@ TEST_F(CollisionNodeTest, LargeNodesLoseTheFirstEntryOfTheMemberAtEveryPlace) {
             EXPECT_EQ(node->refs, 49u);
         }
     }
-    for (const auto [first, second] : {std::pair{10u, 13u}, std::pair{5u, 17u}}) {
+    for (const auto& [first, second] : {std::pair{10u, 13u}, std::pair{5u, 17u}}) {
         SCOPED_TRACE(testing::Message() << "listed at " << first << " and " << second << ": the first entry goes");
         CollisionNode* node = largeNode(20, 20);
         node->members[second] = &pool[first];
