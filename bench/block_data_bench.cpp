@@ -26,7 +26,9 @@ void GetBlockDataCase(benchmark::State& state) {
                            benchmark::DoNotOptimize(object->DoCommand(CMD_GET_BLOCK_DATA, &request));
                            benchmark::ClobberMemory();
                        },
-                       [&] { request = {0, kWholeBlock, mesh.Triangles(), buffer.data()}; }};
+                       [&] {
+                           request = {0, kWholeBlock, mesh.Triangles(), buffer.data()};
+                       }};
     const Part copy{"memcpy", [&] {
                         std::memcpy(buffer.data(), object->vertexBlock->data, bytes);
                         benchmark::ClobberMemory();

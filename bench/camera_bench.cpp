@@ -112,7 +112,8 @@ Part CLibraryPart(std::string name, Real (*function)(Real), Real start) {
 
 void CLibraryCase(benchmark::State& state, const char* name) {
     const bool tangent = name == std::string("tan");
-    const Part precise = tangent ? CLibraryPart<double>("tan", &::tan, 0.6) : CLibraryPart<double>("atan", &::atan, 0.4);
+    const Part precise =
+        tangent ? CLibraryPart<double>("tan", &::tan, 0.6) : CLibraryPart<double>("atan", &::atan, 0.4);
     const Part single =
         tangent ? CLibraryPart<float>("tanf", &::tanf, 0.6f) : CLibraryPart<float>("atanf", &::atanf, 0.4f);
     MeasureCost(state, kCallsPerRun, precise, {single});
@@ -127,8 +128,8 @@ void CLibraryCase(benchmark::State& state, const char* name) {
                 ->UseManualTime()
                 ->Unit(benchmark::kMicrosecond);
         }
-        for (const auto& [name, guarded] : {std::pair{"around_inexact_divisions", &InexactDivisions},
-                                            std::pair{"around_nothing", &Nothing}}) {
+        for (const auto& [name, guarded] :
+             {std::pair{"around_inexact_divisions", &InexactDivisions}, std::pair{"around_nothing", &Nothing}}) {
             benchmark::RegisterBenchmark(("FloatingPointGuard/" + std::string(name) + state).c_str(),
                                          FloatingPointGuardCase, guarded, codes)
                 ->UseManualTime()

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/collision_records.h"
 #include "collision/scene_object.h"
+#include "host/collision_records.h"
 
 namespace tolm::bench {
 

@@ -89,7 +89,7 @@ std::uint32_t ReadInIndexOrder(const MeshSource& source) {
     for (std::uint32_t g = 0; g < source.groupCount; ++g) {
         const MeshGroup& group = source.groups[g];
         fold = _mm_xor_si128(fold, group.stride == PackedStride::value ? ReadGroup(group, PackedStride{})
-                                                                      : ReadGroup(group, group.stride));
+                                                                       : ReadGroup(group, group.stride));
     }
     return static_cast<std::uint32_t>(_mm_cvtsi128_si32(fold));
 }

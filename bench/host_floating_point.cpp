@@ -13,8 +13,8 @@ void LoadHostFloatingPointState(ConditionCodes codes) {
     asm volatile("fnstenv %0" : "=m"(environment) : : "memory");
     environment[0] = (environment[0] & 0xFFFF0000u) | kControl;
     // The stack top stays.
-    environment[1] = (environment[1] & 0xFFFF3800u) | kPrecisionFlag |
-                     (codes == ConditionCodes::Set ? kConditionCodes : 0);
+    environment[1] =
+        (environment[1] & 0xFFFF3800u) | kPrecisionFlag | (codes == ConditionCodes::Set ? kConditionCodes : 0);
     asm volatile("fldenv %0" : : "m"(environment) : "memory");
     asm volatile("ldmxcsr %0" : : "m"(kMxcsr) : "memory");
 }

@@ -54,9 +54,7 @@ void TraceCostCase(benchmark::State& state, const SlotCall& call) {
 }
 
 void Register(const char* name, SlotCall call) {
-    benchmark::RegisterBenchmark(name, TraceCostCase, std::move(call))
-        ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(name, TraceCostCase, std::move(call))->UseManualTime()->Unit(benchmark::kMicrosecond);
 }
 
 [[maybe_unused]] const bool kRegistered = [] {

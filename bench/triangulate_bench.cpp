@@ -77,8 +77,7 @@ void TriangulateCase(benchmark::State& state, Shape shape, std::uint32_t cornerC
     std::vector<std::uint32_t> triangles;
     bool coversOnce = true;
     std::vector<float> xs;
-    const Part triangulate{"Triangulate",
-                           [&] { coversOnce = triangulator.Triangulate(positions, corners, triangles); },
+    const Part triangulate{"Triangulate", [&] { coversOnce = triangulator.Triangulate(positions, corners, triangles); },
                            [&] { triangles.clear(); }};
     const Part sort{"sort", [&] { std::sort(xs.begin(), xs.end()); },
                     [&] {
@@ -92,8 +91,8 @@ void TriangulateCase(benchmark::State& state, Shape shape, std::uint32_t cornerC
 }
 
 [[maybe_unused]] const bool kRegistered = [] {
-    const std::pair<const char*, Shape> shapes[] = {{"star", Star}, {"contour", Contour}, {"comb", Comb},
-                                                    {"spiral", Spiral}};
+    const std::pair<const char*, Shape> shapes[] = {
+        {"star", Star}, {"contour", Contour}, {"comb", Comb}, {"spiral", Spiral}};
     for (const auto& [name, shape] : shapes) {
         for (std::uint32_t corners : {20'000u, 200'000u}) {
             benchmark::RegisterBenchmark(

@@ -53,7 +53,8 @@ bool AgreesWithReference(DriverInterface* driver, Lens lens) {
         const Matrix4 theirs = ReferenceViewProjection(camera);
         for (int i = 0; i < 4; ++i) {
             for (int j = 0; j < 4; ++j) {
-                if (!(std::fabs(ours.m[i][j] - theirs.m[i][j]) <= 1e-4f * (1 + std::fabs(theirs.m[i][j])))) return false;
+                if (!(std::fabs(ours.m[i][j] - theirs.m[i][j]) <= 1e-4f * (1 + std::fabs(theirs.m[i][j]))))
+                    return false;
             }
         }
     }

@@ -41,12 +41,13 @@ void LoadX87Status(std::uint16_t status) {
 }  // namespace
 
 FloatingPointGuard::FloatingPointGuard() {
-    asm volatile("fnstcw %0\n\t"
-                 "fnstsw %1\n\t"
-                 "stmxcsr %2"
-                 : "=m"(x87Control_), "=m"(x87Status_), "=m"(mxcsr_)
-                 :
-                 : "memory");
+    asm volatile(
+        "fnstcw %0\n\t"
+        "fnstsw %1\n\t"
+        "stmxcsr %2"
+        : "=m"(x87Control_), "=m"(x87Status_), "=m"(mxcsr_)
+        :
+        : "memory");
     // A pending exception (a flag that the caller's control word unmasks) must still fire at
     // the caller's next x87 instruction and name the caller's instruction to its handler:
     // that needs the whole environment, and fnstenv also masks every exception before the

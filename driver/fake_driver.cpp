@@ -67,9 +67,7 @@ void FakeDriver::BuildVertexBlock(const MeshSource* source, ZGX_obj* object, Wor
     tolm::BuildVertexBlock(source, object);
 }
 
-VertexBlock* FakeDriver::AddRefVertexBlock(VertexBlock* block, Word, Word) {
-    return tolm::AddRefVertexBlock(block);
-}
+VertexBlock* FakeDriver::AddRefVertexBlock(VertexBlock* block, Word, Word) { return tolm::AddRefVertexBlock(block); }
 
 void FakeDriver::ReleaseVertexBlock(VertexBlock* block, void*) { tolm::ReleaseVertexBlock(block); }
 

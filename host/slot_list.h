@@ -46,15 +46,16 @@
 #define TOLM_SLOT_MORE_ARGUMENTS(...) __VA_OPT__(, TOLM_SLOT_ARGUMENTS(__VA_ARGS__))
 
 // A slot of the interface, as the host sees it.
-#define TOLM_SLOT_INTERFACE(slot, name, result, parameters, answer) \
-    virtual result TOLM_THISCALL name parameters = 0;
+#define TOLM_SLOT_INTERFACE(slot, name, result, parameters, answer) virtual result TOLM_THISCALL name parameters = 0;
 
 // A slot of the module's implementation: a constant's whole body on its line; a worked slot is
 // only declared, its body is in the implementation's source.
 #define TOLM_SLOT_IMPLEMENTATION(slot, name, result, parameters, answer) \
     result TOLM_THISCALL name parameters override TOLM_SLOT_BODY_##answer
-#define TOLM_SLOT_BODY_Answers(value) { return value; }
-#define TOLM_SLOT_BODY_Nothing {}
+#define TOLM_SLOT_BODY_Answers(value) \
+    { return value; }
+#define TOLM_SLOT_BODY_Nothing \
+    {}
 #define TOLM_SLOT_BODY_Worked ;
 
 // One entry of a table of the slots' positions, to check that the lines stand in slot order.

@@ -68,6 +68,6 @@ extern "C" tolm::DriverInterface* ZGX_CreateDriver() {
 
 extern "C" void ZGX_DeleteDriver(tolm::DriverInterface** driverVariable) {
     const DriverVariable given{driverVariable, driverVariable == nullptr ? nullptr : *driverVariable};
-    trace::Traced<ExportValues>({trace::Interface::Export, trace::kDeleteDriverExport},
-                                [&] { DeleteDriver(driverVariable); }, given);
+    trace::Traced<ExportValues>(
+        {trace::Interface::Export, trace::kDeleteDriverExport}, [&] { DeleteDriver(driverVariable); }, given);
 }

@@ -73,8 +73,6 @@ void StartCallLine(TraceLine& line, const CallSite& site) {
     line.Text("(");
 }
 
-std::uint32_t CallsOf(Interface where, unsigned slot) {
-    return CounterOf(where, slot).load(std::memory_order_relaxed);
-}
+std::uint32_t CallsOf(Interface where, unsigned slot) { return CounterOf(where, slot).load(std::memory_order_relaxed); }
 
 }  // namespace tolm::trace

@@ -14,8 +14,8 @@ inline constexpr unsigned kDeleteDriverExport = 1;
 
 struct CallSite {
     Interface where;
-    unsigned slot;                  // the export's number from 0, or the slot's position
-    const void* object = nullptr;   // the object called; the line names it for scene objects
+    unsigned slot;                 // the export's number from 0, or the slot's position
+    const void* object = nullptr;  // the object called; the line names it for scene objects
 };
 
 // The slot's name as the lists give it, "ZGX_CreateDriver" or "ZGX_DeleteDriver" for the exports.

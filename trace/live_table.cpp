@@ -43,8 +43,7 @@ void LiveTable::Remove(const void* record) {
     }
     // Never below 0, should a record be given back twice.
     std::uint32_t notKept = notKept_.load(std::memory_order_relaxed);
-    while (notKept != 0 && !notKept_.compare_exchange_weak(notKept, notKept - 1, std::memory_order_relaxed)) {
-    }
+    while (notKept != 0 && !notKept_.compare_exchange_weak(notKept, notKept - 1, std::memory_order_relaxed)) {}
 }
 
 std::uint32_t LiveTable::Count() const {

@@ -58,9 +58,9 @@ std::invoke_result_t<Call&> Traced(const CallSite& site, Call&& call, const Argu
 
 // A slot of a tracing class derived from `base`, for one line of a slot list (host/slot_list.h):
 // the base's own slot runs, then the line is written.
-#define TOLM_TRACED_SLOT(base, values, where, slot, name, result, parameters, answer)                \
-    result TOLM_THISCALL name(TOLM_SLOT_NAMED parameters) override {                                \
-        return ::tolm::trace::Traced<values>(                                                        \
-            {::tolm::trace::Interface::where, slot, this},                                           \
-            [&] { return base::name(TOLM_SLOT_ARGUMENTS parameters); } TOLM_SLOT_MORE_ARGUMENTS parameters); \
+#define TOLM_TRACED_SLOT(base, values, where, slot, name, result, parameters, answer)             \
+    result TOLM_THISCALL name(TOLM_SLOT_NAMED parameters) override {                              \
+        return ::tolm::trace::Traced<values>({::tolm::trace::Interface::where, slot, this}, [&] { \
+            return base::name(TOLM_SLOT_ARGUMENTS parameters);                                    \
+        } TOLM_SLOT_MORE_ARGUMENTS parameters);                                                   \
     }

@@ -45,7 +45,9 @@ void WriteCallCounts() {
             TraceLine line;
             line.Text("  ");
             line.Count(calls);
-            line.Text(where == Interface::Export ? " " : where == Interface::Driver ? " driver slot " : " object slot ");
+            line.Text(where == Interface::Export   ? " "
+                      : where == Interface::Driver ? " driver slot "
+                                                   : " object slot ");
             if (where != Interface::Export) {
                 line.Count(slot);
                 line.Text(" ");

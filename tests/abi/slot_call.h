@@ -48,8 +48,8 @@ inline bool SanitizerCanRunCallAt([[maybe_unused]] std::uint32_t espModulo16) {
 
 inline SlotOutcome CallSlot(void* object, unsigned slot, const std::vector<std::uint32_t>& args,
                             bool returnsFloat = false, std::uint32_t espModulo16 = 0) {
-    SlotCall call{SlotFunction(object, slot), object, args.data(),
-                  static_cast<std::uint32_t>(args.size()), returnsFloat ? 1u : 0u, espModulo16};
+    SlotCall call{SlotFunction(object, slot), object,     args.data(), static_cast<std::uint32_t>(args.size()),
+                  returnsFloat ? 1u : 0u,     espModulo16};
     SlotOutcome outcome{};
     tolm_call_slot(&call, &outcome);
     return outcome;

@@ -24,9 +24,9 @@ inline constexpr Matrix4 kAxisAlignedProduct{{{-1, 0, 0, 0}, {0, 2, 0, 0}, {0, 0
 // are normalized from vectors of other lengths and most elements are rounded sums of terms.
 inline constexpr CameraDesc kObliqueCamera{{1, 2, 3}, 1.2f, 0.5f, 100, 1.6f, 0, 0, {1, -0.5f, 2}, {0, 1, 0}, 0};
 inline constexpr Matrix4 kObliqueProduct{{{-1.30738f, 0.228235f, 0.438629f, 0.436436f},
-                                         {0, 2.28235f, -0.219314f, -0.218218f},
-                                         {0.653690f, 0.456470f, 0.877258f, 0.872872f},
-                                         {-0.653690f, -6.16235f, -3.13429f, -2.61861f}}};
+                                          {0, 2.28235f, -0.219314f, -0.218218f},
+                                          {0.653690f, 0.456470f, 0.877258f, 0.872872f},
+                                          {-0.653690f, -6.16235f, -3.13429f, -2.61861f}}};
 
 inline std::uint32_t Bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 

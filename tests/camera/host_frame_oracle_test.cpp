@@ -90,7 +90,8 @@ public:
     Float3 Box(float half) { return {Uniform(-half, half), Uniform(-half, half), Uniform(-half, half)}; }
     Float3 Direction(float length) {
         Float3 v;
-        do v = Box(1); while (Length(Of(v)) < 0.1L || Length(Of(v)) > 1);
+        do v = Box(1);
+        while (Length(Of(v)) < 0.1L || Length(Of(v)) > 1);
         const Real scale = length / Length(Of(v));
         return {float(v.x * scale), float(v.y * scale), float(v.z * scale)};
     }
@@ -129,8 +130,8 @@ TEST_F(HostFrameOracleTest, RandomCamerasMapPointsAsTheHostFrameSays) {
             const std::array<Real, 4> actual = Transform(product, point);
             for (int k = 0; k < 4; ++k) {
                 EXPECT_LE(std::fabs(actual[k] - expected.clip[k]), expected.tolerance[k])
-                    << "camera " << cameraIndex << ", point " << pointIndex << ", clip coordinate " << "xyzw"[k]
-                    << ": driver " << double(actual[k]) << ", host frame " << double(expected.clip[k]);
+                    << "camera " << cameraIndex << ", point " << pointIndex << ", clip coordinate "
+                    << "xyzw"[k] << ": driver " << double(actual[k]) << ", host frame " << double(expected.clip[k]);
             }
         }
     }

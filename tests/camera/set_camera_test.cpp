@@ -164,13 +164,13 @@ TEST_F(SetCameraTest, EachChangeOfTheLensGivesItsOwnProjection) {
 // make its projection. A zero lens gives NaN in xs, ys and Q, and only column 3 (the
 // forward axis through Pr[2][3] = 1) is a number.
 TEST_F(SetCameraTest, FirstCallWithAZeroLensMakesItsProjection) {
-    const Matrix4& product = ProductOf(AxisAlignedWith([](CameraDesc& c) {
-        c.fieldOfView = c.nearPlane = c.farPlane = c.aspect = 0;
-    }));
+    const Matrix4& product =
+        ProductOf(AxisAlignedWith([](CameraDesc& c) { c.fieldOfView = c.nearPlane = c.farPlane = c.aspect = 0; }));
     const float column3[4] = {0, 0, 1, -1};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(testing::Message() << "row " << i);
-        for (int j = 0; j < 3; ++j) EXPECT_TRUE(std::isnan(product.m[i][j])) << "column " << j << ": " << product.m[i][j];
+        for (int j = 0; j < 3; ++j)
+            EXPECT_TRUE(std::isnan(product.m[i][j])) << "column " << j << ": " << product.m[i][j];
         EXPECT_EQ(Bits(product.m[i][3]), Bits(column3[i]));
     }
 }
@@ -212,39 +212,61 @@ std::vector<DegenerateCase> DegenerateCases() {
     constexpr float ys = -4.37114e-8f;
     return {
         {"zero direction: no axes, only the projection's depth offset is left",
-         AxisAlignedWith([](CameraDesc& c) { c.direction = {0, 0, 0}; }),
-         {{kZero, kZero, kZero, kZero}, {kZero, kZero, kZero, kZero}, {kZero, kZero, kZero, kZero},
+         AxisAlignedWith([](CameraDesc& c) {
+             c.direction = {0, 0, 0};
+         }),
+         {{kZero, kZero, kZero, kZero},
+          {kZero, kZero, kZero, kZero},
+          {kZero, kZero, kZero, kZero},
           {kZero, kZero, Is(-2.5f), kZero}}},
         {"direction lost to rounding far from the origin: as a zero direction",
          AxisAlignedWith([](CameraDesc& c) {
              c.position = {1e8f, 0, 0};
              c.direction = {1, 0, 0};
          }),
-         {{kZero, kZero, kZero, kZero}, {kZero, kZero, kZero, kZero}, {kZero, kZero, kZero, kZero},
+         {{kZero, kZero, kZero, kZero},
+          {kZero, kZero, kZero, kZero},
+          {kZero, kZero, kZero, kZero},
           {kZero, kZero, Is(-2.5f), kZero}}},
         {"zero up: no right or up axis",
-         AxisAlignedWith([](CameraDesc& c) { c.up = {0, 0, 0}; }),
-         {{kZero, kZero, kSame, kSame}, {kZero, kZero, kSame, kSame}, {kZero, kZero, kSame, kSame},
+         AxisAlignedWith([](CameraDesc& c) {
+             c.up = {0, 0, 0};
+         }),
+         {{kZero, kZero, kSame, kSame},
+          {kZero, kZero, kSame, kSame},
+          {kZero, kZero, kSame, kSame},
           {kZero, kZero, kSame, kSame}}},
         {"up along the direction: no right or up axis",
-         AxisAlignedWith([](CameraDesc& c) { c.up = {0, 0, 1}; }),
-         {{kZero, kZero, kSame, kSame}, {kZero, kZero, kSame, kSame}, {kZero, kZero, kSame, kSame},
+         AxisAlignedWith([](CameraDesc& c) {
+             c.up = {0, 0, 1};
+         }),
+         {{kZero, kZero, kSame, kSame},
+          {kZero, kZero, kSame, kSame},
+          {kZero, kZero, kSame, kSame},
           {kZero, kZero, kSame, kSame}}},
         {"near equal to far: infinite depth scale",
          AxisAlignedWith([](CameraDesc& c) { c.nearPlane = 10; }),
-         {{kSame, kSame, kNaN, kSame}, {kSame, kSame, kNaN, kSame}, {kSame, kSame, kNaN, kSame},
+         {{kSame, kSame, kNaN, kSame},
+          {kSame, kSame, kNaN, kSame},
+          {kSame, kSame, kNaN, kSame},
           {kSame, kSame, Is(-kInfinity), kSame}}},
         {"near and far both 0: NaN depth scale",
          AxisAlignedWith([](CameraDesc& c) { c.nearPlane = c.farPlane = 0; }),
-         {{kSame, kSame, kNaN, kSame}, {kSame, kSame, kNaN, kSame}, {kSame, kSame, kNaN, kSame},
+         {{kSame, kSame, kNaN, kSame},
+          {kSame, kSame, kNaN, kSame},
+          {kSame, kSame, kNaN, kSame},
           {kSame, kSame, kNaN, kSame}}},
         {"aspect 0: xs is -infinity",
          AxisAlignedWith([](CameraDesc& c) { c.aspect = 0; }),
-         {{Is(kInfinity), kZero, kSame, kSame}, {kNaN, About(ys), kSame, kSame}, {kNaN, kZero, kSame, kSame},
+         {{Is(kInfinity), kZero, kSame, kSame},
+          {kNaN, About(ys), kSame, kSame},
+          {kNaN, kZero, kSame, kSame},
           {Is(-kInfinity), About(-2 * ys), kSame, kSame}}},
         {"field of view 0: xs and ys are +infinity",
          AxisAlignedWith([](CameraDesc& c) { c.fieldOfView = 0; }),
-         {{Is(-kInfinity), kNaN, kSame, kSame}, {kNaN, Is(kInfinity), kSame, kSame}, {kNaN, kNaN, kSame, kSame},
+         {{Is(-kInfinity), kNaN, kSame, kSame},
+          {kNaN, Is(kInfinity), kSame, kSame},
+          {kNaN, kNaN, kSame, kSame},
           {Is(kInfinity), Is(-kInfinity), kSame, kSame}}},
     };
 }

@@ -26,7 +26,7 @@ TEST(Normalize, ReachesUnitLengthFarOutsideTheSquaredSingleRange) {
     const struct {
         Vector3 v, expected;
     } cases[] = {
-        {{0, 0, 3e20f}, {0, 0, 1}},  // squared length 9e40 is beyond single precision
+        {{0, 0, 3e20f}, {0, 0, 1}},   // squared length 9e40 is beyond single precision
         {{0, 0, 1e-25f}, {0, 0, 1}},  // squared length 1e-50 is below it
         {{3e20f, 0, -4e20f}, {0.6f, 0, -0.8f}},
         {{0, 0, 0}, {0, 0, 0}},  // zero length: unchanged

@@ -32,9 +32,9 @@ TEST(ViewMatrix, AxesInColumnsAndTheMirroredEyeInRowThree) {
     {
         SCOPED_TRACE("oblique: unit axes X, Y and Z in columns 0 to 2");
         ExpectSixDigitValues(ViewMatrix(kObliqueCamera), {{{0.894427f, -0.0975900f, -0.436436f, 0},
-                                                     {0, 0.975900f, -0.218218f, 0},
-                                                     {0.447214f, 0.195180f, 0.872872f, 0},
-                                                     {-0.447214f, -2.63493f, -2.61861f, 1}}});
+                                                           {0, 0.975900f, -0.218218f, 0},
+                                                           {0.447214f, 0.195180f, 0.872872f, 0},
+                                                           {-0.447214f, -2.63493f, -2.61861f, 1}}});
     }
 }
 

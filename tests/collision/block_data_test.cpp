@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "collision/scene_object.h"
 #include "host/collision_records.h"
 #include "host/mesh_records.h"
-#include "collision/scene_object.h"
 #include "tests/collision/host_collision_data.h"
 #include "tests/collision/object_calls.h"
 #include "tests/collision/test_mesh.h"
@@ -74,11 +74,7 @@ struct CapacityCase {
 
 TEST_F(BlockDataTest, TrianglesAreCopiedWhenTheCapacityIsEnough) {
     const CapacityCase cases[] = {
-        {0, 0, 0},
-        {3, 0, 3},
-        {4, 1, 144},
-        {10, 1, 144},
-        {0xFFFFFFFF, 1, 144},
+        {0, 0, 0}, {3, 0, 3}, {4, 1, 144}, {10, 1, 144}, {0xFFFFFFFF, 1, 144},
     };
     for (const CapacityCase& expected : cases) {
         SCOPED_TRACE("capacity " + std::to_string(expected.capacity));

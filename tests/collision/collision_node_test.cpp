@@ -10,10 +10,10 @@
 
 #include "collision/object_teardown.h"
 #include "host/collision_records.h"
-#include "platform/process_heap.h"
 #include "platform/linux/standin_control.h"
-#include "tests/support/heap_watch.h"
+#include "platform/process_heap.h"
 #include "tests/collision/host_collision_data.h"
+#include "tests/support/heap_watch.h"
 
 namespace tolm::test {
 namespace {

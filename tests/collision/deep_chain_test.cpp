@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/collision_records.h"
 #include "collision/scene_object.h"
+#include "host/collision_records.h"
 #include "tests/collision/host_collision_data.h"
 #include "tests/collision/object_calls.h"
 #include "tests/support/module_fixture.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "host/collision_records.h"
 #include "collision/scene_object.h"
+#include "host/collision_records.h"
 #include "platform/platform.h"
 
 namespace tolm::test {

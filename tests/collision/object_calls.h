@@ -4,8 +4,8 @@
 // definitions instead of the table the module made.
 #include <cstdint>
 
-#include "host/object_interface.h"
 #include "collision/scene_object.h"
+#include "host/object_interface.h"
 #include "tests/abi/slot_call.h"
 
 namespace tolm::test {

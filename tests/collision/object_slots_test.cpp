@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "collision/scene_object.h"
 #include "host/collision_records.h"
 #include "host/mesh_records.h"
-#include "collision/scene_object.h"
 #include "tests/abi/slot_call.h"
 #include "tests/collision/host_collision_data.h"
 #include "tests/collision/object_calls.h"
@@ -38,17 +38,17 @@ struct ObjectSlot {
 
 // Slot 11, DoCommand, takes two arguments; its calls are checked where its commands are.
 constexpr ObjectSlot kObjectSlots[] = {
-    {0, 0, ObjectAnswer::Nothing},  // ObjSlot0
-    {1, 2, ObjectAnswer::Nothing},  // ObjSlot1
-    {2, 2, ObjectAnswer::Nothing},  // ObjSlot2
+    {0, 0, ObjectAnswer::Nothing},        // ObjSlot0
+    {1, 2, ObjectAnswer::Nothing},        // ObjSlot1
+    {2, 2, ObjectAnswer::Nothing},        // ObjSlot2
     {3, 2, ObjectAnswer::FirstArgument},  // ObjSlot3
-    {4, 3, ObjectAnswer::Zero},  // ObjSlot4
-    {5, 1, ObjectAnswer::Zero},  // ObjSlot5
-    {6, 1, ObjectAnswer::Zero},  // ObjSlot6
-    {7, 2, ObjectAnswer::Zero},  // ObjSlot7
-    {8, 1, ObjectAnswer::Zero},  // ObjSlot8
-    {9, 1, ObjectAnswer::One},  // ObjSlot9
-    {10, 7, ObjectAnswer::Nothing},  // ObjSlot10
+    {4, 3, ObjectAnswer::Zero},           // ObjSlot4
+    {5, 1, ObjectAnswer::Zero},           // ObjSlot5
+    {6, 1, ObjectAnswer::Zero},           // ObjSlot6
+    {7, 2, ObjectAnswer::Zero},           // ObjSlot7
+    {8, 1, ObjectAnswer::Zero},           // ObjSlot8
+    {9, 1, ObjectAnswer::One},            // ObjSlot9
+    {10, 7, ObjectAnswer::Nothing},       // ObjSlot10
 };
 
 std::array<std::uint32_t, 17> RawWords(const ZGX_obj* object) {

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "collision/scene_object.h"
 #include "host/collision_records.h"
 #include "host/mesh_records.h"
-#include "collision/scene_object.h"
 #include "tests/collision/host_collision_data.h"
 #include "tests/collision/object_calls.h"
 #include "tests/collision/test_mesh.h"

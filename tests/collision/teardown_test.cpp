@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "host/collision_records.h"
 #include "collision/scene_object.h"
+#include "host/collision_records.h"
 #include "platform/linux/standin_control.h"
-#include "tests/support/heap_watch.h"
 #include "tests/collision/host_collision_data.h"
 #include "tests/collision/object_calls.h"
 #include "tests/collision/object_heap_fixture.h"
 #include "tests/collision/test_mesh.h"
+#include "tests/support/heap_watch.h"
 #include "tests/support/host_record.h"
 #include "tests/support/host_stand_ins.h"
 

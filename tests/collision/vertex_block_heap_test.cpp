@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "host/mesh_records.h"
 #include "collision/scene_object.h"
+#include "host/mesh_records.h"
 #include "platform/linux/standin_control.h"
-#include "tests/support/heap_watch.h"
 #include "tests/collision/object_calls.h"
 #include "tests/collision/object_heap_fixture.h"
 #include "tests/collision/test_mesh.h"
+#include "tests/support/heap_watch.h"
 
 namespace tolm::test {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/mesh_records.h"
 #include "collision/scene_object.h"
+#include "host/mesh_records.h"
 #include "tests/collision/object_calls.h"
 #include "tests/collision/test_mesh.h"
 #include "tests/support/module_fixture.h"
@@ -106,8 +106,8 @@ TEST_F(VertexBlockTest, EveryEntryIsCopiedWhereverTheGroupStartsAndEnds) {
                               {"vertices fetched ahead", (4u << 20) / stride / 3 + 1}};
         for (const Size& size : sizes) {
             for (std::uint32_t leading = 0; leading < 4; ++leading) {
-                SCOPED_TRACE(testing::Message() << "stride " << stride << ", " << size.name << ", after " << leading
-                                                << " triangles");
+                SCOPED_TRACE(testing::Message()
+                             << "stride " << stride << ", " << size.name << ", after " << leading << " triangles");
                 const TestMesh mesh({ScatteredGroup(12, leading), ScatteredGroup(stride, size.triangles)});
                 VertexBlock* block = Build(mesh);
                 ASSERT_NE(block, nullptr);

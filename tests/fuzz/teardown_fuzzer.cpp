@@ -11,13 +11,13 @@
 #include <cstring>
 #include <vector>
 
-#include "host/driver_interface.h"
-#include "host/collision_records.h"
-#include "host/mesh_records.h"
 #include "collision/scene_object.h"
+#include "host/collision_records.h"
+#include "host/driver_interface.h"
+#include "host/mesh_records.h"
 #include "module/exports.h"
-#include "platform/process_heap.h"
 #include "platform/linux/standin_control.h"
+#include "platform/process_heap.h"
 #include "tests/collision/host_collision_data.h"
 #include "tests/collision/teardown_model.h"
 #include "tests/support/heap_watch.h"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/driver_interface.h"
 #include "driver/driver_settings.h"
+#include "host/driver_interface.h"
 #include "host/setup_record.h"
 #include "tests/support/host_record.h"
 #include "tests/support/loaded_module.h"

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "camera/matrix4.h"
+#include "collision/scene_object.h"
 #include "host/collision_records.h"
 #include "host/object_interface.h"
-#include "collision/scene_object.h"
 #include "tests/abi/slot_call.h"
 #include "tests/camera/camera_product_table.h"
 #include "tests/collision/host_collision_data.h"

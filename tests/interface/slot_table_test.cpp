@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "host/driver_interface.h"
+#include "collision/scene_object.h"
 #include "driver/driver_settings.h"
 #include "host/camera_desc.h"
+#include "host/driver_interface.h"
 #include "host/setup_record.h"
-#include "collision/scene_object.h"
 #include "tests/abi/driver_slot_expectations.h"
 #include "tests/abi/slot_call.h"
 #include "tests/camera/camera_examples.h"
@@ -32,7 +32,7 @@ struct HostStorage {
     char deviceName[32] = {};
     CameraDesc camera = kAxisAlignedCamera;
     std::uint32_t meshSource[4] = {};  // no groups
-    ZGX_obj* object = nullptr;  // the scene object that slots 79 to 81 work on
+    ZGX_obj* object = nullptr;         // the scene object that slots 79 to 81 work on
 };
 
 class SlotTableTest : public ModuleTest {
@@ -79,10 +79,10 @@ protected:
                 break;
             case Answer::NewObject:
                 ASSERT_NE(outcome.eax, 0u) << "a scene object";
-                EXPECT_EQ(CallSlot(Pointer<void>(outcome.eax), kObjectDoCommand, {kReleaseCommand, 0}, false,
-                                   espModulo16)
-                              .stackDelta,
-                          0);
+                EXPECT_EQ(
+                    CallSlot(Pointer<void>(outcome.eax), kObjectDoCommand, {kReleaseCommand, 0}, false, espModulo16)
+                        .stackDelta,
+                    0);
                 break;
             case Answer::FirstArgument: EXPECT_EQ(outcome.eax, args[0]); break;
         }
@@ -126,7 +126,8 @@ TEST_F(SlotTableTest, ConstantSlotsGiveTheSameAnswerWhateverTheyAreGiven) {
         if (expected.answer != Answer::Value || expected.slot == 1 || expected.slot == 126) continue;
         SCOPED_TRACE("slot " + std::to_string(expected.slot));
         for (std::uint32_t given : {0u, 0x12345678u, 0xFFFFFFFFu}) {
-            const SlotOutcome outcome = CallSlot(driver, expected.slot, std::vector<std::uint32_t>(expected.argCount, given));
+            const SlotOutcome outcome =
+                CallSlot(driver, expected.slot, std::vector<std::uint32_t>(expected.argCount, given));
             EXPECT_EQ(outcome.eax, expected.value);
             EXPECT_EQ(outcome.stackDelta, 0);
         }

@@ -8,8 +8,8 @@
 #include "host/driver_interface.h"
 #include "host/setup_record.h"
 #include "platform/linux/standin_control.h"
-#include "tools/host_library/recorded_calls.h"
 #include "tests/support/loaded_module.h"
+#include "tools/host_library/recorded_calls.h"
 
 namespace tolm::test {
 namespace {

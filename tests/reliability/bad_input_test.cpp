@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/collision_records.h"
 #include "collision/scene_object.h"
+#include "host/collision_records.h"
 #include "platform/linux/standin_control.h"
 #include "tests/collision/host_collision_data.h"
 #include "tests/collision/object_calls.h"
@@ -43,9 +43,9 @@ protected:
 
 struct MissingLinkCase {
     const char* what;
-    std::uint32_t arrayEntries;   // the member array's exact size, in entries
+    std::uint32_t arrayEntries;  // the member array's exact size, in entries
     std::uint32_t memberCount;
-    bool linkPastTheCount;        // the record's link sits in the array after the counted entries
+    bool linkPastTheCount;  // the record's link sits in the array after the counted entries
     bool withArray = true;
 };
 
@@ -69,7 +69,8 @@ TEST_F(BadInputTest, RecordMissingFromItsNodeLeavesTheChainAloneAndTheReleaseGoe
         // Both at one reference, so a lowered count would free the whole chain.
         CollisionNode* parent = MakeNode(nullptr, 1, 1);
         CollisionNode* node = MakeNode(parent, 1, 0);
-        if (missing.withArray) node->members = HostAllocate<MembershipLink*>(missing.arrayEntries * sizeof(MembershipLink*));
+        if (missing.withArray)
+            node->members = HostAllocate<MembershipLink*>(missing.arrayEntries * sizeof(MembershipLink*));
         for (std::uint32_t i = 0; i < missing.arrayEntries; ++i) node->members[i] = &others[i];
         if (missing.linkPastTheCount) node->members[missing.arrayEntries - 1] = &record->link;
         node->memberCount = missing.memberCount;

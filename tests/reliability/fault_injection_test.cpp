@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include "host/driver_interface.h"
+#include "collision/scene_object.h"
 #include "driver/driver_settings.h"
 #include "host/camera_desc.h"
 #include "host/collision_records.h"
+#include "host/driver_interface.h"
 #include "host/setup_record.h"
-#include "collision/scene_object.h"
 #include "platform/linux/standin_control.h"
 #include "tests/camera/camera_examples.h"
 #include "tests/collision/host_collision_data.h"
@@ -49,9 +49,9 @@ enum class Refusal { NoDriver, NoObject, NoBlock };
 
 struct SessionStep {
     const char* name;
-    int allocations;   // the module's own allocations in the call
-    Refusal refusal;   // when one of them fails
-    int object;        // the object the call makes or builds on
+    int allocations;                        // the module's own allocations in the call
+    Refusal refusal;                        // when one of them fails
+    int object;                             // the object the call makes or builds on
     std::function<void(Session&)> prepare;  // the host's own work before the call, never failed
     std::function<void(Session&)> call;
     std::function<void(Session&)> expectDone;  // after the call with memory available
@@ -80,6 +80,9 @@ void Build(Session& s, int index, const TestMesh& mesh) {
 }
 
 const std::vector<SessionStep>& SessionSteps() {
+    // One step a row: its name and allocation figures on the first line, then what it does
+    // and what it checks.
+    // clang-format off
     static const std::vector<SessionStep> steps = {
         {"create the driver", 1, Refusal::NoDriver, -1, {},
          [](Session& s) { s.driver = s.module.createDriver(); },
@@ -162,6 +165,7 @@ const std::vector<SessionStep>& SessionSteps() {
         {"delete the driver for good", 0, {}, -1, {}, [](Session& s) { s.module.deleteDriver(&s.driver); },
          [](Session& s) { EXPECT_EQ(s.driver, nullptr); }},
     };
+    // clang-format on
     return steps;
 }
 
@@ -274,8 +278,7 @@ TEST_F(FaultInjectionTest, SessionMakesExactlyTheAllocationsItsStepsName) {
     ExpectBalancedEnd();
 }
 
-class EveryAllocationFailsOnce : public FaultInjectionTest,
-                                 public ::testing::WithParamInterface<FailurePoint> {};
+class EveryAllocationFailsOnce : public FaultInjectionTest, public ::testing::WithParamInterface<FailurePoint> {};
 
 TEST_P(EveryAllocationFailsOnce, CallIsRefusedCleanlyAndWorksAgainWithMemory) {
     RunSession(&GetParam());
@@ -283,7 +286,8 @@ TEST_P(EveryAllocationFailsOnce, CallIsRefusedCleanlyAndWorksAgainWithMemory) {
 }
 
 std::string FailurePointName(const ::testing::TestParamInfo<FailurePoint>& info) {
-    std::string name = "step" + std::to_string(info.param.step) + "_allocation" + std::to_string(info.param.allocation) + "_";
+    std::string name =
+        "step" + std::to_string(info.param.step) + "_allocation" + std::to_string(info.param.allocation) + "_";
     for (char c : std::string(SessionSteps()[info.param.step].name)) {
         name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     }

@@ -16,12 +16,12 @@
 #include <gtest/gtest.h>
 
 #include "camera/matrix4.h"
-#include "host/driver_interface.h"
+#include "collision/scene_object.h"
 #include "driver/driver_settings.h"
 #include "host/camera_desc.h"
 #include "host/collision_records.h"
+#include "host/driver_interface.h"
 #include "host/setup_record.h"
-#include "collision/scene_object.h"
 #include "platform/linux/standin_control.h"
 #include "tests/abi/driver_slot_expectations.h"
 #include "tests/abi/slot_call.h"
@@ -46,7 +46,6 @@ constexpr int kMostHostHeldNodes = 4;
 constexpr std::uint32_t kSentinel = 0xDEADBEEF;
 constexpr unsigned kPointerSlots[] = {1, 11, 12, 25, 28, 79, 80, 81, 126};
 
-
 // A positive number from the environment, the fallback when unset, nothing when malformed.
 std::optional<long> EnvironmentNumber(const char* name, long fallback) {
     const char* text = std::getenv(name);
@@ -58,8 +57,20 @@ std::optional<long> EnvironmentNumber(const char* name, long fallback) {
 }
 
 enum Action {
-    kCreateDriver, kDeleteDriver, kDeleteMisused, kSetCamera, kKeepValues, kFixedSlot, kCreateObject,
-    kBuildBlock, kShareBlock, kHoldBlock, kDropHeldBlock, kReadBlock, kHangCollisionData, kReleaseObject,
+    kCreateDriver,
+    kDeleteDriver,
+    kDeleteMisused,
+    kSetCamera,
+    kKeepValues,
+    kFixedSlot,
+    kCreateObject,
+    kBuildBlock,
+    kShareBlock,
+    kHoldBlock,
+    kDropHeldBlock,
+    kReadBlock,
+    kHangCollisionData,
+    kReleaseObject,
 };
 // How often each action comes, in the order above.
 constexpr double kWeights[] = {2, 1, 1, 3, 3, 10, 8, 8, 4, 2, 2, 10, 7, 7};
@@ -86,8 +97,8 @@ public:
             std::vector<GroupLayout>{{16, 4, {3, 3, 3, 0, 1, 2}}, {12, 0, {}}, {20, 5, {4, 0, 1, 2, 3, 4}}}));
         for (int i = 0; i < 3; ++i) meshes_.push_back(RandomMesh());
         for (const SlotExpectation& slot : kDriverSlots) {
-            const bool readsPointer = std::find(std::begin(kPointerSlots), std::end(kPointerSlots), slot.slot) !=
-                                      std::end(kPointerSlots);
+            const bool readsPointer =
+                std::find(std::begin(kPointerSlots), std::end(kPointerSlots), slot.slot) != std::end(kPointerSlots);
             if (slot.answer == Answer::Value && !readsPointer) fixedSlots_.push_back(slot);
         }
     }
@@ -362,9 +373,9 @@ private:
                 EXPECT_EQ(std::memcmp(buffer.data(), entries->data(), 4 * copied), 0);
             }
         }
-        EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<long>(copied), buffer.end(),
-                                [](std::uint32_t word) { return word == kSentinel; }))
-            << "nothing written past the copied triangles";
+        EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<long>(copied), buffer.end(), [](std::uint32_t word) {
+            return word == kSentinel;
+        })) << "nothing written past the copied triangles";
     }
 
     bool HasRoom(int node) const { return forest_[node].live && forest_[node].members.size() < kNodeCapacity; }

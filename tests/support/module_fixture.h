@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "host/driver_interface.h"
-#include "tools/host_library/recorded_calls.h"
 #include "tests/support/loaded_module.h"
+#include "tools/host_library/recorded_calls.h"
 
 namespace tolm::test {
 

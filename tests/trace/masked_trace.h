@@ -20,7 +20,8 @@ inline std::string Masked(std::string trace, const AddressNames& names) {
     for (const NamedAddress& named : names) {
         const std::string address = AddressText(named.address);
         const std::string name = "<" + named.name + ">";
-        for (std::size_t at = trace.find(address); at != std::string::npos; at = trace.find(address, at + name.size())) {
+        for (std::size_t at = trace.find(address); at != std::string::npos;
+             at = trace.find(address, at + name.size())) {
             trace.replace(at, address.size(), name);
         }
     }

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/process_heap.h"
 #include "platform/linux/standin_control.h"
+#include "platform/process_heap.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
 

@@ -29,8 +29,10 @@ int main(int argc, char** argv) {
     if (argc != 2) return 100;
     HMODULE module = LoadLibraryA("tolm.dll");
     if (module == nullptr) return 101;
-    auto create = reinterpret_cast<ZGX_CreateDriverFn>(reinterpret_cast<void*>(GetProcAddress(module, MAKEINTRESOURCEA(1))));
-    auto destroy = reinterpret_cast<ZGX_DeleteDriverFn>(reinterpret_cast<void*>(GetProcAddress(module, MAKEINTRESOURCEA(2))));
+    auto create =
+        reinterpret_cast<ZGX_CreateDriverFn>(reinterpret_cast<void*>(GetProcAddress(module, MAKEINTRESOURCEA(1))));
+    auto destroy =
+        reinterpret_cast<ZGX_DeleteDriverFn>(reinterpret_cast<void*>(GetProcAddress(module, MAKEINTRESOURCEA(2))));
     if (create == nullptr || destroy == nullptr) return 102;
 
     if (std::strcmp(argv[1], "free") == 0) {

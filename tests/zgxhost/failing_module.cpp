@@ -67,7 +67,8 @@ std::uint32_t TOLM_THISCALL DoCommand(void*, std::uint32_t code, void* data) {
         request->filled = 0;
         return 0;
     }
-    for (std::uint32_t i = 0; i < kClaimedTriangles; ++i) std::memset(static_cast<char*>(request->buffer) + 36 * i, 0x55, 36);
+    for (std::uint32_t i = 0; i < kClaimedTriangles; ++i)
+        std::memset(static_cast<char*>(request->buffer) + 36 * i, 0x55, 36);
     request->filled = 1;
     return 0;
 }

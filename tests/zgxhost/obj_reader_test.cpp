@@ -10,10 +10,11 @@ namespace {
 using Numbers = std::vector<std::uint32_t>;
 
 TEST(ObjReader, NegativeIndicesCountBackFromTheLastVertexBeforeTheFace) {
-    const ObjFile file = ReadObj("v 0 0 0\nv 1 0 0\nv 0 1 0\nf -3 -2 -1\n"
-                                 "v 5 5 5\nf -1 -3 1\n"
-                                 "v 6 6 6\nf -4/-1 -1//-1 2/1/1\n",
-                                 "test.obj");
+    const ObjFile file = ReadObj(
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf -3 -2 -1\n"
+        "v 5 5 5\nf -1 -3 1\n"
+        "v 6 6 6\nf -4/-1 -1//-1 2/1/1\n",
+        "test.obj");
     ASSERT_EQ(file.groups.size(), 1u);
     EXPECT_EQ(file.groups[0].faces.corners, (Numbers{0, 1, 2, 3, 1, 0, 1, 4, 1}));
     EXPECT_EQ(file.groups[0].faces.cornerCounts, (Numbers{3, 3, 3}));
@@ -21,12 +22,13 @@ TEST(ObjReader, NegativeIndicesCountBackFromTheLastVertexBeforeTheFace) {
 }
 
 TEST(ObjReader, EveryGroupOrObjectLineStartsAGroupAndOnlyGroupsWithFacesStay) {
-    const ObjFile file = ReadObj("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"
-                                 "g empty\n"
-                                 "g two  names\nf 1 2 3\nf 3 2 1\n"
-                                 "o the object\nf 1 2 3\n"
-                                 "g two names\nf 2 3 1\n",
-                                 "test.obj");
+    const ObjFile file = ReadObj(
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"
+        "g empty\n"
+        "g two  names\nf 1 2 3\nf 3 2 1\n"
+        "o the object\nf 1 2 3\n"
+        "g two names\nf 2 3 1\n",
+        "test.obj");
     ASSERT_EQ(file.groups.size(), 4u);
     EXPECT_EQ(file.groups[0].name, "");
     EXPECT_EQ(file.groups[1].name, "two names");
@@ -37,12 +39,14 @@ TEST(ObjReader, EveryGroupOrObjectLineStartsAGroupAndOnlyGroupsWithFacesStay) {
 }
 
 TEST(ObjReader, TakesTheWaysThatWritersEndLinesSpaceWordsAndWriteNumbers) {
-    const ObjFile file = ReadObj("# made by hand\r\nv +1.5 -2e1 .25 1.0\r\n\tv 1E-50  3.  0  0x7 # a comment\r"
-                                 "v 0 0 1 0.5 0.5 0.5\nvt 0 0\nvn 0 0 1\nf +1/1/1 2/1 3//1 # the face",
-                                 "test.obj");
+    const ObjFile file = ReadObj(
+        "# made by hand\r\nv +1.5 -2e1 .25 1.0\r\n\tv 1E-50  3.  0  0x7 # a comment\r"
+        "v 0 0 1 0.5 0.5 0.5\nvt 0 0\nvn 0 0 1\nf +1/1/1 2/1 3//1 # the face",
+        "test.obj");
     ASSERT_EQ(file.positions.size(), 3u);
     EXPECT_EQ(file.positions[0], (Position{1.5f, -20.0f, 0.25f}));
-    EXPECT_EQ(file.positions[1], (Position{0.0f, 3.0f, 0.0f})) << "1E-50 rounds to zero; values after the third are not read";
+    EXPECT_EQ(file.positions[1], (Position{0.0f, 3.0f, 0.0f}))
+        << "1E-50 rounds to zero; values after the third are not read";
     EXPECT_EQ(file.positions[2], (Position{0.0f, 0.0f, 1.0f}));
     ASSERT_EQ(file.groups.size(), 1u);
     EXPECT_EQ(file.groups[0].faces.corners, (Numbers{0, 1, 2}));

@@ -25,7 +25,8 @@ double Cross(const Point& o, const Point& a, const Point& b) {
 
 double SignedArea(const Polygon& polygon) {
     double twice = 0;
-    for (std::size_t i = 0; i < polygon.size(); ++i) twice += Cross({0, 0}, polygon[i], polygon[(i + 1) % polygon.size()]);
+    for (std::size_t i = 0; i < polygon.size(); ++i)
+        twice += Cross({0, 0}, polygon[i], polygon[(i + 1) % polygon.size()]);
     return twice / 2;
 }
 
@@ -55,9 +56,11 @@ struct Placement {
 
     Position Place(const Point& p) const {
         const std::array<double, 3> u{std::cos(yaw), std::sin(yaw), 0};
-        const std::array<double, 3> v{-std::sin(yaw) * std::cos(pitch), std::cos(yaw) * std::cos(pitch), std::sin(pitch)};
+        const std::array<double, 3> v{-std::sin(yaw) * std::cos(pitch), std::cos(yaw) * std::cos(pitch),
+                                      std::sin(pitch)};
         Position placed;
-        for (int axis = 0; axis < 3; ++axis) placed[axis] = static_cast<float>(offset[axis] + p.x * u[axis] + p.y * v[axis]);
+        for (int axis = 0; axis < 3; ++axis)
+            placed[axis] = static_cast<float>(offset[axis] + p.x * u[axis] + p.y * v[axis]);
         return placed;
     }
 };
@@ -91,7 +94,8 @@ void ExpectCoveredOnce(const Polygon& polygon, const std::vector<std::uint32_t>&
     for (std::size_t t = 0; t < triangles.size(); t += 3) {
         const std::uint32_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
         ASSERT_TRUE(a < n && b < n && c < n && a != b && b != c && a != c) << "triangle " << t / 3;
-        EXPECT_GE(winding * Cross(polygon[a], polygon[b], polygon[c]), 0) << "triangle " << t / 3 << " is wound backwards";
+        EXPECT_GE(winding * Cross(polygon[a], polygon[b], polygon[c]), 0)
+            << "triangle " << t / 3 << " is wound backwards";
     }
     double minX = polygon[0].x, maxX = minX, minY = polygon[0].y, maxY = minY;
     for (const Point& p : polygon) {
@@ -116,7 +120,8 @@ Polygon WithCollinearCorners(const Polygon& polygon, int pieces) {
     Polygon result;
     for (std::size_t i = 0; i < polygon.size(); ++i) {
         const Point &a = polygon[i], &b = polygon[(i + 1) % polygon.size()];
-        for (int k = 0; k < pieces; ++k) result.push_back({a.x + (b.x - a.x) * k / pieces, a.y + (b.y - a.y) * k / pieces});
+        for (int k = 0; k < pieces; ++k)
+            result.push_back({a.x + (b.x - a.x) * k / pieces, a.y + (b.y - a.y) * k / pieces});
     }
     return result;
 }
@@ -131,7 +136,8 @@ const Polygon kDart{{0, 0}, {0.5, 3}, {0, 2}, {-0.5, 3}};
 
 Polygon Comb(int teeth) {
     Polygon comb{{0, 0}, {2.0 * teeth, 0}};
-    for (int t = teeth - 1; t >= 0; --t) comb.insert(comb.end(), {{2.0 * t + 2, 9}, {2.0 * t + 1, 9}, {2.0 * t + 1, 1}});
+    for (int t = teeth - 1; t >= 0; --t)
+        comb.insert(comb.end(), {{2.0 * t + 2, 9}, {2.0 * t + 1, 9}, {2.0 * t + 1, 1}});
     comb.back() = {0, 9};
     return comb;
 }
@@ -151,12 +157,12 @@ Polygon Spiral(int cornersPerSide) {
 
 // A square with a square hole, joined to it by a bridge walked both ways, as exporters write a
 // face with a hole: corners 2 and 9 are one point, and so are 3 and 8.
-const Polygon kBridgedHole{{0, 0}, {10, 0}, {10, 5}, {7, 5}, {7, 3}, {3, 3}, {3, 7}, {7, 7}, {7, 5},
-                           {10, 5}, {10, 10}, {0, 10}};
+const Polygon kBridgedHole{{0, 0}, {10, 0}, {10, 5}, {7, 5},  {7, 3},   {3, 3},
+                           {3, 7}, {7, 7},  {7, 5},  {10, 5}, {10, 10}, {0, 10}};
 
 // A hole bridged to a reflex corner of the outline, (4.6, 1.5): an ear at one copy of a bridge
 // corner has the other copy, reflex, on its own corner, touching it without entering it.
-const Polygon kBridgeAtAReflexCorner{{0, 0},     {6, -2},     {10, 0},    {4.6, 1.5}, {6.4, 0.6}, {5.8, -0.6},
+const Polygon kBridgeAtAReflexCorner{{0, 0},      {6, -2},    {10, 0},    {4.6, 1.5}, {6.4, 0.6}, {5.8, -0.6},
                                      {3.5, -0.6}, {4.7, 1.2}, {6.4, 0.6}, {4.6, 1.5}, {5, 8}};
 
 struct NamedPolygon {
@@ -181,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NamedPolygon{"CollinearCorners", WithCollinearCorners(kNotchedSquare, 4)},
                     NamedPolygon{"ClockwiseCollinearCorners", Reversed(WithCollinearCorners(kNotchedSquare, 3))},
                     NamedPolygon{"Comb", Comb(40)}, NamedPolygon{"Spiral", Spiral(300)},
-                    NamedPolygon{"BridgedHole", kBridgedHole}, NamedPolygon{"ClockwiseBridgedHole", Reversed(kBridgedHole)},
+                    NamedPolygon{"BridgedHole", kBridgedHole},
+                    NamedPolygon{"ClockwiseBridgedHole", Reversed(kBridgedHole)},
                     NamedPolygon{"BridgeAtAReflexCorner", kBridgeAtAReflexCorner}),
     [](const testing::TestParamInfo<NamedPolygon>& info) { return std::string(info.param.name); });
 
@@ -211,7 +218,8 @@ TEST(Triangulator, AvoidsTrianglesWithoutAreaWhenCornersAreInLine) {
     const Result result = Triangulated(polygon);
     ExpectCoveredOnce(polygon, result.triangles);
     for (std::size_t t = 0; t < result.triangles.size(); t += 3) {
-        EXPECT_NE(Cross(polygon[result.triangles[t]], polygon[result.triangles[t + 1]], polygon[result.triangles[t + 2]]), 0)
+        EXPECT_NE(
+            Cross(polygon[result.triangles[t]], polygon[result.triangles[t + 1]], polygon[result.triangles[t + 2]]), 0)
             << "triangle " << t / 3 << " has no area";
     }
 }
@@ -231,7 +239,8 @@ TEST(Triangulator, CoversAFaceThatRepeatsACorner) {
     double area = 0;
     for (std::size_t t = 0; t < result.triangles.size(); t += 3) {
         area += std::fabs(Cross(repeated[result.triangles[t]], repeated[result.triangles[t + 1]],
-                                repeated[result.triangles[t + 2]])) / 2;
+                                repeated[result.triangles[t + 2]])) /
+                2;
     }
     EXPECT_DOUBLE_EQ(area, SignedArea(repeated));
 }
@@ -255,8 +264,10 @@ TEST(Triangulator, AppendsToWhatTheTriangleListHolds) {
     triangulator.Triangulate(positions, corners, triangles);
     triangulator.Triangulate(positions, {corners.data(), 3}, triangles);
     ASSERT_EQ(triangles.size(), 3u + 9u + 3u);
-    EXPECT_EQ((std::vector<std::uint32_t>(triangles.begin(), triangles.begin() + 3)), (std::vector<std::uint32_t>{99, 98, 97}));
-    EXPECT_EQ((std::vector<std::uint32_t>(triangles.end() - 3, triangles.end())), (std::vector<std::uint32_t>{0, 1, 2}));
+    EXPECT_EQ((std::vector<std::uint32_t>(triangles.begin(), triangles.begin() + 3)),
+              (std::vector<std::uint32_t>{99, 98, 97}));
+    EXPECT_EQ((std::vector<std::uint32_t>(triangles.end() - 3, triangles.end())),
+              (std::vector<std::uint32_t>{0, 1, 2}));
 }
 
 }  // namespace

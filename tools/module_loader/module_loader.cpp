@@ -79,7 +79,8 @@ ModuleLoader::ModuleLoader(const std::string& path) {
     void* destroy = ExportByOrdinal(2);
     if (create == nullptr || create != ExportByName("ZGX_CreateDriver") || destroy == nullptr ||
         destroy != ExportByName("ZGX_DeleteDriver")) {
-        error_ = "module '" + path + "' does not export ZGX_CreateDriver at ordinal 1 and ZGX_DeleteDriver at ordinal 2";
+        error_ =
+            "module '" + path + "' does not export ZGX_CreateDriver at ordinal 1 and ZGX_DeleteDriver at ordinal 2";
         return;
     }
     createDriver = reinterpret_cast<ZGX_CreateDriverFn>(create);
@@ -89,7 +90,8 @@ ModuleLoader::ModuleLoader(const std::string& path) {
 std::string ModuleLoader::LoadedFrom() const {
     if (handle_ == nullptr) return {};
     std::wstring path(32768, L'\0');
-    const DWORD length = GetModuleFileNameW(static_cast<HMODULE>(handle_), path.data(), static_cast<DWORD>(path.size()));
+    const DWORD length =
+        GetModuleFileNameW(static_cast<HMODULE>(handle_), path.data(), static_cast<DWORD>(path.size()));
     path.resize(length);
     return Narrow(path);
 }

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "host/collision_records.h"
 #include "collision/scene_object.h"
+#include "host/collision_records.h"
 #include "tools/zgxhost/host_heap.h"
 
 namespace tolm::zgxhost {

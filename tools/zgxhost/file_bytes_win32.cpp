@@ -43,9 +43,9 @@ std::string ReadRegularFile(const std::string& path, const std::string& what) {
 
     // Backup semantics let a directory open too, so that it can be told apart from a missing
     // file; devices and pipes open without waiting, and their type gives them away.
-    const HANDLE handle = CreateFileW(widePath.c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle =
+        CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) throw cannotRead();
     const FileHandle file(handle);
     if (GetFileType(handle) != FILE_TYPE_DISK) {
@@ -60,7 +60,8 @@ std::string ReadRegularFile(const std::string& path, const std::string& what) {
     if (!GetFileSizeEx(handle, &size)) throw cannotRead();
     std::string bytes;
     if (static_cast<unsigned long long>(size.QuadPart) > bytes.max_size()) {
-        throw InputError(named + " is " + std::to_string(size.QuadPart) + " bytes, more than this 32-bit program can hold");
+        throw InputError(named + " is " + std::to_string(size.QuadPart) +
+                         " bytes, more than this 32-bit program can hold");
     }
     bytes.reserve(static_cast<std::size_t>(size.QuadPart));
     char chunk[1 << 16];

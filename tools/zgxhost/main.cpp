@@ -103,8 +103,8 @@ int main(int argc, char** argv) {
         ->type_name("FLOAT");
     app.add_option("--svg", svgPath,
                    "draw the triangles that the module handed back, placed by its view-projection in the camera's "
-                   "frame, into an SVG file (an even sample of " + std::to_string(kPictureTriangleLimit) +
-                       " of a bigger mesh)")
+                   "frame, into an SVG file (an even sample of " +
+                       std::to_string(kPictureTriangleLimit) + " of a bigger mesh)")
         ->check([](const std::string& path) { return path.empty() ? std::string("give the SVG file to write") : ""; })
         ->type_name("FILE");
     CLI::Option* jsonFlag = app.add_flag("--json", json, "print the report as one JSON document");

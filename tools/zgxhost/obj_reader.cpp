@@ -158,7 +158,8 @@ private:
         const std::string_view digits = WithoutPlus(text);
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
         if (error == std::errc::result_out_of_range) {
-            value = digits[0] == '-' ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+            value =
+                digits[0] == '-' ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
             return end == digits.data() + digits.size();
         }
         return error == std::errc{} && end == digits.data() + digits.size();

@@ -34,8 +34,8 @@ void PrintModule(const json& module) {
 void PrintDriver(const json& driver) {
     Field("driver", driver["name"].get<std::string>());
     Field("device", driver["device"].get<std::string>());
-    Field("resolution",
-          std::to_string(driver["resolution"][0].get<unsigned>()) + " x " + std::to_string(driver["resolution"][1].get<unsigned>()));
+    Field("resolution", std::to_string(driver["resolution"][0].get<unsigned>()) + " x " +
+                            std::to_string(driver["resolution"][1].get<unsigned>()));
     const json& v = driver["viewport"];
     Field("viewport", NumberText(v[0]) + " " + NumberText(v[1]) + " " + NumberText(v[2]) + " " + NumberText(v[3]));
 }
@@ -70,8 +70,8 @@ void PrintMesh(const json& report) {
                       Count(mesh["faces"].get<std::uint64_t>(), "face") + ", " +
                       Count(mesh["corners"].get<std::uint64_t>(), "corner") + ", vertex stride " +
                       std::to_string(mesh["stride"].get<unsigned>()));
-    Field("", "the faces give " + Count(mesh["triangles"].get<std::uint64_t>(), "triangle") +
-                  " and cover an area of " + NumberText(mesh["area"], 9));
+    Field("", "the faces give " + Count(mesh["triangles"].get<std::uint64_t>(), "triangle") + " and cover an area of " +
+                  NumberText(mesh["area"], 9));
     if (!report.contains("block")) return;
     const json& block = report["block"];
     if (block.contains("bytesCopied")) {
@@ -91,8 +91,9 @@ void PrintTeardown(const json& teardown) {
         Field("", "  " + call["function"].get<std::string>() + "(" + call["first"].get<std::string>() + ", " +
                       call["second"].get<std::string>() + ")");
     }
-    Field("", Count(teardown["hostBlocks"].get<std::uint64_t>(), "host block") +
-                  " hung on the object; heap balance afterwards: " + std::to_string(teardown["heapBalance"].get<long>()));
+    Field("",
+          Count(teardown["hostBlocks"].get<std::uint64_t>(), "host block") +
+              " hung on the object; heap balance afterwards: " + std::to_string(teardown["heapBalance"].get<long>()));
 }
 
 void PrintDebuggerOutput(const json& report) {

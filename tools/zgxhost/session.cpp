@@ -3,8 +3,8 @@
 #include <array>
 
 #include "camera/view_projection.h"
-#include "host/driver_interface.h"
 #include "host/collision_records.h"
+#include "host/driver_interface.h"
 #include "host/object_interface.h"
 #include "tools/module_loader/module_loader.h"
 #include "tools/zgxhost/block_readback.h"
@@ -14,8 +14,8 @@
 #include "tools/zgxhost/exit_status.h"
 #include "tools/zgxhost/host_heap.h"
 #include "tools/zgxhost/host_library_record.h"
-#include "tools/zgxhost/input_error.h"
 #include "tools/zgxhost/host_mesh_records.h"
+#include "tools/zgxhost/input_error.h"
 #include "tools/zgxhost/module_file.h"
 #include "tools/zgxhost/report_number.h"
 #include "tools/zgxhost/svg_picture.h"
@@ -78,9 +78,12 @@ json Numbers(const std::array<float, n>& values) {
 }
 
 json CameraReport(const CameraDesc& camera) {
-    return {{"position", Vector(camera.position)}, {"fieldOfView", Number(camera.fieldOfView)},
-            {"nearPlane", Number(camera.nearPlane)}, {"farPlane", Number(camera.farPlane)},
-            {"aspect", Number(camera.aspect)},       {"direction", Vector(camera.direction)},
+    return {{"position", Vector(camera.position)},
+            {"fieldOfView", Number(camera.fieldOfView)},
+            {"nearPlane", Number(camera.nearPlane)},
+            {"farPlane", Number(camera.farPlane)},
+            {"aspect", Number(camera.aspect)},
+            {"direction", Vector(camera.direction)},
             {"up", Vector(camera.up)}};
 }
 
@@ -100,7 +103,8 @@ json ViewReport(DriverInterface& driver, const CameraDesc& camera, const Mesh& m
     const float* matrix = reinterpret_cast<const float*>(driver.GetViewProjection());
     json rows = json::array();
     for (int row = 0; row < 4; ++row) {
-        rows.push_back(Numbers(std::array{matrix[4 * row], matrix[4 * row + 1], matrix[4 * row + 2], matrix[4 * row + 3]}));
+        rows.push_back(
+            Numbers(std::array{matrix[4 * row], matrix[4 * row + 1], matrix[4 * row + 2], matrix[4 * row + 3]}));
     }
     json corners = json::array();
     for (const Position& corner : CornersOf(BoundsOf(mesh))) {
@@ -118,9 +122,9 @@ json BlockReport(ObjectInterface& table, const Mesh& mesh, Checks& checks, std::
     // Ask with no room first: the object answers with the count it needs.
     BlockRequest ask{0xFFFFFFFF, kWholeBlock, 0, nullptr};
     table.DoCommand(CMD_GET_BLOCK_DATA, &ask);
-    const bool counted = checks.Record(
-        CheckId::BlockCount, ask.triangles == triangles,
-        std::to_string(ask.triangles) + " reported, the file's faces give " + std::to_string(triangles));
+    const bool counted =
+        checks.Record(CheckId::BlockCount, ask.triangles == triangles,
+                      std::to_string(ask.triangles) + " reported, the file's faces give " + std::to_string(triangles));
     // A wrong count leaves nothing to compare the block with, and a buffer sized by it could
     // be anything, its size in bytes past what 32 bits hold: the fetch is not made.
     if (!counted) return {{"triangles", ask.triangles}};
@@ -167,7 +171,8 @@ json TeardownReport(ZGX_obj* object, HeldObject& held, const HostLibraryRecord& 
     for (std::uint32_t i = 0; i < record.callCount(); ++i) {
         RecordedHostCall call{};
         record.call(i, &call);
-        calls.push_back({{"function", FunctionName(call.function)}, {"first", Address(call.first)},
+        calls.push_back({{"function", FunctionName(call.function)},
+                         {"first", Address(call.first)},
                          {"second", Address(call.second)}});
         if (i < hung.expectedCalls.size()) {
             const RecordedHostCall& expected = hung.expectedCalls[i];
@@ -189,10 +194,14 @@ json MeshReport(const Mesh& mesh) {
         groups.push_back({{"name", group.name}, {"faces", counts.faces}, {"triangles", counts.Triangles()}});
     }
     const FaceCounts counts = mesh.Counts();
-    return {{"name", mesh.name},         {"groups", groups},
-            {"faces", counts.faces},     {"corners", counts.corners},
-            {"triangles", counts.Triangles()}, {"area", Number(FaceArea(mesh))},
-            {"stride", HostMeshRecords::kStride}, {"warnings", mesh.warnings}};
+    return {{"name", mesh.name},
+            {"groups", groups},
+            {"faces", counts.faces},
+            {"corners", counts.corners},
+            {"triangles", counts.Triangles()},
+            {"area", Number(FaceArea(mesh))},
+            {"stride", HostMeshRecords::kStride},
+            {"warnings", mesh.warnings}};
 }
 
 }  // namespace
@@ -241,9 +250,9 @@ Report RunSession(const SessionOptions& options, StepObserver& steps) {
             // the first file that it opens.
             if (options.svgPath) {
                 steps.Enter(Step::DrawPicture);
-                report["picture"] = WritePicture(*options.svgPath, readBack,
-                                                 reinterpret_cast<const float*>(driver.GetViewProjection()),
-                                                 camera.aspect);
+                report["picture"] =
+                    WritePicture(*options.svgPath, readBack, reinterpret_cast<const float*>(driver.GetViewProjection()),
+                                 camera.aspect);
             }
         }
         steps.Enter(Step::DeleteDriver);

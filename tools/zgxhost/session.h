@@ -18,9 +18,9 @@ inline constexpr int kReportSchemaVersion = 1;
 
 struct SessionOptions {
     std::string modulePath;
-    std::optional<std::string> meshPath;           // the built-in cube when absent
-    std::optional<std::vector<float>> camera;      // framing the mesh when absent
-    std::optional<std::string> svgPath;            // where to draw the block data read back
+    std::optional<std::string> meshPath;       // the built-in cube when absent
+    std::optional<std::vector<float>> camera;  // framing the mesh when absent
+    std::optional<std::string> svgPath;        // where to draw the block data read back
     // A test hook: zgxhost runs out of memory (std::bad_alloc) as this step starts.
     std::optional<Step> outOfMemoryIn;
 };

@@ -75,7 +75,8 @@ SessionOptions OptionsFromDocument(const Report& document) {
         if (!document.at("mesh").is_null()) options.meshPath = document["mesh"].get<std::string>();
         if (!document.at("camera").is_null()) {
             options.camera.emplace();
-            for (const json& value : document["camera"]) options.camera->push_back(static_cast<float>(NumberFrom(value)));
+            for (const json& value : document["camera"])
+                options.camera->push_back(static_cast<float>(NumberFrom(value)));
         }
         if (!document.at("svg").is_null()) options.svgPath = document["svg"].get<std::string>();
         if (!document.at("outOfMemoryIn").is_null()) {
@@ -128,7 +129,8 @@ int RunSessionChild(const SessionOptions& options, const std::string& outcomePat
 }
 
 SessionResult ResultOf(const SessionEnd& end, const std::string& outcomePath) {
-    if (end.crash) return {kModuleCrashed, {}, "the module crashed the session while " + Doing(end.lastStep) + ": " + *end.crash};
+    if (end.crash)
+        return {kModuleCrashed, {}, "the module crashed the session while " + Doing(end.lastStep) + ": " + *end.crash};
     if (!end.abnormal) {
         const std::optional<Report> outcome = ReadDocument(outcomePath);
         if (outcome && outcome->contains("report")) {
@@ -143,7 +145,8 @@ SessionResult ResultOf(const SessionEnd& end, const std::string& outcomePath) {
         if (end.exitStatus == kToolFailed) return {kToolFailed, {}, {}};
     }
     const std::string how = end.abnormal ? *end.abnormal : "exit code " + ExitCodeText(end.exitStatus);
-    return {kModuleCrashed, {},
+    return {kModuleCrashed,
+            {},
             "the session process ended (" + how + ") while " + Doing(end.lastStep) +
                 ", before it could report: the module ended it"};
 }

@@ -30,8 +30,8 @@ int RunSessionChild(const SessionOptions& options, const std::string& outcomePat
 
 // How the session process ended, as the parent saw it.
 struct SessionEnd {
-    std::optional<Step> lastStep;       // the last step the child announced
-    std::optional<std::string> crash;   // the unhandled exception or signal, and where
+    std::optional<Step> lastStep;         // the last step the child announced
+    std::optional<std::string> crash;     // the unhandled exception or signal, and where
     std::optional<std::string> abnormal;  // "exit code 7", "signal 9 (Killed)": an end with no outcome
     int exitStatus = 0;
 };

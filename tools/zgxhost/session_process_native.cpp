@@ -51,8 +51,8 @@ std::string TemporaryOutcomePath() {
     std::string path = folder + "/zgxhost-XXXXXX";
     const int fd = mkstemp(path.data());
     if (fd < 0) {
-        throw ToolError("cannot make a temporary file in '" + folder + "' for the session's report: " +
-                        std::strerror(errno) + "; set TMPDIR to a writable folder");
+        throw ToolError("cannot make a temporary file in '" + folder +
+                        "' for the session's report: " + std::strerror(errno) + "; set TMPDIR to a writable folder");
     }
     close(fd);
     return path;
@@ -117,8 +117,7 @@ SessionResult RunSessionProcess(const SessionOptions& options) {
     }
     close(channel[0]);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (WIFSIGNALED(status)) {
         end.abnormal = SignalEnd(WTERMSIG(status));
     } else {

@@ -77,8 +77,7 @@ SessionResult RunSessionProcess(const SessionOptions& options) {
         DeleteFileW(Widen(sessionPath).c_str());
         throw;
     }
-    const std::string commandLine =
-        QuotedArgument(ProgramPath()) + " --session-file " + QuotedArgument(sessionPath);
+    const std::string commandLine = QuotedArgument(ProgramPath()) + " --session-file " + QuotedArgument(sessionPath);
 
     SessionEnd end;
     std::vector<std::string> moduleOutput;

@@ -13,9 +13,9 @@
 namespace tolm::zgxhost {
 namespace {
 
-constexpr double kLongSide = 800;      // pixels of the frame's longer side
-constexpr double kWidestAspect = 16;   // beyond it the short side would be a sliver
-constexpr double kLineHeight = 20;     // of the notes under the frame
+constexpr double kLongSide = 800;     // pixels of the frame's longer side
+constexpr double kWidestAspect = 16;  // beyond it the short side would be a sliver
+constexpr double kLineHeight = 20;    // of the notes under the frame
 // Clipping keeps w at least this fraction of the triangle's largest |w|, so no corner divides
 // by zero where a triangle reaches the camera's own plane.
 constexpr double kSmallestW = 1e-7;
@@ -147,10 +147,14 @@ void AppendPolygon(std::string& path, const std::vector<ClipPoint>& polygon, con
 std::string EscapedText(const std::string& text) {
     std::string escaped;
     for (char c : text) {
-        if (c == '<') escaped += "&lt;";
-        else if (c == '>') escaped += "&gt;";
-        else if (c == '&') escaped += "&amp;";
-        else escaped += c;
+        if (c == '<')
+            escaped += "&lt;";
+        else if (c == '>')
+            escaped += "&gt;";
+        else if (c == '&')
+            escaped += "&amp;";
+        else
+            escaped += c;
     }
     return escaped;
 }
@@ -158,16 +162,19 @@ std::string EscapedText(const std::string& text) {
 std::string Svg(const Frame& frame, const std::string& path, const std::vector<std::string>& notes) {
     const std::string width = Number(frame.width);
     const std::string height = Number(frame.height + kLineHeight * (static_cast<double>(notes.size()) + 0.5));
-    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "\" height=\"" + height +
-                      "\" viewBox=\"0 0 " + width + " " + height + "\">\n";
+    std::string svg =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+        width + "\" height=\"" + height + "\" viewBox=\"0 0 " + width + " " + height + "\">\n";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
     // The rectangle is the viewport itself; its outline is centred on the edge, so 1 px shows inside.
     svg += "<rect class=\"frame\" width=\"" + width + "\" height=\"" + Number(frame.height) +
            "\" fill=\"none\" stroke=\"#999999\" stroke-width=\"2\"/>\n";
     if (!path.empty()) {
-        svg += "<path class=\"triangles\" fill=\"#4a7fc1\" fill-opacity=\"0.35\" stroke=\"#1f4e8c\" "
-               "stroke-width=\"0.5\" stroke-linejoin=\"round\" d=\"" + path + "\"/>\n";
+        svg +=
+            "<path class=\"triangles\" fill=\"#4a7fc1\" fill-opacity=\"0.35\" stroke=\"#1f4e8c\" "
+            "stroke-width=\"0.5\" stroke-linejoin=\"round\" d=\"" +
+            path + "\"/>\n";
     }
     svg += "<g class=\"notes\" font-family=\"monospace\" font-size=\"13\" fill=\"#222222\">\n";
     for (std::size_t i = 0; i < notes.size(); ++i) {

@@ -17,9 +17,9 @@ inline constexpr std::size_t kPictureTriangleLimit = 20000;
 
 struct Picture {
     std::string svg;
-    std::size_t triangles = 0;  // handed back
-    std::size_t sampled = 0;    // looked at: all of them, or the even sample
-    std::size_t drawn = 0;      // with some part in the frame
+    std::size_t triangles = 0;       // handed back
+    std::size_t sampled = 0;         // looked at: all of them, or the even sample
+    std::size_t drawn = 0;           // with some part in the frame
     std::vector<std::string> notes;  // also written into the picture, one text line each
 };
 

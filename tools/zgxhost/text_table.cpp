@@ -9,7 +9,8 @@ std::size_t DisplayWidth(const std::string& text) {
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-TextTable::TextTable(std::vector<Align> columns, std::string gap) : columns_(std::move(columns)), gap_(std::move(gap)) {}
+TextTable::TextTable(std::vector<Align> columns, std::string gap)
+    : columns_(std::move(columns)), gap_(std::move(gap)) {}
 
 void TextTable::Add(std::vector<std::string> row) {
     row.resize(std::min(row.size(), columns_.size()));
