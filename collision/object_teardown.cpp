@@ -32,6 +32,13 @@ void GiveBackVertexBlock(VertexBlock* block, ZGX_obj* owner) {
 // loop is quicker than setting up the wide one.
 constexpr std::uint32_t kWideSearchFromMembers = 8;
 
+// The index of the first member from `from` on that is link, or count when none is.
+std::uint32_t FindMemberFrom(MembershipLink* const* members, std::uint32_t from, std::uint32_t count,
+                             const MembershipLink* link) {
+    while (from < count && members[from] != link) ++from;
+    return from;
+}
+
 // The index of the first of the count members that is link, or count when none is. Each step
 // compares eight links with SSE2 and stops at the step that holds the first match; the last
 // few are compared one by one. Nothing past the count is read. Out of line, so the release
@@ -49,8 +56,7 @@ constexpr std::uint32_t kWideSearchFromMembers = 8;
         const auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi32(low, high)));
         if (found != 0) return i + std::countr_zero(found) / 2;
     }
-    while (i < count && members[i] != link) ++i;
-    return i;
+    return FindMemberFrom(members, i, count, link);
 }
 
 // Moves the last entry into the link's place; false when the link is not among the members.
@@ -58,12 +64,8 @@ bool RemoveMember(CollisionNode& node, const MembershipLink* link) {
     MembershipLink** const members = node.members;
     if (members == nullptr) return false;
     const std::uint32_t count = node.memberCount;
-    std::uint32_t i = 0;
-    if (count >= kWideSearchFromMembers) {
-        i = FindMemberWide(members, count, link);
-    } else {
-        while (i < count && members[i] != link) ++i;
-    }
+    const std::uint32_t i = count >= kWideSearchFromMembers ? FindMemberWide(members, count, link)
+                                                            : FindMemberFrom(members, 0, count, link);
     if (i == count) return false;
     members[i] = members[count - 1];
     node.memberCount = count - 1;
