@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "tools/zgxhost/enum_table.h"
+
 namespace tolm::zgxhost {
 namespace {
 
@@ -25,13 +27,7 @@ constexpr std::array kChecks = {
     CheckNames{CheckId::DriverDeleted, "driver-deleted", "ZGX_DeleteDriver nulls the driver variable"},
 };
 
-constexpr bool InCheckOrder() {
-    for (std::size_t i = 0; i < kChecks.size(); ++i) {
-        if (kChecks[i].check != static_cast<CheckId>(i)) return false;
-    }
-    return true;
-}
-static_assert(InCheckOrder(), "one entry a check, in the order of CheckId");
+static_assert(RowsInEnumOrder(kChecks, &CheckNames::check), "one entry a check, in the order of CheckId");
 
 }  // namespace
 

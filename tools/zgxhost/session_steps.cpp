@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "tools/zgxhost/enum_table.h"
+
 namespace tolm::zgxhost {
 namespace {
 
@@ -26,13 +28,7 @@ constexpr std::array kSteps = {
     StepNames{Step::Unload, "unload", "unloading the module"},
 };
 
-constexpr bool InStepOrder() {
-    for (std::size_t i = 0; i < kSteps.size(); ++i) {
-        if (kSteps[i].step != static_cast<Step>(i)) return false;
-    }
-    return true;
-}
-static_assert(InStepOrder(), "one entry a step, in the order of Step");
+static_assert(RowsInEnumOrder(kSteps, &StepNames::step), "one entry a step, in the order of Step");
 
 const StepNames& NamesOf(Step step) { return kSteps[static_cast<std::size_t>(step)]; }
 
