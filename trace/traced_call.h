@@ -30,21 +30,22 @@ std::invoke_result_t<Call&> Traced(const CallSite& site, Call&& call, const Argu
         [[maybe_unused]] bool first = true;
         ((first ? void() : line.Text(", "), first = false, Values::Argument(line, arguments)), ...);
     };
+    auto writeLine = [&](auto describeAnswer) {
+        TraceLine line;
+        StartCallLine(line, site);
+        describeArguments(line);
+        describeAnswer(line);
+        line.Write();
+    };
     if constexpr (std::is_void_v<std::invoke_result_t<Call&>>) {
         call();
-        TraceLine line;
-        StartCallLine(line, site);
-        describeArguments(line);
-        line.Text(") returns nothing");
-        line.Write();
+        writeLine([](TraceLine& line) { line.Text(") returns nothing"); });
     } else {
         auto answer = call();
-        TraceLine line;
-        StartCallLine(line, site);
-        describeArguments(line);
-        line.Text(") returns ");
-        Values::Answer(line, answer);
-        line.Write();
+        writeLine([&](TraceLine& line) {
+            line.Text(") returns ");
+            Values::Answer(line, answer);
+        });
         return answer;
     }
 #else
