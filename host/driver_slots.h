@@ -9,6 +9,7 @@
 
 namespace tolm {
 
+// The records the slots pass, all defined in host/.
 struct CameraDesc;
 struct Matrix4;
 struct MeshSource;

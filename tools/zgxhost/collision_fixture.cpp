@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "collision/scene_object.h"
 #include "host/collision_records.h"
+#include "host/zgx_obj.h"
 #include "tools/zgxhost/host_heap.h"
 
 namespace tolm::zgxhost {
@@ -41,8 +41,7 @@ CollisionNode* MakeNode(HostAllocator& heap, CollisionNode* parent, MembershipLi
 }  // namespace
 
 HungCollisionData HangCollisionData(ZGX_obj* object) {
-    // The host reaches the object's words by their place after the table pointer.
-    auto& words = *reinterpret_cast<ObjectWords*>(reinterpret_cast<unsigned char*>(object) + kObjectWordsAt);
+    ObjectWords& words = *object;
     HostAllocator heap;
     for (int i = 0; i < 2; ++i) {
         auto* entry = heap.Make<AuxEntry>();

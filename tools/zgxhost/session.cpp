@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "camera/view_projection.h"
 #include "host/collision_records.h"
 #include "host/driver_interface.h"
+#include "host/matrix4.h"
 #include "host/object_interface.h"
 #include "tools/module_loader/module_loader.h"
 #include "tools/zgxhost/block_readback.h"
