@@ -12,15 +12,15 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/module_loader/module_loader.h"
-#include "tools/zgxhost/camera_view.h"
-#include "tools/zgxhost/exit_status.h"
-#include "tools/zgxhost/input_error.h"
-#include "tools/zgxhost/output_file.h"
-#include "tools/zgxhost/platform_io.h"
-#include "tools/zgxhost/report.h"
-#include "tools/zgxhost/session_process.h"
-#include "tools/zgxhost/svg_picture.h"
-#include "tools/zgxhost/tool_error.h"
+#include "tools/zgxhost/child/session_process.h"
+#include "tools/zgxhost/failure/exit_status.h"
+#include "tools/zgxhost/failure/input_error.h"
+#include "tools/zgxhost/failure/tool_error.h"
+#include "tools/zgxhost/report/report.h"
+#include "tools/zgxhost/report/svg_picture.h"
+#include "tools/zgxhost/session/camera_view.h"
+#include "tools/zgxhost/system/output_file.h"
+#include "tools/zgxhost/system/platform_io.h"
 
 namespace {
 
