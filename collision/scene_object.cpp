@@ -19,9 +19,9 @@ constexpr std::size_t kObjSlot8RecordBytes = 28;
 }  // namespace
 
 ZGX_obj* CreateObject() {
-    void* memory = platform::AllocateModuleMemory(sizeof(MadeSceneObject));
+    void* memory = platform::AllocateModuleMemory(sizeof(SceneObjectOfThisBuild));
     if (memory == nullptr) return nullptr;
-    ZGX_obj* object = new (memory) MadeSceneObject();
+    ZGX_obj* object = new (memory) SceneObjectOfThisBuild();
     trace::NoteObjectMade(object);
     return object;
 }

@@ -10,7 +10,7 @@
 
 namespace tolm {
 
-#define TOLM_TRACED_OBJECT_SLOT(...) TOLM_TRACED_SLOT(SceneObject, trace::PlainValues, Object, __VA_ARGS__)
+#define TOLM_TRACED_OBJECT_SLOT(...) TOLM_TRACED_SLOT(SceneObject, trace::NumbersAndAddresses, Object, __VA_ARGS__)
 
 class TracedSceneObject final : public SceneObject {
 public:
@@ -22,14 +22,14 @@ public:
 static_assert(sizeof(TracedSceneObject) == sizeof(SceneObject), "the words the host shares stay where they are");
 static_assert(std::is_trivially_destructible_v<TracedSceneObject>);
 
-using MadeSceneObject = TracedSceneObject;
+using SceneObjectOfThisBuild = TracedSceneObject;
 
 }  // namespace tolm
 
 #else
 
 namespace tolm {
-using MadeSceneObject = SceneObject;
+using SceneObjectOfThisBuild = SceneObject;
 }
 
 #endif

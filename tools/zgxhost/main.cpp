@@ -37,7 +37,8 @@ constexpr const char* kFooter =
     "In the JSON report a number that is not finite is one of the strings \"nan\", \"inf\", \"-inf\".";
 
 int PrintVersion(const std::string& modulePath) {
-    std::printf("zgxhost %s (built with tolm %s)\n", TOLM_VERSION, TOLM_VERSION);
+    // zgxhost has no version of its own: it is released with tolm and carries tolm's.
+    std::printf("zgxhost of tolm %s\n", TOLM_VERSION);
     const std::optional<std::string> version = tolm::tools::FileVersionOf(modulePath);
     if (version) {
         std::printf("module %s: file version %s\n", modulePath.c_str(), version->c_str());

@@ -1,5 +1,6 @@
 #pragma once
-// zgxhost's exit statuses: each says whose fault an unsuccessful run was.
+// zgxhost's exit statuses: each says whose fault an unsuccessful run was. Bad input is
+// thrown as InputError (input_error.h), zgxhost's own failure as ToolError (tool_error.h).
 namespace tolm::zgxhost {
 
 enum ExitStatus : int {

@@ -1,6 +1,9 @@
 #pragma once
-// Bad input from the person running the tool: reported in one line, exit status 2.
+// Bad input from the person running the tool: reported in one line naming the input, exit
+// status kBadInput.
 #include <stdexcept>
+
+#include "tools/zgxhost/failure/exit_status.h"
 
 namespace tolm::zgxhost {
 

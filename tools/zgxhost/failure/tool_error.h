@@ -1,7 +1,9 @@
 #pragma once
 // zgxhost itself cannot go on (cannot write a file, a file of its own is missing): reported
-// in one line naming why, exit status 4. Running out of memory is std::bad_alloc.
+// in one line naming why, exit status kToolFailed. Running out of memory is std::bad_alloc.
 #include <stdexcept>
+
+#include "tools/zgxhost/failure/exit_status.h"
 
 namespace tolm::zgxhost {
 

@@ -13,7 +13,7 @@ namespace tolm::zgxhost {
 
 struct ObjFaces {
     std::vector<std::uint32_t> corners;       // vertex numbers from 0, face after face
-    std::vector<std::uint32_t> cornerCounts;  // one a face, each at least 3
+    std::vector<std::uint32_t> cornerCounts;  // one for each face, each at least 3
     std::vector<std::uint32_t> lines;         // the line of the file that each face is on
 };
 

@@ -18,7 +18,7 @@ std::string Count(std::uint64_t count, const std::string& noun) {
 
 void Field(const char* label, const std::string& value) { std::printf("%-12s%s\n", label, value.c_str()); }
 
-std::string Triple(const Report& v) {
+std::string Float3Text(const Report& v) {
     return "(" + NumberText(v[0]) + ", " + NumberText(v[1]) + ", " + NumberText(v[2]) + ")";
 }
 
@@ -42,8 +42,8 @@ void PrintDriver(const Report& driver) {
 void PrintView(const Report& view) {
     const Report& camera = view["camera"];
     std::printf("\n");
-    Field("camera", "position " + Triple(camera["position"]) + ", direction " + Triple(camera["direction"]) + ", up " +
-                        Triple(camera["up"]));
+    Field("camera", "position " + Float3Text(camera["position"]) + ", direction " + Float3Text(camera["direction"]) +
+                        ", up " + Float3Text(camera["up"]));
     Field("", "field of view " + NumberText(camera["fieldOfView"]) + ", near " + NumberText(camera["nearPlane"]) +
                   ", far " + NumberText(camera["farPlane"]) + ", aspect " + NumberText(camera["aspect"]));
     std::printf("view-projection (row-major, for row vectors)\n");
@@ -55,7 +55,7 @@ void PrintView(const Report& view) {
     std::printf("bounding-box corners in normalized device coordinates\n");
     TextTable corners({Align::Left, Align::Left, Align::Left, Align::Left});
     for (const Report& corner : view["corners"]) {
-        corners.Add({Triple(corner["point"]), "->", Triple(corner["ndc"]),
+        corners.Add({Float3Text(corner["point"]), "->", Float3Text(corner["ndc"]),
                      corner["inView"].get<bool>() ? "" : "outside the view"});
     }
     corners.Print(stdout, "  ");

@@ -23,7 +23,7 @@ struct Picture {
     std::vector<std::string> notes;  // also written into the picture, one text line each
 };
 
-// `vertices` holds three entries a triangle, each three floats; `viewProjection` is sixteen
+// `vertices` holds three entries for each triangle, each three floats; `viewProjection` is sixteen
 // floats, row-major for row vectors; `aspect` is the camera's width over its height.
 Picture DrawPicture(const std::vector<VertexEntry>& vertices, const float* viewProjection, float aspect);
 

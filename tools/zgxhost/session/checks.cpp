@@ -27,7 +27,7 @@ constexpr std::array kChecks = {
     CheckNames{CheckId::DriverDeleted, "driver-deleted", "ZGX_DeleteDriver nulls the driver variable"},
 };
 
-static_assert(RowsInEnumOrder(kChecks, &CheckNames::check), "one entry a check, in the order of CheckId");
+static_assert(RowsInEnumOrder(kChecks, &CheckNames::check), "one entry for each check, in the order of CheckId");
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "host/collision_records.h"
 #include "host/driver_interface.h"
 #include "host/matrix4.h"
+#include "host/mesh_records.h"
 #include "host/object_interface.h"
 #include "tools/module_loader/module_loader.h"
 #include "tools/zgxhost/failure/exit_status.h"
@@ -130,7 +131,8 @@ Report BlockReport(ObjectInterface& table, const Mesh& mesh, Checks& checks, std
     entries.assign(std::size_t{ask.triangles} * 3, VertexEntry{});
     BlockRequest fetch{0, kWholeBlock, ask.triangles, entries.data()};
     const std::uint32_t copied = table.DoCommand(CMD_GET_BLOCK_DATA, &fetch);
-    const bool fetched = fetch.filled == 1 && fetch.triangles == ask.triangles && copied == ask.triangles * 36;
+    const bool fetched =
+        fetch.filled == 1 && fetch.triangles == ask.triangles && copied == ask.triangles * kTriangleBytes;
     checks.Record(CheckId::BlockFilled, fetched,
                   "filled " + std::to_string(fetch.filled) + ", " + std::to_string(copied) + " bytes copied");
     if (fetched) {

@@ -28,7 +28,7 @@ constexpr std::array kSteps = {
     StepNames{Step::Unload, "unload", "unloading the module"},
 };
 
-static_assert(RowsInEnumOrder(kSteps, &StepNames::step), "one entry a step, in the order of Step");
+static_assert(RowsInEnumOrder(kSteps, &StepNames::step), "one entry for each step, in the order of Step");
 
 const StepNames& NamesOf(Step step) { return kSteps[static_cast<std::size_t>(step)]; }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The camera math must give the same bits whatever the host did to the thread's x87 unit and
-// MXCSR: hosts switch the x87 unit to 24-bit precision or unmask exceptions for their own
-// reasons, and the C library's tan and atan may run on the x87 unit.
+// Floating-point work on the host's thread (the camera math, the tracing build's float text)
+// must give the same bits whatever the host did to the thread's x87 unit and MXCSR, and leave
+// them as they were: hosts switch the x87 unit to 24-bit precision or unmask exceptions for
+// their own reasons, and the C library's tan, atan and float conversions may run on the x87 unit.
 #include <cstdint>
 
 namespace tolm {

@@ -1,12 +1,12 @@
-#include "camera/view_projection.h"
+#include "camera/set_camera.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "camera/floating_point_guard.h"
+#include "camera/camera_matrices.h"
 #include "camera/matrix4.h"
-#include "camera/view_and_projection.h"
+#include "platform/floating_point_guard.h"
 
 namespace tolm {
 

@@ -1,4 +1,4 @@
-#include "camera/view_and_projection.h"
+#include "camera/camera_matrices.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "camera/floating_point_guard.h"
+#include "platform/floating_point_guard.h"
 
 namespace tolm {
 namespace {
