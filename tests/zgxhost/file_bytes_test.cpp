@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tools/zgxhost/failure/input_error.h"
+#include "tools/zgxhost/failure/failure.h"
 
 namespace tolm::zgxhost {
 namespace {

@@ -1,7 +1,7 @@
 // zgxhost: plays the host's side of a whole session against a driver module (start-up
 // answers, a camera, a mesh's vertex block read back, a release with collision data, the
 // unload) and reports what the module did. The session runs in a child process; the exit
-// status says whose fault an unsuccessful run was (see exit_status.h).
+// status says whose fault an unsuccessful run was (see failure/failure.h).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,9 +13,7 @@
 
 #include "tools/module_loader/module_loader.h"
 #include "tools/zgxhost/child/session_process.h"
-#include "tools/zgxhost/failure/exit_status.h"
-#include "tools/zgxhost/failure/input_error.h"
-#include "tools/zgxhost/failure/tool_error.h"
+#include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/report/report.h"
 #include "tools/zgxhost/report/svg_picture.h"
 #include "tools/zgxhost/session/camera_view.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "tools/zgxhost/child/crash_handler.h"
-#include "tools/zgxhost/failure/exit_status.h"
+#include "tools/zgxhost/failure/failure.h"
 
 namespace tolm::zgxhost {
 namespace {

@@ -3,9 +3,7 @@
 #include <cstdio>
 #include <new>
 
-#include "tools/zgxhost/failure/exit_status.h"
-#include "tools/zgxhost/failure/input_error.h"
-#include "tools/zgxhost/failure/tool_error.h"
+#include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/report/report_number.h"
 #include "tools/zgxhost/report/svg_picture.h"
 #include "tools/zgxhost/system/output_file.h"

@@ -12,8 +12,7 @@
 #include "tools/zgxhost/child/crash_handler.h"
 #include "tools/zgxhost/child/progress.h"
 #include "tools/zgxhost/child/session_process.h"
-#include "tools/zgxhost/failure/exit_status.h"
-#include "tools/zgxhost/failure/tool_error.h"
+#include "tools/zgxhost/failure/failure.h"
 
 namespace tolm::zgxhost {
 namespace {

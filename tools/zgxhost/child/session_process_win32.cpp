@@ -8,8 +8,7 @@
 #include "tools/zgxhost/child/command_line_quote.h"
 #include "tools/zgxhost/child/progress.h"
 #include "tools/zgxhost/child/session_process.h"
-#include "tools/zgxhost/failure/exit_status.h"
-#include "tools/zgxhost/failure/tool_error.h"
+#include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/system/platform_io.h"
 
 namespace tolm::zgxhost {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "host/mesh_records.h"
-#include "tools/zgxhost/failure/input_error.h"
+#include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/mesh/face_geometry.h"
 #include "tools/zgxhost/mesh/triangulate.h"
 #include "tools/zgxhost/system/file_bytes.h"

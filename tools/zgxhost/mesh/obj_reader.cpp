@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "tools/zgxhost/failure/input_error.h"
+#include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/text/text_decoding.h"
 
 namespace tolm::zgxhost {

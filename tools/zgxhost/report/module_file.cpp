@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tools/module_loader/module_loader.h"
-#include "tools/zgxhost/failure/tool_error.h"
+#include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/report/sha256.h"
 #include "tools/zgxhost/system/platform_io.h"
 

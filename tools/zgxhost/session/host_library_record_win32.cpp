@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "tools/wide_text/wide_text.h"
-#include "tools/zgxhost/failure/tool_error.h"
+#include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/session/host_library_record.h"
 #include "tools/zgxhost/system/platform_io.h"
 

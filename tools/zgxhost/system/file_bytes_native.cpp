@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/zgxhost/failure/input_error.h"
+#include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/system/file_bytes.h"
 #include "tools/zgxhost/text/text_decoding.h"
 

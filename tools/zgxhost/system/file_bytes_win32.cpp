@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "tools/wide_text/wide_text.h"
-#include "tools/zgxhost/failure/input_error.h"
+#include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/system/file_bytes.h"
 #include "tools/zgxhost/text/text_decoding.h"
 
