@@ -108,7 +108,6 @@ add_executable(zgxhost_mesh_tests
   zgxhost/triangulate_test.cpp zgxhost/obj_reader_test.cpp zgxhost/text_decoding_test.cpp
   zgxhost/file_bytes_test.cpp zgxhost/block_readback_test.cpp)
 target_link_libraries(zgxhost_mesh_tests PRIVATE zgxhost_mesh GTest::gtest_main)
-target_include_directories(zgxhost_mesh_tests PRIVATE ${PROJECT_SOURCE_DIR})
 if(WIN32 OR CMAKE_CROSSCOMPILING_EMULATOR MATCHES "valgrind")
   # One Wine or valgrind start for the whole program; the valgrind preset keeps this name.
   add_test(NAME mesh_unit_tests COMMAND zgxhost_mesh_tests)
