@@ -19,25 +19,25 @@ constexpr std::size_t kObjSlot8RecordBytes = 28;
 }  // namespace
 
 ZGX_obj* CreateObject() {
-    void* memory = platform::AllocateModuleMemory(sizeof(MadeSceneObject));
+    void* memory = platform::AllocateModuleMemory(sizeof(SceneObjectOfThisBuild));
     if (memory == nullptr) return nullptr;
-    ZGX_obj* object = new (memory) MadeSceneObject();
+    ZGX_obj* object = new (memory) SceneObjectOfThisBuild();
     trace::NoteObjectMade(object);
     return object;
 }
 
-std::uint32_t* ZGX_obj::ObjSlot3(std::uint32_t* first, std::uint32_t* second) {
+std::uint32_t* SceneObject::ObjSlot3(std::uint32_t* first, std::uint32_t* second) {
     if (first != nullptr) *first = 0;
     if (second != nullptr) *second = 0;
     return first;
 }
 
-std::uint32_t ZGX_obj::ObjSlot8(void* record) {
+std::uint32_t SceneObject::ObjSlot8(void* record) {
     if (record != nullptr) std::memset(record, 0, kObjSlot8RecordBytes);
     return 0;
 }
 
-std::uint32_t ZGX_obj::DoCommand(std::uint32_t code, void* data) {
+std::uint32_t SceneObject::DoCommand(std::uint32_t code, void* data) {
     switch (code) {
         case CMD_RELEASE: ReleaseObject(this); return 0;
         case CMD_GET_BLOCK_DATA: return data == nullptr ? 0 : GetBlockData(static_cast<BlockRequest*>(data));
@@ -45,7 +45,7 @@ std::uint32_t ZGX_obj::DoCommand(std::uint32_t code, void* data) {
     }
 }
 
-std::uint32_t ZGX_obj::GetBlockData(BlockRequest* request) {
+std::uint32_t SceneObject::GetBlockData(BlockRequest* request) {
     if (request->kind != kWholeBlock) {
         host::PassMessage("ZGX_obj::_GetBlockData() unsopported force block");
         return 0;

@@ -13,15 +13,15 @@ namespace tolm {
 // The records that a driver slot takes, summarised: the camera's position, direction and
 // field of view; the mesh's group count and triangle total. Floats are formatted under the
 // floating-point guard, so the host's floating-point state is as it was.
-struct DriverValues : trace::PlainValues {
-    using PlainValues::Answer;
-    using PlainValues::Argument;
+struct DriverRecordSummaries : trace::NumbersAndAddresses {
+    using NumbersAndAddresses::Answer;
+    using NumbersAndAddresses::Argument;
     static void Argument(trace::TraceLine& line, const CameraDesc* camera);
     static void Argument(trace::TraceLine& line, const MeshSource* source);
     static void Answer(trace::TraceLine& line, float value);
 };
 
-#define TOLM_TRACED_DRIVER_SLOT(...) TOLM_TRACED_SLOT(FakeDriver, DriverValues, Driver, __VA_ARGS__)
+#define TOLM_TRACED_DRIVER_SLOT(...) TOLM_TRACED_SLOT(FakeDriver, DriverRecordSummaries, Driver, __VA_ARGS__)
 
 class TracingDriver final : public FakeDriver {
 public:
@@ -34,14 +34,14 @@ public:
 static_assert(sizeof(TracingDriver) == sizeof(FakeDriver));
 static_assert(std::is_trivially_destructible_v<TracingDriver>);
 
-using MadeDriver = TracingDriver;
+using DriverOfThisBuild = TracingDriver;
 
 }  // namespace tolm
 
 #else
 
 namespace tolm {
-using MadeDriver = FakeDriver;
+using DriverOfThisBuild = FakeDriver;
 }
 
 #endif

@@ -14,7 +14,7 @@
 namespace tolm::trace {
 
 // Numbers and addresses, as the two interfaces mostly pass them.
-struct PlainValues {
+struct NumbersAndAddresses {
     static void Argument(TraceLine& line, std::uint32_t value) { line.Number(value); }
     static void Argument(TraceLine& line, const void* pointer) { line.Address(pointer); }
     static void Answer(TraceLine& line, std::uint32_t value) { line.Number(value); }

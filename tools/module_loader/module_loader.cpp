@@ -75,10 +75,10 @@ ModuleLoader::ModuleLoader(const std::string& path) {
     }
     // The host binds by ordinal; a DLL whose ordinals 1 and 2 are other functions must not be
     // called as a driver module.
-    void* create = ExportByOrdinal(1);
-    void* destroy = ExportByOrdinal(2);
-    if (create == nullptr || create != ExportByName("ZGX_CreateDriver") || destroy == nullptr ||
-        destroy != ExportByName("ZGX_DeleteDriver")) {
+    void* create = ExportByOrdinal(kCreateDriverOrdinal);
+    void* destroy = ExportByOrdinal(kDeleteDriverOrdinal);
+    if (create == nullptr || create != ExportByName(kCreateDriverExport) || destroy == nullptr ||
+        destroy != ExportByName(kDeleteDriverExport)) {
         error_ =
             "module '" + path + "' does not export ZGX_CreateDriver at ordinal 1 and ZGX_DeleteDriver at ordinal 2";
         return;
@@ -141,8 +141,8 @@ ModuleLoader::ModuleLoader(const std::string& path) {
         error_ = "cannot load module '" + path + "': " + dlerror();
         return;
     }
-    createDriver = reinterpret_cast<ZGX_CreateDriverFn>(ExportByName("ZGX_CreateDriver"));
-    deleteDriver = reinterpret_cast<ZGX_DeleteDriverFn>(ExportByName("ZGX_DeleteDriver"));
+    createDriver = reinterpret_cast<ZGX_CreateDriverFn>(ExportByName(kCreateDriverExport));
+    deleteDriver = reinterpret_cast<ZGX_DeleteDriverFn>(ExportByName(kDeleteDriverExport));
     if (!Ready()) error_ = "module '" + path + "' does not export ZGX_CreateDriver and ZGX_DeleteDriver";
 }
 

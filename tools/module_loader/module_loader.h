@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "module/exports.h"
+#include "host/driver_exports.h"
 
 namespace tolm::tools {
 
