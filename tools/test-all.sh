@@ -60,7 +60,8 @@ run_stage() {
     return 1
   fi
   tests=$(log_from "$first_line" | sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' | tail -n 1)
-  echo "-- passed: ${tests:-no} tests in $((SECONDS - started)) s (build/$preset/junit.xml)"
+  [ "$tests" = 1 ] && tests="1 test" || tests="${tests:-no} tests"
+  echo "-- passed: $tests in $((SECONDS - started)) s (build/$preset/junit.xml)"
 }
 
 # On a fresh machine this installs packages: say so, and show apt's words if it fails.
