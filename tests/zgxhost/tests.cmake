@@ -71,6 +71,8 @@ if(WIN32)
   # The main job builds this same tree and stops the Wine server at its end: alone, then.
   add_test(NAME zgxhost_main_job COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/main_job_test.sh ${PROJECT_SOURCE_DIR})
   set_tests_properties(zgxhost_main_job PROPERTIES RUN_SERIAL TRUE)
+  # The session of `cmake --workflow --preset main-job`, as tools/main-job.sh runs it.
+  add_test(NAME main_job_session COMMAND ${zgxhost_command} --mesh /usr/share/assimp/models/OBJ/spider.obj)
 endif()
 
 add_test(NAME zgxhost_meshes

@@ -64,7 +64,16 @@ std::string WhyNotLoaded(const std::wstring& path, DWORD error) {
 
 }  // namespace
 
-std::string ModuleLoader::DefaultModulePath() { return Narrow(ProgramFolder()) + "tolm.dll"; }
+std::string ModuleLoader::DefaultModulePath() {
+    // The build tree has the module beside the program; the package, in the folder above
+    // its zgxhost folder.
+    const std::wstring folder = ProgramFolder();
+    const std::wstring beside = folder + L"tolm.dll";
+    const std::wstring above = folder.substr(0, folder.find_last_of(L"\\/", folder.size() - 2) + 1) + L"tolm.dll";
+    const bool onlyAbove = GetFileAttributesW(beside.c_str()) == INVALID_FILE_ATTRIBUTES &&
+                           GetFileAttributesW(above.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return Narrow(onlyAbove ? above : beside);
+}
 
 ModuleLoader::ModuleLoader(const std::string& path) {
     const std::wstring widePath = Widen(path);
@@ -131,8 +140,12 @@ std::string ModuleLoader::DefaultModulePath() {
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) return "libtolm.so";
-    std::string path(self, static_cast<std::size_t>(length));
-    return path.substr(0, path.find_last_of('/') + 1) + "libtolm.so";
+    // Beside the program, else in the folder above, as on Windows.
+    const std::string path(self, static_cast<std::size_t>(length));
+    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    const std::string beside = folder + "libtolm.so";
+    const std::string above = folder.substr(0, folder.find_last_of('/', folder.size() - 2) + 1) + "libtolm.so";
+    return access(beside.c_str(), F_OK) != 0 && access(above.c_str(), F_OK) == 0 ? above : beside;
 }
 
 ModuleLoader::ModuleLoader(const std::string& path) {

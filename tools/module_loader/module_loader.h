@@ -10,7 +10,7 @@ namespace tolm::tools {
 
 class ModuleLoader {
 public:
-    // The module of the build, found next to the program.
+    // The module beside the program (a build tree), else in the folder above (the package).
     static std::string DefaultModulePath();
 
     explicit ModuleLoader(const std::string& path);

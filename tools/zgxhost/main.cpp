@@ -90,7 +90,10 @@ int main(int argc, char** argv) {
     std::string sessionFile;
     std::string outOfMemoryIn;
     std::string traceFile;
-    app.add_option("--module", options.modulePath, "driver module to load")->capture_default_str();
+    app.add_option("--module", options.modulePath,
+                   "driver module to load (default: the build's beside the program, else the package's in the folder "
+                   "above)")
+        ->capture_default_str();
     app.add_option("--mesh", meshPath, "Wavefront OBJ file to build the vertex block from (default: a cube)")
         // An empty value is most likely a shell variable that was not set: never the cube.
         ->check([](const std::string& path) {

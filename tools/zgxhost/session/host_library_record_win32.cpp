@@ -23,8 +23,8 @@ HostLibraryRecord BindHostLibraryRecord() {
     HMODULE library = LoadLibraryW(tools::Widen(folder + "mirv.dll").c_str());
     if (library == nullptr) {
         throw ToolError("cannot load mirv.dll beside " + program +
-                        ": zgxhost.exe and the driver module need the recording host library of the build "
-                        "(build/win32/mirv.dll) in the same folder");
+                        ": zgxhost.exe and the driver module need the recording mirv.dll that comes with zgxhost.exe "
+                        "(in the package's zgxhost folder) in the same folder; copy it there");
     }
     const HostLibraryRecord record{
         Find<std::uint32_t (*)()>(library, "MirvRecordedCallCount"),
@@ -34,7 +34,7 @@ HostLibraryRecord BindHostLibraryRecord() {
     if (record.callCount == nullptr || record.call == nullptr || record.clear == nullptr) {
         throw ToolError(folder +
                         "mirv.dll is not the recording host library of the build (it lacks MirvRecordedCall); "
-                        "copy build/win32/mirv.dll there");
+                        "copy the mirv.dll of the package's zgxhost folder there");
     }
     return record;
 }
