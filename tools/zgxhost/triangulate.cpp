@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory_resource>
 #include <numeric>
 #include <set>
 
@@ -160,8 +161,10 @@ bool Triangulator::Decompose() {
     helper_.assign(m, kNone);
     crossed_.assign(m, 0);
 
-    using Status = std::set<std::uint32_t, EdgeOrder>;
-    Status status{EdgeOrder(*this)};
+    // The tree's nodes come from one growing buffer, given back whole at the end.
+    std::pmr::monotonic_buffer_resource nodes;
+    using Status = std::pmr::set<std::uint32_t, EdgeOrder>;
+    Status status{EdgeOrder(*this), &nodes};
     std::vector<Status::iterator> place(m);
     const auto enter = [&](std::uint32_t edge, std::uint32_t helper) {
         helper_[edge] = helper;
