@@ -20,37 +20,48 @@ constexpr double kCoverageTolerance = 1e-9;
 }  // namespace
 
 // The edges that the sweep line crosses, from west to east. Each edge is named by the corner it
-// leaves, above the one it reaches. Two edges are compared where the later of their upper corners
-// lies; edges through the same point by where their lower corners lie, then by name.
+// leaves, above the one it reaches, and carries both corners' coordinates, so that a step down
+// the tree reads nothing but the tree's own node. Two edges are compared where the later of
+// their upper corners lies; edges through the same point by where their lower corners lie,
+// then by name.
+struct Triangulator::SweptEdge {
+    double upperX, upperY, lowerX, lowerY;
+    std::uint32_t upper;
+};
+
 class Triangulator::EdgeOrder {
 public:
     using is_transparent = void;
-    struct Corner {
-        std::uint32_t corner;
+    struct Point {
+        double x, y;
     };
 
-    explicit EdgeOrder(const Triangulator& triangulator) : triangulator_(&triangulator) {}
-
-    bool operator()(std::uint32_t e, std::uint32_t f) const {
-        if (e == f) return false;
-        if (triangulator_->Before(f, e)) {
-            double side = Side(f, e);
-            if (side == 0) side = Side(f, Lower(e));
-            return side != 0 ? side < 0 : e < f;
+    bool operator()(const SweptEdge& e, const SweptEdge& f) const {
+        if (e.upper == f.upper) return false;
+        if (UpperBefore(f, e)) {
+            double side = Side(f, e.upperX, e.upperY);
+            if (side == 0) side = Side(f, e.lowerX, e.lowerY);
+            return side != 0 ? side < 0 : e.upper < f.upper;
         }
-        double side = Side(e, f);
-        if (side == 0) side = Side(e, Lower(f));
-        return side != 0 ? side > 0 : e < f;
+        double side = Side(e, f.upperX, f.upperY);
+        if (side == 0) side = Side(e, f.lowerX, f.lowerY);
+        return side != 0 ? side > 0 : e.upper < f.upper;
     }
-    bool operator()(std::uint32_t e, Corner p) const { return Side(e, p.corner) > 0; }
-    bool operator()(Corner p, std::uint32_t e) const { return Side(e, p.corner) < 0; }
+    bool operator()(const SweptEdge& e, Point p) const { return Side(e, p.x, p.y) > 0; }
+    bool operator()(Point p, const SweptEdge& e) const { return Side(e, p.x, p.y) < 0; }
 
 private:
-    std::uint32_t Lower(std::uint32_t e) const { return e + 1 == triangulator_->kept_.size() ? 0 : e + 1; }
-    // Positive when corner p lies east of edge e's line, negative when west.
-    double Side(std::uint32_t e, std::uint32_t p) const { return triangulator_->Turn(e, Lower(e), p); }
-
-    const Triangulator* triangulator_;
+    // The sweep's order of the two edges' upper corners, as Triangulator::Before has it.
+    static bool UpperBefore(const SweptEdge& e, const SweptEdge& f) {
+        if (e.upperY != f.upperY) return e.upperY > f.upperY;
+        if (e.upperX != f.upperX) return e.upperX < f.upperX;
+        return e.upper < f.upper;
+    }
+    // Positive when the point lies east of the edge's line, negative when west; the same
+    // arithmetic as Triangulator::Turn.
+    static double Side(const SweptEdge& e, double x, double y) {
+        return (e.lowerX - e.upperX) * (y - e.upperY) - (e.lowerY - e.upperY) * (x - e.upperX);
+    }
 };
 
 // Repeats of a corner (a corner where the one before it is) have no place in the sweep; each
@@ -134,9 +145,14 @@ bool Triangulator::Decompose() {
     const auto previousOf = [m](std::uint32_t v) { return v == 0 ? m - 1 : v - 1; };
     const auto nextOf = [m](std::uint32_t v) { return v + 1 == m ? 0 : v + 1; };
 
+    // Sorted with their coordinates beside them, so that the sort reads memory in order.
     order_.resize(m);
-    std::iota(order_.begin(), order_.end(), 0u);
-    std::sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) { return Before(a, b); });
+    for (std::uint32_t v = 0; v < m; ++v) order_[v] = {x_[v], y_[v], v};
+    std::sort(order_.begin(), order_.end(), [](const SweptCorner& a, const SweptCorner& b) {
+        if (a.y != b.y) return a.y > b.y;
+        if (a.x != b.x) return a.x < b.x;
+        return a.corner < b.corner;
+    });
     kind_.resize(m);
     for (std::uint32_t v = 0; v < m; ++v) {
         const std::uint32_t p = previousOf(v), q = nextOf(v);
@@ -150,6 +166,8 @@ bool Triangulator::Decompose() {
             kind_[v] = previousBelow ? Kind::kGoingUp : Kind::kGoingDown;
         }
     }
+    // Each diagonal adds two nodes, and diagonals that cross nothing are fewer than the corners.
+    nodeCorner_.reserve(3 * std::size_t{m});
     nodeCorner_.resize(m);
     std::iota(nodeCorner_.begin(), nodeCorner_.end(), 0u);
     nodeNext_.resize(m);
@@ -161,14 +179,13 @@ bool Triangulator::Decompose() {
     helper_.assign(m, kNone);
     crossed_.assign(m, 0);
 
-    // The tree's nodes come from one growing buffer, given back whole at the end.
-    std::pmr::monotonic_buffer_resource nodes;
-    using Status = std::pmr::set<std::uint32_t, EdgeOrder>;
-    Status status{EdgeOrder(*this), &nodes};
-    std::vector<Status::iterator> place(m);
+    using Status = std::pmr::set<SweptEdge, EdgeOrder>;
+    Status status{&memory_};
+    std::pmr::vector<Status::iterator> place(m, &memory_);
     const auto enter = [&](std::uint32_t edge, std::uint32_t helper) {
         helper_[edge] = helper;
-        place[edge] = status.insert(edge).first;
+        const std::uint32_t lower = nextOf(edge);
+        place[edge] = status.insert({x_[edge], y_[edge], x_[lower], y_[lower], edge}).first;
         crossed_[edge] = 1;
     };
     const auto leave = [&](std::uint32_t edge) {
@@ -176,12 +193,13 @@ bool Triangulator::Decompose() {
         crossed_[edge] = 0;
     };
     const auto westOf = [&](std::uint32_t v) {
-        const auto east = status.lower_bound(EdgeOrder::Corner{v});
-        return east == status.begin() ? kNone : *std::prev(east);
+        const auto east = status.lower_bound(EdgeOrder::Point{x_[v], y_[v]});
+        return east == status.begin() ? kNone : std::prev(east)->upper;
     };
     const auto helpsMerge = [&](std::uint32_t edge) { return kind_[nodeCorner_[helper_[edge]]] == Kind::kMerge; };
 
-    for (const std::uint32_t v : order_) {
+    for (const SweptCorner& corner : order_) {
+        const std::uint32_t v = corner.corner;
         const std::uint32_t arriving = previousOf(v);
         switch (kind_[v]) {
             case Kind::kStart: enter(v, v); break;
@@ -230,12 +248,12 @@ bool Triangulator::Decompose() {
 }
 
 bool Triangulator::TriangulatePieces(std::vector<std::uint32_t>& triangles) {
-    std::vector<std::uint8_t> done(nodeCorner_.size(), 0);
+    done_.assign(nodeCorner_.size(), 0);
     for (std::uint32_t first = 0; first < nodeCorner_.size(); ++first) {
-        if (done[first]) continue;
+        if (done_[first]) continue;
         ring_.clear();
-        for (std::uint32_t node = first; !done[node]; node = nodeNext_[node]) {
-            done[node] = 1;
+        for (std::uint32_t node = first; !done_[node]; node = nodeNext_[node]) {
+            done_[node] = 1;
             ring_.push_back(nodeCorner_[node]);
         }
         if (ring_.size() < 3) return false;

@@ -11,6 +11,7 @@
 // cover it exactly once is not a simple polygon; it is clipped ear by ear instead, which gives
 // n - 2 triangles all the same.
 #include <cstdint>
+#include <memory_resource>
 #include <span>
 #include <vector>
 
@@ -28,6 +29,7 @@ public:
 
 private:
     enum class Kind : std::uint8_t { kStart, kEnd, kSplit, kMerge, kGoingDown, kGoingUp };
+    struct SweptEdge;
     class EdgeOrder;
 
     void Rotate();
@@ -49,11 +51,19 @@ private:
     // The sweep: corners in sweep order, each corner's kind, and for each edge (named by the
     // corner it leaves) whether the sweep line crosses it and the corner below which it may need
     // a diagonal, its helper. Pieces are rings of nodes, each node a copy of a corner.
-    std::vector<std::uint32_t> order_;
+    struct SweptCorner {
+        double x, y;
+        std::uint32_t corner;
+    };
+    std::vector<SweptCorner> order_;
     std::vector<Kind> kind_;
     std::vector<std::uint32_t> helper_;
     std::vector<std::uint8_t> crossed_;
     std::vector<std::uint32_t> nodeCorner_, nodeNext_, nodePrevious_;
+    std::vector<std::uint8_t> done_;
+    // The sweep's tree and its places in it, from memory kept from face to face: a mesh of many
+    // small faces allocates nothing after its first.
+    std::pmr::unsynchronized_pool_resource memory_;
 
     // One piece at a time: its nodes in ring order, then its corners in sweep order with their side.
     std::vector<std::uint32_t> ring_, sorted_, stack_;
