@@ -175,6 +175,11 @@ Polygon Spiral(int cornersPerSide) {
     return outer;
 }
 
+// Notches cut in from opposite sides at the same place: corners where two sides of the face meet
+// from either direction share their coordinates with each other and with the corners in line.
+const Polygon kNotchedBothSides{{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 0}, {3, 0},
+                                {3, 3}, {2, 3}, {2, 2}, {1, 2}, {1, 3}, {0, 3}};
+
 // A square with a square hole, joined to it by a bridge walked both ways, as exporters write a
 // face with a hole: corners 2 and 9 are one point, and so are 3 and 8.
 const Polygon kBridgedHole{{0, 0}, {10, 0}, {10, 5}, {7, 5},  {7, 3},   {3, 3},
@@ -207,6 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NamedPolygon{"CollinearCorners", WithCollinearCorners(kNotchedSquare, 4)},
                     NamedPolygon{"ClockwiseCollinearCorners", Reversed(WithCollinearCorners(kNotchedSquare, 3))},
                     NamedPolygon{"Comb", Comb(40)}, NamedPolygon{"Spiral", Spiral(300)},
+                    NamedPolygon{"NotchedBothSides", kNotchedBothSides},
+                    NamedPolygon{"NotchedBothSidesWithCollinearCorners", WithCollinearCorners(kNotchedBothSides, 2)},
                     NamedPolygon{"Zigzag", Zigzag(30)}, NamedPolygon{"Star", Star(60)},
                     NamedPolygon{"ClockwiseStar", Reversed(Star(60))}, NamedPolygon{"BridgedHole", kBridgedHole},
                     NamedPolygon{"ClockwiseBridgedHole", Reversed(kBridgedHole)},
@@ -215,9 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 class CoversInAnyPlane : public testing::TestWithParam<Placement> {};
 
-// The ear tests run in the plane of the face, so its normal may point anywhere, either way.
+// The triangulation runs in the plane of the face, so its normal may point anywhere, either way.
 TEST_P(CoversInAnyPlane, ExactlyOnce) {
-    for (const Polygon& polygon : {kDart, Reversed(Comb(8)), kBridgedHole}) {
+    for (const Polygon& polygon : {kDart, Reversed(Comb(8)), kBridgedHole, kNotchedBothSides}) {
         const Result result = Triangulated(polygon, GetParam());
         ExpectCoveredOnce(polygon, result.triangles);
         EXPECT_TRUE(result.coversOnce);
