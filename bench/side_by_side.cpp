@@ -52,17 +52,22 @@ void MeasureThroughput(benchmark::State& state, std::uint64_t bytes, const Part&
     if (!limits.empty()) state.counters["share_of_limit"] = slowestLimitSeconds / totals.subjectSeconds;
 }
 
-void MeasureCost(benchmark::State& state, std::uint32_t calls, const Part& subject,
-                 const std::vector<Part>& baselines) {
-    const Totals totals = RunSideBySide(state, subject, baselines);
+void MeasureCost(benchmark::State& state, std::uint32_t calls, const Part& subject, const std::vector<Part>& baselines,
+                 const std::vector<Part>& limits) {
+    std::vector<Part> parts = baselines;
+    parts.insert(parts.end(), limits.begin(), limits.end());
+    const Totals totals = RunSideBySide(state, subject, parts);
     const double allCalls = static_cast<double>(calls) * static_cast<double>(state.iterations());
     state.SetItemsProcessed(static_cast<std::int64_t>(allCalls));
     state.counters["ns_per_call"] = totals.subjectSeconds * 1e9 / allCalls;
-    for (std::size_t i = 0; i < baselines.size(); ++i) {
+    double slowestLimitSeconds = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
         const double seconds = totals.baselineSeconds[i];
-        state.counters[baselines[i].name + "_ns_per_call"] = seconds * 1e9 / allCalls;
-        state.counters["cost_vs_" + baselines[i].name] = totals.subjectSeconds / seconds;
+        state.counters[parts[i].name + "_ns_per_call"] = seconds * 1e9 / allCalls;
+        state.counters["cost_vs_" + parts[i].name] = totals.subjectSeconds / seconds;
+        if (i >= baselines.size() && seconds > slowestLimitSeconds) slowestLimitSeconds = seconds;
     }
+    if (!limits.empty()) state.counters["share_of_limit"] = slowestLimitSeconds / totals.subjectSeconds;
 }
 
 }  // namespace tolm::bench

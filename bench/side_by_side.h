@@ -26,7 +26,8 @@ void MeasureThroughput(benchmark::State& state, std::uint64_t bytes, const Part&
 
 // Each part makes `calls` calls per run, enough that the clock's own cost disappears in them.
 // Reports ns_per_call, <baseline>_ns_per_call and cost_vs_<baseline>: the case's time over
-// the baseline's, 1 when as cheap.
-void MeasureCost(benchmark::State& state, std::uint32_t calls, const Part& subject, const std::vector<Part>& baselines);
+// the baseline's, 1 when as cheap. With limits comes share_of_limit, as above.
+void MeasureCost(benchmark::State& state, std::uint32_t calls, const Part& subject, const std::vector<Part>& baselines,
+                 const std::vector<Part>& limits = {});
 
 }  // namespace tolm::bench

@@ -1,6 +1,9 @@
 // The release of a scene object whose collision record sits in a node of many members (one
 // linear search), and of one at the foot of a chain of nodes that all reach 0 references;
-// each against the frees it cannot avoid and, for the nodes, a plain search of the members.
+// each against the frees it cannot avoid and, for the nodes, a plain search of the members;
+// and, as the release's limit, the frees with an SSE2 scan of the same links.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -47,6 +50,26 @@ void Free(const ObjectAndRecord& blocks) {
     HeapFree(GetProcessHeap(), 0, blocks.record);
 }
 
+// Whether link is among the members: every link compared, sixteen an aligned step, and one test
+// at the end. No search that stops at the first match can read and compare the links faster.
+bool ScanForLink(const std::vector<MembershipLink*>& members, const MembershipLink* link) {
+    const __m128i wanted = _mm_set1_epi32(static_cast<int>(reinterpret_cast<std::uintptr_t>(link)));
+    MembershipLink* const* first = members.data();
+    MembershipLink* const* const end = first + members.size();
+    bool found = false;
+    for (; first != end && (reinterpret_cast<std::uintptr_t>(first) & 15) != 0; ++first) found |= *first == link;
+    __m128i any = _mm_setzero_si128();
+    for (; end - first >= 16; first += 16) {
+        const auto* lines = reinterpret_cast<const __m128i*>(first);
+        any = _mm_or_si128(any, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(_mm_load_si128(lines), wanted),
+                                                          _mm_cmpeq_epi32(_mm_load_si128(lines + 1), wanted)),
+                                             _mm_or_si128(_mm_cmpeq_epi32(_mm_load_si128(lines + 2), wanted),
+                                                          _mm_cmpeq_epi32(_mm_load_si128(lines + 3), wanted))));
+    }
+    for (; first != end; ++first) found |= *first == link;
+    return found || _mm_movemask_epi8(any) != 0;
+}
+
 void ReleaseInNodeCase(benchmark::State& state, std::uint32_t memberCount) {
     const std::uint32_t releases = std::max(1u, 10'000 / memberCount);
     std::vector<NodeOfMembers> nodes;
@@ -73,7 +96,15 @@ void ReleaseInNodeCase(benchmark::State& state, std::uint32_t memberCount) {
                               benchmark::DoNotOptimize(std::find(members.begin(), members.end(), members.back()));
                           }
                       }};
-    MeasureCost(state, releases, release, {frees, search});
+    const Part freesAndScan{"frees_and_scan",
+                            [&] {
+                                std::for_each(blocks.begin(), blocks.end(), Free);
+                                for (const NodeOfMembers& node : nodes) {
+                                    benchmark::DoNotOptimize(ScanForLink(node.members, node.members.back()));
+                                }
+                            },
+                            [&] { std::generate(blocks.begin(), blocks.end(), AllocateObjectAndRecord); }};
+    MeasureCost(state, releases, release, {frees, search}, {freesAndScan});
     if (nodes.front().node.memberCount != memberCount - 1) {
         state.SkipWithError("the release left the node's members as they were");
     }

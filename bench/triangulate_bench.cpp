@@ -1,104 +1,80 @@
-// zgxhost's ear clipping on one face of many corners, the time per corner beside that of
-// sorting the corners' x coordinates. From 20,000 corners to 200,000 a quadratic ear clipping
-// would cost ten times as much per corner; the sort about 1.2 times.
+// zgxhost's triangulation of one face of many corners beside two anchors that triangulate the
+// same coordinates: the system GLU library's sweep tessellator and a port of earcut. Each is
+// quadratic on some of these shapes, so each case runs an anchor only where it finishes in
+// seconds (kAnchors); cost_vs_faster_anchor is zgxhost's time over the faster anchor's.
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 #include <numeric>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/earcut.h"
+#include "bench/face_shapes.h"
+#include "bench/glu_triangles.h"
 #include "bench/side_by_side.h"
 #include "tools/zgxhost/mesh/triangulate.h"
 
 namespace tolm::bench {
 namespace {
 
-using zgxhost::Position;
-using Shape = std::vector<Position> (*)(std::uint32_t corners);
+using Shape = Face (*)(std::uint32_t corners);
 
-Position OnCircle(double angle, double radius) {
-    return {static_cast<float>(radius * std::cos(angle)), static_cast<float>(radius * std::sin(angle)), 0.0f};
-}
+struct ShapeCase {
+    const char* name;
+    Shape shape;
+    // The largest face each anchor triangulates here; 0 for none.
+    std::uint32_t gluUpTo, earcutUpTo;
+};
 
-// Every other corner pulled in to a random radius: a hedgehog of long thin spikes.
-std::vector<Position> Star(std::uint32_t corners) {
-    std::mt19937 random(10);
-    std::uniform_real_distribution<double> radius(10, 50);
-    std::vector<Position> star;
-    for (std::uint32_t k = 0; k < corners; ++k) {
-        star.push_back(OnCircle(2 * std::numbers::pi * k / corners, k % 2 ? radius(random) : 50.0));
-    }
-    return star;
-}
-
-// An outline whose radius wanders a little from corner to corner, like a traced contour.
-std::vector<Position> Contour(std::uint32_t corners) {
-    std::mt19937 random(10);
-    std::uniform_real_distribution<double> step(-0.5, 0.5);
-    std::vector<Position> contour;
-    double radius = 40;
-    for (std::uint32_t k = 0; k < corners; ++k) {
-        radius = std::clamp(radius + step(random), 10.0, 50.0);
-        contour.push_back(OnCircle(2 * std::numbers::pi * k / corners, radius));
-    }
-    return contour;
-}
-
-// A row of narrow teeth on a base: the base's ears are long and many corners are reflex.
-std::vector<Position> Comb(std::uint32_t corners) {
-    const std::uint32_t teeth = corners / 3;
-    std::vector<Position> comb{{0, 0, 0}, {2.0f * teeth, 0, 0}};
-    for (std::uint32_t t = teeth; t-- > 0;) {
-        comb.insert(comb.end(), {{2.0f * t + 2, 20, 0}, {2.0f * t + 1, 20, 0}, {2.0f * t + 1, 1, 0}});
-    }
-    comb.back() = {0, 20, 0};
-    return comb;
-}
-
-// A strip wound twenty times around: every corner of its inner side is reflex.
-std::vector<Position> Spiral(std::uint32_t corners) {
-    std::vector<Position> outer, inner;
-    for (std::uint32_t k = 0; k < corners / 2; ++k) {
-        const double angle = 20 * 2 * std::numbers::pi * k / (corners / 2), radius = 1 + angle;
-        outer.push_back(OnCircle(angle, radius + 1.5));
-        inner.push_back(OnCircle(angle, radius));
-    }
-    outer.insert(outer.end(), inner.rbegin(), inner.rend());
-    return outer;
-}
-
-void TriangulateCase(benchmark::State& state, Shape shape, std::uint32_t cornerCount) {
-    const std::vector<Position> positions = shape(cornerCount);
-    std::vector<std::uint32_t> corners(positions.size());
+void TriangulateCase(benchmark::State& state, const ShapeCase& shape, std::uint32_t cornerCount) {
+    const Face face = shape.shape(cornerCount);
+    std::vector<std::uint32_t> corners(face.size());
     std::iota(corners.begin(), corners.end(), 0u);
+    std::vector<double> x, y;
+    for (const zgxhost::Position& p : face) {
+        x.push_back(p[0]);
+        y.push_back(p[1]);
+    }
     zgxhost::Triangulator triangulator;
-    std::vector<std::uint32_t> triangles;
-    bool coversOnce = true;
-    std::vector<float> xs;
-    const Part triangulate{"Triangulate", [&] { coversOnce = triangulator.Triangulate(positions, corners, triangles); },
+    std::vector<std::uint32_t> triangles, anchorTriangles;
+    bool coversOnce = true, gluSucceeded = true;
+    const Part triangulate{"Triangulate", [&] { coversOnce = triangulator.Triangulate(face, corners, triangles); },
                            [&] { triangles.clear(); }};
-    const Part sort{"sort", [&] { std::sort(xs.begin(), xs.end()); },
-                    [&] {
-                        xs.clear();
-                        for (const Position& p : positions) xs.push_back(p[0]);
-                    }};
-    MeasureCost(state, static_cast<std::uint32_t>(positions.size()), triangulate, {sort});
-    if (!coversOnce || triangles.size() != 3 * (positions.size() - 2)) {
+    std::vector<Part> anchors;
+    if (cornerCount <= shape.gluUpTo) {
+        anchors.push_back(
+            {"glu", [&] { gluSucceeded = GluTriangles(x, y, anchorTriangles); }, [&] { anchorTriangles.clear(); }});
+    }
+    if (cornerCount <= shape.earcutUpTo) {
+        anchors.push_back({"earcut", [&] { Earcut(x, y, anchorTriangles); }, [&] { anchorTriangles.clear(); }});
+    }
+    MeasureCost(state, static_cast<std::uint32_t>(face.size()), triangulate, anchors);
+    double fasterAnchor = 0;
+    for (const Part& anchor : anchors)
+        fasterAnchor = std::max(fasterAnchor, state.counters["cost_vs_" + anchor.name].value);
+    if (fasterAnchor > 0) state.counters["cost_vs_faster_anchor"] = fasterAnchor;
+    if (!coversOnce || triangles.size() != 3 * (face.size() - 2)) {
         state.SkipWithError("the triangles do not cover the face exactly once");
+    } else if (!gluSucceeded) {
+        state.SkipWithError("the GLU tessellator reported an error");
     }
 }
+
+constexpr std::uint32_t kAll = 1'000'000;
+// Where the anchors take more than a few seconds (GLU on combs and stars, earcut on large faces)
+// they are left out; their time at 100,000 corners bounds their time on larger faces from below.
+const ShapeCase kShapes[] = {
+    {"zigzag", Zigzag, kAll, 100'000}, {"comb", Comb, 0, 100'000},        {"square", SampledSquare, kAll, 100'000},
+    {"star", Star, 0, 100'000},        {"spiral", Spiral, kAll, 100'000}, {"random", RandomOutline, 100'000, 400'000},
+};
 
 [[maybe_unused]] const bool kRegistered = [] {
-    const std::pair<const char*, Shape> shapes[] = {
-        {"star", Star}, {"contour", Contour}, {"comb", Comb}, {"spiral", Spiral}};
-    for (const auto& [name, shape] : shapes) {
-        for (std::uint32_t corners : {20'000u, 200'000u}) {
+    for (const ShapeCase& shape : kShapes) {
+        for (std::uint32_t corners : {100'000u, 400'000u, 1'000'000u}) {
             benchmark::RegisterBenchmark(
-                ("Triangulate/" + std::string(name) + "/corners:" + std::to_string(corners)).c_str(), TriangulateCase,
-                shape, corners)
+                ("Triangulate/" + std::string(shape.name) + "/corners:" + std::to_string(corners)).c_str(),
+                TriangulateCase, shape, corners)
                 ->UseManualTime()
+                ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);
         }
     }

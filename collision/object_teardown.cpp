@@ -2,7 +2,7 @@
 
 #include <emmintrin.h>
 
-#include <bit>
+#include <algorithm>
 #include <cstdint>
 
 #include "collision/live_driver.h"
@@ -28,9 +28,9 @@ void GiveBackVertexBlock(VertexBlock* block, ZGX_obj* owner) {
     theDriver->ReleaseVertexBlock(block, owner);
 }
 
-// From this many members on, the search compares eight links a step; below it, the plain
+// From this many members on, the search compares sixteen links a step; below it, the plain
 // loop is quicker than setting up the wide one.
-constexpr std::uint32_t kWideSearchFromMembers = 8;
+constexpr std::uint32_t kWideSearchFromMembers = 16;
 
 // The index of the first member from `from` on that is link, or count when none is.
 std::uint32_t FindMemberFrom(MembershipLink* const* members, std::uint32_t from, std::uint32_t count,
@@ -39,24 +39,34 @@ std::uint32_t FindMemberFrom(MembershipLink* const* members, std::uint32_t from,
     return from;
 }
 
-// The index of the first of the count members that is link, or count when none is. Each step
-// compares eight links with SSE2 and stops at the step that holds the first match; the last
-// few are compared one by one. Nothing past the count is read. Out of line, so the release
-// from a small node keeps its plain loop.
+// The index of the first of the count members that is link, or count when none is. The few
+// links before the first 16-byte boundary go one by one, so that every wide load is aligned;
+// then each step compares sixteen links with SSE2 and tests them all at once, and only the step
+// that holds a match is searched again for its first; the last few links go one by one again.
+// Nothing outside the count is read. Out of line, so the release from a small node keeps its
+// plain loop.
 [[gnu::noinline]] std::uint32_t FindMemberWide(MembershipLink* const* members, std::uint32_t count,
                                                const MembershipLink* link) {
     static_assert(sizeof(MembershipLink*) == 4, "four links to a 16-byte compare");
+    const auto address = reinterpret_cast<std::uintptr_t>(members);
+    // An array that is not even 4-aligned never reaches a 16-byte boundary link by link.
+    if (address % alignof(MembershipLink*) != 0) return FindMemberFrom(members, 0, count, link);
+    const auto headLinks = static_cast<std::uint32_t>((-address & 15) / sizeof(MembershipLink*));
+    const std::uint32_t head = FindMemberFrom(members, 0, std::min(headLinks, count), link);
+    if (head < headLinks || head == count) return head;
+
     const __m128i wanted = _mm_set1_epi32(static_cast<int>(reinterpret_cast<std::uintptr_t>(link)));
-    const auto* lines = reinterpret_cast<const __m128i*>(members);
-    std::uint32_t i = 0;
-    for (; count - i >= 8; i += 8, lines += 2) {
-        const __m128i low = _mm_cmpeq_epi32(_mm_loadu_si128(lines), wanted);
-        const __m128i high = _mm_cmpeq_epi32(_mm_loadu_si128(lines + 1), wanted);
-        // Two mask bits for each link, in member order.
-        const auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi32(low, high)));
-        if (found != 0) return i + std::countr_zero(found) / 2;
+    const auto* lines = reinterpret_cast<const __m128i*>(members + head);
+    const __m128i* const linesEnd = lines + (count - head) / 16 * 4;
+    for (; lines != linesEnd; lines += 4) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(_mm_load_si128(lines), wanted),
+                                                      _mm_cmpeq_epi32(_mm_load_si128(lines + 1), wanted)),
+                                         _mm_or_si128(_mm_cmpeq_epi32(_mm_load_si128(lines + 2), wanted),
+                                                      _mm_cmpeq_epi32(_mm_load_si128(lines + 3), wanted)));
+        if (_mm_movemask_epi8(any) != 0) break;
     }
-    return FindMemberFrom(members, i, count, link);
+    const auto from = static_cast<std::uint32_t>(reinterpret_cast<MembershipLink* const*>(lines) - members);
+    return FindMemberFrom(members, from, count, link);
 }
 
 // Moves the last entry into the link's place; false when the link is not among the members.

@@ -8,6 +8,8 @@ packages=(
   g++-mingw-w64-i686 g++-multilib
   wine wine32:i386
   libgtest-dev:i386 googletest libbenchmark-dev:i386
+  # the triangulation benchmark's anchor, the GLU sweep tessellator
+  libglu1-mesa-dev:i386
   libcli11-dev libtinyobjloader-dev nlohmann-json3-dev assimp-testmodels jq
   # zgxhost's picture test renders the SVG and reads the pixels back
   librsvg2-bin python3-png

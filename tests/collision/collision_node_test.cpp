@@ -72,47 +72,78 @@ TEST_F(CollisionNodeTest, MemberLeavesByTheLastEntryMovingIntoItsPlace) {
     }
 }
 
-// Nodes of 8 members and more are searched eight links a step. Each array holds exactly
-// memberCount entries, so a read past them is a read past the host's block.
-TEST_F(CollisionNodeTest, LargeNodesLoseTheFirstEntryOfTheMemberAtEveryPlace) {
-    std::vector<MembershipLink> pool(41);
-    const auto largeNode = [&](std::uint32_t listed, std::uint32_t counted) {
-        CollisionNode* node = MakeNode(nullptr, 50, listed);
+// Nodes of 16 members and more are searched sixteen links a step, from the first 16-byte
+// boundary of the array on; the arrays start at each of the four places within 16 bytes. Each
+// array ends exactly at memberCount entries, so a read past them is a read past the host's block.
+class LargeNodeTest : public CollisionNodeTest {
+protected:
+    // A node whose first `listed` members are links of the pool, counted up to `counted`, its
+    // array `shift` links into the host's block.
+    CollisionNode* LargeNode(std::uint32_t listed, std::uint32_t counted, std::uint32_t shift) {
+        CollisionNode* node = MakeNode(nullptr, 50, shift + listed);
+        shifted.emplace_back(node, shift);
+        node->members += shift;
         for (std::uint32_t i = 0; i < listed; ++i) AddMember(*node, &pool[i]);
         node->memberCount = counted;
         kept.push_back(node);
         return node;
-    };
-    for (std::uint32_t count : {8u, 9u, 15u, 16u, 17u, 40u}) {
-        for (std::uint32_t place = 0; place < count; ++place) {
-            SCOPED_TRACE(testing::Message() << "member " << place << " of " << count);
-            CollisionNode* node = largeNode(count, count);
-            std::vector<MembershipLink*> after = Members(*node);
-            after[place] = after.back();
-            after.pop_back();
-            ReleaseCollisionNode(node, &pool[place]);
-            EXPECT_EQ(Members(*node), after);
-            EXPECT_EQ(node->refs, 49u);
+    }
+
+    void TearDown() override {
+        for (const auto& [node, shift] : shifted) node->members -= shift;
+        CollisionNodeTest::TearDown();
+    }
+
+    static constexpr std::uint32_t kShifts[] = {0, 1, 2, 3};
+    std::vector<MembershipLink> pool = std::vector<MembershipLink>(80);
+    std::vector<std::pair<CollisionNode*, std::uint32_t>> shifted;
+};
+
+TEST_F(LargeNodeTest, LoseTheMemberAtEveryPlace) {
+    for (std::uint32_t shift : kShifts) {
+        for (std::uint32_t count : {8u, 15u, 16u, 17u, 19u, 31u, 32u, 33u, 47u, 70u}) {
+            for (std::uint32_t place = 0; place < count; ++place) {
+                SCOPED_TRACE(testing::Message() << "member " << place << " of " << count << ", shift " << shift);
+                CollisionNode* node = LargeNode(count, count, shift);
+                std::vector<MembershipLink*> after = Members(*node);
+                after[place] = after.back();
+                after.pop_back();
+                ReleaseCollisionNode(node, &pool[place]);
+                EXPECT_EQ(Members(*node), after);
+                EXPECT_EQ(node->refs, 49u);
+            }
         }
     }
-    for (const auto& [first, second] : {std::pair{10u, 13u}, std::pair{5u, 17u}}) {
-        SCOPED_TRACE(testing::Message() << "listed at " << first << " and " << second << ": the first entry goes");
-        CollisionNode* node = largeNode(20, 20);
-        node->members[second] = &pool[first];
-        std::vector<MembershipLink*> after = Members(*node);
-        after[first] = after.back();
-        after.pop_back();
-        ReleaseCollisionNode(node, &pool[first]);
-        EXPECT_EQ(Members(*node), after);
+}
+
+TEST_F(LargeNodeTest, TheFirstOfTwoEntriesGoes) {
+    // Both in the head, both in one step, in steps of their own, the second in the tail.
+    const std::pair<std::uint32_t, std::uint32_t> listings[] = {{0, 2}, {1, 30}, {20, 25}, {4, 38}, {19, 39}, {3, 4}};
+    for (std::uint32_t shift : kShifts) {
+        for (const auto& [first, second] : listings) {
+            SCOPED_TRACE(testing::Message() << "listed at " << first << " and " << second << ", shift " << shift);
+            CollisionNode* node = LargeNode(40, 40, shift);
+            node->members[second] = &pool[first];
+            std::vector<MembershipLink*> after = Members(*node);
+            after[first] = after.back();
+            after.pop_back();
+            ReleaseCollisionNode(node, &pool[first]);
+            EXPECT_EQ(Members(*node), after);
+        }
     }
-    for (std::uint32_t count : {8u, 16u, 23u}) {
-        SCOPED_TRACE(testing::Message() << "listed only past a memberCount of " << count);
-        CollisionNode* node = largeNode(count + 1, count);
-        const std::vector<MembershipLink*> before(node->members, node->members + count + 1);
-        ReleaseCollisionNode(node, &pool[count]);
-        EXPECT_EQ(std::vector<MembershipLink*>(node->members, node->members + count + 1), before);
-        EXPECT_EQ(node->memberCount, count);
-        EXPECT_EQ(node->refs, 50u);
+}
+
+TEST_F(LargeNodeTest, MemberListedOnlyPastTheCountIsNotFound) {
+    for (std::uint32_t shift : kShifts) {
+        for (std::uint32_t count : {8u, 16u, 23u, 32u, 48u}) {
+            SCOPED_TRACE(testing::Message() << "listed only past a memberCount of " << count << ", shift " << shift);
+            CollisionNode* node = LargeNode(count + 1, count, shift);
+            const std::vector<MembershipLink*> before(node->members, node->members + count + 1);
+            ReleaseCollisionNode(node, &pool[count]);
+            EXPECT_EQ(std::vector<MembershipLink*>(node->members, node->members + count + 1), before);
+            EXPECT_EQ(node->memberCount, count);
+            EXPECT_EQ(node->refs, 50u);
+        }
     }
 }
 

@@ -142,6 +142,26 @@ Polygon Comb(int teeth) {
     return comb;
 }
 
+// Long thin triangular teeth on a base: every valley is reflex and sees only its two teeth.
+Polygon Zigzag(int teeth) {
+    Polygon zigzag{{0, 0}, {2.0 * teeth, 0}};
+    for (int t = teeth - 1; t >= 0; --t) zigzag.insert(zigzag.end(), {{2.0 * t + 1, 9}, {2.0 * t, 1}});
+    return zigzag;
+}
+
+// Spikes of random length all around: corners where two sides meet from either direction of
+// any sweep, many of them.
+Polygon Star(int spikes) {
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> radius(1, 5);
+    Polygon star;
+    for (int k = 0; k < 2 * spikes; ++k) {
+        const double angle = kPi * k / spikes, r = k % 2 ? radius(random) : 5.0;
+        star.push_back({r * std::cos(angle), r * std::sin(angle)});
+    }
+    return star;
+}
+
 // A strip wound into a spiral: most of its ears are long and every corner of the inner side
 // is reflex.
 Polygon Spiral(int cornersPerSide) {
@@ -154,6 +174,11 @@ Polygon Spiral(int cornersPerSide) {
     outer.insert(outer.end(), inner.rbegin(), inner.rend());
     return outer;
 }
+
+// Notches cut in from opposite sides at the same place: corners where two sides of the face meet
+// from either direction share their coordinates with each other and with the corners in line.
+const Polygon kNotchedBothSides{{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 0}, {3, 0},
+                                {3, 3}, {2, 3}, {2, 2}, {1, 2}, {1, 3}, {0, 3}};
 
 // A square with a square hole, joined to it by a bridge walked both ways, as exporters write a
 // face with a hole: corners 2 and 9 are one point, and so are 3 and 8.
@@ -187,16 +212,19 @@ INSTANTIATE_TEST_SUITE_P(
                     NamedPolygon{"CollinearCorners", WithCollinearCorners(kNotchedSquare, 4)},
                     NamedPolygon{"ClockwiseCollinearCorners", Reversed(WithCollinearCorners(kNotchedSquare, 3))},
                     NamedPolygon{"Comb", Comb(40)}, NamedPolygon{"Spiral", Spiral(300)},
-                    NamedPolygon{"BridgedHole", kBridgedHole},
+                    NamedPolygon{"NotchedBothSides", kNotchedBothSides},
+                    NamedPolygon{"NotchedBothSidesWithCollinearCorners", WithCollinearCorners(kNotchedBothSides, 2)},
+                    NamedPolygon{"Zigzag", Zigzag(30)}, NamedPolygon{"Star", Star(60)},
+                    NamedPolygon{"ClockwiseStar", Reversed(Star(60))}, NamedPolygon{"BridgedHole", kBridgedHole},
                     NamedPolygon{"ClockwiseBridgedHole", Reversed(kBridgedHole)},
                     NamedPolygon{"BridgeAtAReflexCorner", kBridgeAtAReflexCorner}),
     [](const testing::TestParamInfo<NamedPolygon>& info) { return std::string(info.param.name); });
 
 class CoversInAnyPlane : public testing::TestWithParam<Placement> {};
 
-// The ear tests run in the plane of the face, so its normal may point anywhere, either way.
+// The triangulation runs in the plane of the face, so its normal may point anywhere, either way.
 TEST_P(CoversInAnyPlane, ExactlyOnce) {
-    for (const Polygon& polygon : {kDart, Reversed(Comb(8)), kBridgedHole}) {
+    for (const Polygon& polygon : {kDart, Reversed(Comb(8)), kBridgedHole, kNotchedBothSides}) {
         const Result result = Triangulated(polygon, GetParam());
         ExpectCoveredOnce(polygon, result.triangles);
         EXPECT_TRUE(result.coversOnce);

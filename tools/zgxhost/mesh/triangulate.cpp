@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory_resource>
+#include <numeric>
+#include <set>
 
-#include "tools/zgxhost/mesh/face_geometry.h"
+#include "tools/zgxhost/mesh/triangulate_plane.h"
 
 namespace tolm::zgxhost {
 namespace {
@@ -16,224 +19,341 @@ constexpr double kCoverageTolerance = 1e-9;
 
 }  // namespace
 
-bool Triangulator::LargerEar(const Candidate& first, const Candidate& second) { return first.size > second.size; }
+// The edges that the sweep line crosses, from west to east. Each edge is named by the corner it
+// leaves, above the one it reaches, and carries both corners' coordinates, so that a step down
+// the tree reads nothing but the tree's own node. Two edges are compared where the later of
+// their upper corners lies; edges through the same point by where their lower corners lie,
+// then by name.
+struct Triangulator::SweptEdge {
+    double upperX, upperY, lowerX, lowerY;
+    std::uint32_t upper;
+};
 
-void Triangulator::Project(const std::vector<Position>& positions, std::span<const std::uint32_t> corners) {
-    // Dropping the normal's largest axis keeps the file's float coordinates unchanged, so the
-    // ear tests below see the polygon exactly; the other two axes in cyclic order, swapped when
-    // the normal points down that axis, make every face counter-clockwise in this plane.
-    const Vector3 normal = NewellVector(positions, corners);
-    int dropped = 0;
-    for (int axis = 1; axis < 3; ++axis) {
-        if (std::fabs(normal[axis]) > std::fabs(normal[dropped])) dropped = axis;
-    }
-    if (normal[dropped] == 0) {
-        // No area to give a normal (all corners in a line, or lobes wound both ways that
-        // cancel): the plane is that of the face's two longest extents.
-        Position low = positions[corners[0]], high = low;
-        for (const std::uint32_t corner : corners) {
-            for (int axis = 0; axis < 3; ++axis) {
-                low[axis] = std::min(low[axis], positions[corner][axis]);
-                high[axis] = std::max(high[axis], positions[corner][axis]);
-            }
+class Triangulator::EdgeOrder {
+public:
+    using is_transparent = void;
+    struct Point {
+        double x, y;
+    };
+
+    bool operator()(const SweptEdge& e, const SweptEdge& f) const {
+        if (e.upper == f.upper) return false;
+        if (UpperBefore(f, e)) {
+            double side = Side(f, e.upperX, e.upperY);
+            if (side == 0) side = Side(f, e.lowerX, e.lowerY);
+            return side != 0 ? side < 0 : e.upper < f.upper;
         }
-        for (int axis = 1; axis < 3; ++axis) {
-            if (high[axis] - low[axis] < high[dropped] - low[dropped]) dropped = axis;
+        double side = Side(e, f.upperX, f.upperY);
+        if (side == 0) side = Side(e, f.lowerX, f.lowerY);
+        return side != 0 ? side > 0 : e.upper < f.upper;
+    }
+    bool operator()(const SweptEdge& e, Point p) const { return Side(e, p.x, p.y) > 0; }
+    bool operator()(Point p, const SweptEdge& e) const { return Side(e, p.x, p.y) < 0; }
+
+private:
+    // The sweep's order of the two edges' upper corners, as Triangulator::Before has it.
+    static bool UpperBefore(const SweptEdge& e, const SweptEdge& f) {
+        if (e.upperY != f.upperY) return e.upperY > f.upperY;
+        if (e.upperX != f.upperX) return e.upperX < f.upperX;
+        return e.upper < f.upper;
+    }
+    // Positive when the point lies east of the edge's line, negative when west; the same
+    // arithmetic as Triangulator::Turn.
+    static double Side(const SweptEdge& e, double x, double y) {
+        return (e.lowerX - e.upperX) * (y - e.upperY) - (e.lowerY - e.upperY) * (x - e.upperX);
+    }
+};
+
+// Repeats of a corner (a corner where the one before it is) have no place in the sweep; each
+// gets a triangle without area of its own, so the face still has n - 2.
+void Triangulator::DropRepeatedCorners(std::vector<std::uint32_t>& triangles) {
+    const auto n = static_cast<std::uint32_t>(planeX_.size());
+    const auto same = [&](std::uint32_t a, std::uint32_t b) {
+        return planeX_[a] == planeX_[b] && planeY_[a] == planeY_[b];
+    };
+    kept_.assign(1, 0);
+    std::vector<std::uint32_t> repeats;  // pairs: the corner kept, and its repeat
+    for (std::uint32_t i = 1; i < n; ++i) {
+        if (same(i, kept_.back())) {
+            repeats.insert(repeats.end(), {kept_.back(), i});
+        } else {
+            kept_.push_back(i);
         }
     }
-    int u = (dropped + 1) % 3, v = (dropped + 2) % 3;
-    if (normal[dropped] < 0) std::swap(u, v);
-    const Position& origin = positions[corners[0]];
-    const std::size_t n = corners.size();
-    x_.resize(n);
-    y_.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const Position& p = positions[corners[i]];
-        x_[i] = double{p[u]} - origin[u];
-        y_[i] = double{p[v]} - origin[v];
+    while (kept_.size() > 1 && same(kept_.back(), 0)) {
+        repeats.insert(repeats.end(), {0, kept_.back()});
+        kept_.pop_back();
     }
+    if (kept_.size() < 3 || repeats.empty()) return;
+    for (std::size_t i = 0; i < repeats.size(); i += 2) {
+        const std::uint32_t third = repeats[i] == kept_[0] ? kept_[1] : kept_[0];
+        triangles.insert(triangles.end(), {repeats[i], repeats[i + 1], third});
+    }
+}
+
+// A quarter turn, which keeps the winding, so that the sweep down the y axis runs along the
+// plane's x axis: faces are often long in x, and a sweep along a face's length crosses few edges.
+void Triangulator::Rotate() {
+    const std::size_t m = kept_.size();
+    x_.resize(m);
+    y_.resize(m);
+    for (std::size_t i = 0; i < m; ++i) {
+        x_[i] = planeY_[kept_[i]];
+        y_[i] = -planeX_[kept_[i]];
+    }
+}
+
+// The sweep's order: down y, then east along x; corners at the same point by their number.
+bool Triangulator::Before(std::uint32_t a, std::uint32_t b) const {
+    if (y_[a] != y_[b]) return y_[a] > y_[b];
+    if (x_[a] != x_[b]) return x_[a] < x_[b];
+    return a < b;
 }
 
 double Triangulator::Turn(std::uint32_t a, std::uint32_t b, std::uint32_t c) const {
     return (x_[b] - x_[a]) * (y_[c] - y_[a]) - (y_[b] - y_[a]) * (x_[c] - x_[a]);
 }
 
-void Triangulator::Classify(std::uint32_t corner) {
-    const std::uint32_t a = previous_[corner], c = next_[corner];
-    const double turn = Turn(a, corner, c);
-    turn_[corner] = turn;
-    const std::uint32_t stamp = ++stamp_[corner];
-    const bool spoils = turn <= 0;
-    if (spoils != static_cast<bool>(spoils_[corner])) {
-        spoils ? ++spoilerCount_ : --spoilerCount_;
-        spoils_[corner] = spoils;
+// Adds the diagonal between the node and another node of the same ring, splitting the ring in
+// two: the node keeps its incoming edge and the other node's outgoing one, a new copy of it the
+// rest. Returns that copy.
+std::uint32_t Triangulator::Connect(std::uint32_t node, std::uint32_t other) {
+    const auto copy = static_cast<std::uint32_t>(nodeCorner_.size());
+    const std::uint32_t otherCopy = copy + 1;
+    nodeCorner_.insert(nodeCorner_.end(), {nodeCorner_[node], nodeCorner_[other]});
+    nodeNext_.resize(nodeCorner_.size());
+    nodePrevious_.resize(nodeCorner_.size());
+    const std::uint32_t after = nodeNext_[node], before = nodePrevious_[other];
+    nodeNext_[node] = other;
+    nodePrevious_[other] = node;
+    nodeNext_[copy] = after;
+    nodePrevious_[after] = copy;
+    nodeNext_[otherCopy] = copy;
+    nodePrevious_[copy] = otherCopy;
+    nodeNext_[before] = otherCopy;
+    nodePrevious_[otherCopy] = before;
+    return copy;
+}
+
+// The sweep that cuts the face into monotone pieces. Each edge whose inside lies east of it is
+// crossed by the sweep line from its upper to its lower corner; its helper is the lowest corner
+// passed so far that sees it across the face, and a corner where two sides of the face meet from
+// above (a merge) is joined by a diagonal to the next corner below it that it sees. False when
+// the corners do not fit together as those of a simple polygon.
+bool Triangulator::Decompose() {
+    const auto m = static_cast<std::uint32_t>(kept_.size());
+    const auto previousOf = [m](std::uint32_t v) { return v == 0 ? m - 1 : v - 1; };
+    const auto nextOf = [m](std::uint32_t v) { return v + 1 == m ? 0 : v + 1; };
+
+    // Sorted with their coordinates beside them, so that the sort reads memory in order.
+    order_.resize(m);
+    for (std::uint32_t v = 0; v < m; ++v) order_[v] = {x_[v], y_[v], v};
+    std::sort(order_.begin(), order_.end(), [](const SweptCorner& a, const SweptCorner& b) {
+        if (a.y != b.y) return a.y > b.y;
+        if (a.x != b.x) return a.x < b.x;
+        return a.corner < b.corner;
+    });
+    kind_.resize(m);
+    for (std::uint32_t v = 0; v < m; ++v) {
+        const std::uint32_t p = previousOf(v), q = nextOf(v);
+        const bool previousBelow = Before(v, p), nextBelow = Before(v, q);
+        const bool reflex = Turn(p, v, q) < 0;
+        if (previousBelow && nextBelow) {
+            kind_[v] = reflex ? Kind::kSplit : Kind::kStart;
+        } else if (!previousBelow && !nextBelow) {
+            kind_[v] = reflex ? Kind::kMerge : Kind::kEnd;
+        } else {
+            kind_[v] = previousBelow ? Kind::kGoingUp : Kind::kGoingDown;
+        }
     }
-    if (spoils) AddToGrid(corner);
-    if (turn > 0) {
-        const double dx = x_[c] - x_[a], dy = y_[c] - y_[a];
-        candidates_.push_back({dx * dx + dy * dy, corner, stamp});
-        std::push_heap(candidates_.begin(), candidates_.end(), LargerEar);
-    } else if (turn == 0) {
-        zeroTurns_.push_back({0, corner, stamp});
+    // Each diagonal adds two nodes, and diagonals that cross nothing are fewer than the corners.
+    nodeCorner_.reserve(3 * std::size_t{m});
+    nodeCorner_.resize(m);
+    std::iota(nodeCorner_.begin(), nodeCorner_.end(), 0u);
+    nodeNext_.resize(m);
+    nodePrevious_.resize(m);
+    for (std::uint32_t v = 0; v < m; ++v) {
+        nodeNext_[v] = nextOf(v);
+        nodePrevious_[v] = previousOf(v);
     }
-}
+    helper_.assign(m, kNone);
+    crossed_.assign(m, 0);
 
-void Triangulator::BuildGrid() {
-    const std::size_t n = x_.size();
-    const auto [minX, maxX] = std::minmax_element(x_.begin(), x_.end());
-    const auto [minY, maxY] = std::minmax_element(y_.begin(), y_.end());
-    minX_ = *minX;
-    minY_ = *minY;
-    const double width = *maxX - *minX, height = *maxY - *minY;
-    // About one cell per corner, square, and never more cells along an axis than corners.
-    const double cells = static_cast<double>(n);
-    double cellSize = std::max(std::sqrt(width * height / cells), std::max(width, height) / cells);
-    if (!(cellSize > 0)) cellSize = 1;
-    cellsPerUnit_ = 1 / cellSize;
-    columns_ = static_cast<std::uint32_t>(std::min(cells, std::floor(width * cellsPerUnit_) + 1));
-    rows_ = static_cast<std::uint32_t>(std::min(cells, std::floor(height * cellsPerUnit_) + 1));
-    cellFirst_.assign(std::size_t{columns_} * rows_, kNone);
-    cellNext_.assign(n, kNone);
-    inGrid_.assign(n, 0);
-}
-
-void Triangulator::AddToGrid(std::uint32_t corner) {
-    if (inGrid_[corner]) return;
-    const auto column = std::min(columns_ - 1, static_cast<std::uint32_t>((x_[corner] - minX_) * cellsPerUnit_));
-    const auto row = std::min(rows_ - 1, static_cast<std::uint32_t>((y_[corner] - minY_) * cellsPerUnit_));
-    const std::uint32_t cell = row * columns_ + column;
-    cellNext_[corner] = cellFirst_[cell];
-    cellFirst_[cell] = corner;
-    inGrid_[corner] = 1;
-}
-
-bool Triangulator::SamePoint(std::uint32_t a, std::uint32_t b) const { return x_[a] == x_[b] && y_[a] == y_[b]; }
-
-// True when a corner that is not convex lies inside triangle abc or on its edges, so that
-// clipping the ear at b would cut across the polygon. Copies of a, b or c (a bridge to a hole
-// passes the same corner twice) touch the triangle without entering it.
-bool Triangulator::Spoiled(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    if (spoilerCount_ == 0) return false;
-    const double cellSize = 1 / cellsPerUnit_;
-    // Cells are visited row by row along the triangle itself, not over its bounding box: a
-    // long thin ear lying across the grid would otherwise visit nearly every cell. The slack
-    // keeps a corner on an edge of the triangle in view whatever the rounding of its cell.
-    const double slack = 1e-6 * cellSize;
-    const double lowY = std::min({y_[a], y_[b], y_[c]}), highY = std::max({y_[a], y_[b], y_[c]});
-    const auto rowOf = [&](double y) {
-        return std::min(rows_ - 1, static_cast<std::uint32_t>(std::max(0.0, (y - minY_) * cellsPerUnit_)));
+    using Status = std::pmr::set<SweptEdge, EdgeOrder>;
+    Status status{&memory_};
+    std::pmr::vector<Status::iterator> place(m, &memory_);
+    const auto enter = [&](std::uint32_t edge, std::uint32_t helper) {
+        helper_[edge] = helper;
+        const std::uint32_t lower = nextOf(edge);
+        place[edge] = status.insert({x_[edge], y_[edge], x_[lower], y_[lower], edge}).first;
+        crossed_[edge] = 1;
     };
-    const auto columnOf = [&](double x) {
-        return std::min(columns_ - 1, static_cast<std::uint32_t>(std::max(0.0, (x - minX_) * cellsPerUnit_)));
+    const auto leave = [&](std::uint32_t edge) {
+        status.erase(place[edge]);
+        crossed_[edge] = 0;
     };
-    const std::uint32_t edges[3][2] = {{a, b}, {b, c}, {c, a}};
-    for (std::uint32_t row = rowOf(lowY - slack), lastRow = rowOf(highY + slack); row <= lastRow; ++row) {
-        const double bandLow = std::max(lowY, minY_ + row * cellSize - slack);
-        const double bandHigh = std::min(highY, minY_ + (row + 1) * cellSize + slack);
-        // The triangle's extent across the band: that of its edges' pieces inside the band.
-        double lowX = std::numeric_limits<double>::infinity(), highX = -lowX;
-        for (const auto& [p, q] : edges) {
-            const double edgeLow = std::min(y_[p], y_[q]), edgeHigh = std::max(y_[p], y_[q]);
-            if (edgeHigh < bandLow || edgeLow > bandHigh) continue;
-            for (const double y : {std::max(bandLow, edgeLow), std::min(bandHigh, edgeHigh)}) {
-                const double x = edgeHigh == edgeLow ? x_[p] : x_[p] + (x_[q] - x_[p]) * (y - y_[p]) / (y_[q] - y_[p]);
-                lowX = std::min(lowX, x);
-                highX = std::max(highX, x);
+    const auto westOf = [&](std::uint32_t v) {
+        const auto east = status.lower_bound(EdgeOrder::Point{x_[v], y_[v]});
+        return east == status.begin() ? kNone : std::prev(east)->upper;
+    };
+    const auto helpsMerge = [&](std::uint32_t edge) { return kind_[nodeCorner_[helper_[edge]]] == Kind::kMerge; };
+
+    for (const SweptCorner& corner : order_) {
+        const std::uint32_t v = corner.corner;
+        const std::uint32_t arriving = previousOf(v);
+        switch (kind_[v]) {
+            case Kind::kStart: enter(v, v); break;
+            case Kind::kEnd:
+                if (!crossed_[arriving]) return false;
+                if (helpsMerge(arriving)) Connect(v, helper_[arriving]);
+                leave(arriving);
+                break;
+            case Kind::kSplit: {
+                const std::uint32_t west = westOf(v);
+                if (west == kNone) return false;
+                const std::uint32_t eastCopy = Connect(v, helper_[west]);
+                helper_[west] = v;
+                enter(v, eastCopy);
+                break;
             }
-            if (edgeHigh == edgeLow) {
-                lowX = std::min(lowX, x_[q]);
-                highX = std::max(highX, x_[q]);
+            case Kind::kMerge: {
+                if (!crossed_[arriving]) return false;
+                std::uint32_t below = v;  // the copy of v that faces the face below it
+                if (helpsMerge(arriving)) below = Connect(v, helper_[arriving]);
+                leave(arriving);
+                const std::uint32_t west = westOf(v);
+                if (west == kNone) return false;
+                if (helpsMerge(west)) Connect(below, helper_[west]);
+                helper_[west] = below;
+                break;
             }
-        }
-        if (lowX > highX) continue;
-        for (std::uint32_t column = columnOf(lowX - slack), lastColumn = columnOf(highX + slack); column <= lastColumn;
-             ++column) {
-            std::uint32_t* link = &cellFirst_[std::size_t{row} * columns_ + column];
-            while (*link != kNone) {
-                const std::uint32_t p = *link;
-                if (!spoils_[p]) {
-                    *link = cellNext_[p];
-                    inGrid_[p] = 0;
-                    continue;
-                }
-                link = &cellNext_[p];
-                if (p == a || p == b || p == c || SamePoint(p, a) || SamePoint(p, b) || SamePoint(p, c)) continue;
-                if (Turn(a, b, p) >= 0 && Turn(b, c, p) >= 0 && Turn(c, a, p) >= 0) return true;
+            case Kind::kGoingDown: {
+                if (!crossed_[arriving]) return false;
+                std::uint32_t below = v;
+                if (helpsMerge(arriving)) below = Connect(v, helper_[arriving]);
+                leave(arriving);
+                enter(v, below);
+                break;
+            }
+            case Kind::kGoingUp: {
+                const std::uint32_t west = westOf(v);
+                if (west == kNone) return false;
+                if (helpsMerge(west)) Connect(v, helper_[west]);
+                helper_[west] = v;
+                break;
             }
         }
     }
-    return false;
+    return status.empty();
 }
 
-// The corner to clip next: the smallest ear; when no convex corner is an ear any more, a corner
-// in line with its neighbours (no area to cut); when there is none either, the face is not a
-// simple polygon and a spoiled ear, or failing that `fallback`, is clipped all the same.
-std::uint32_t Triangulator::NextEar(std::uint32_t fallback) {
-    while (!candidates_.empty()) {
-        std::pop_heap(candidates_.begin(), candidates_.end(), LargerEar);
-        const Candidate top = candidates_.back();
-        candidates_.pop_back();
-        if (top.stamp != stamp_[top.corner]) continue;
-        if (!Spoiled(previous_[top.corner], top.corner, next_[top.corner])) return top.corner;
-        // It stays spoiled until a neighbour is clipped, which classifies it afresh.
-        blocked_.push_back(top);
+bool Triangulator::TriangulatePieces(std::vector<std::uint32_t>& triangles) {
+    done_.assign(nodeCorner_.size(), 0);
+    for (std::uint32_t first = 0; first < nodeCorner_.size(); ++first) {
+        if (done_[first]) continue;
+        ring_.clear();
+        for (std::uint32_t node = first; !done_[node]; node = nodeNext_[node]) {
+            done_[node] = 1;
+            ring_.push_back(nodeCorner_[node]);
+        }
+        if (ring_.size() < 3) return false;
+        TriangulateMonotone(triangles);
     }
-    for (std::vector<Candidate>* others : {&zeroTurns_, &blocked_}) {
-        while (!others->empty()) {
-            const Candidate top = others->back();
-            others->pop_back();
-            if (top.stamp == stamp_[top.corner]) return top.corner;
+    return true;
+}
+
+// One pass down a piece monotone in the sweep's direction: corners wait on a stack while they
+// cannot be cut off yet (reflex, or in line, seen from their own side); a corner of the other
+// side, or one that makes the top of the stack convex, cuts them off.
+void Triangulator::TriangulateMonotone(std::vector<std::uint32_t>& triangles) {
+    const auto k = static_cast<std::uint32_t>(ring_.size());
+    std::uint32_t top = 0, bottom = 0;
+    for (std::uint32_t i = 1; i < k; ++i) {
+        if (Before(ring_[i], ring_[top])) top = i;
+        if (Before(ring_[bottom], ring_[i])) bottom = i;
+    }
+    // Counter-clockwise, the ring runs from the top down the west side and back up the east.
+    sorted_.assign(1, ring_[top]);
+    onRight_.assign(1, 0);
+    for (std::uint32_t west = top + 1 == k ? 0 : top + 1, east = top == 0 ? k - 1 : top - 1;
+         west != bottom || east != bottom;) {
+        if (west != bottom && (east == bottom || Before(ring_[west], ring_[east]))) {
+            sorted_.push_back(ring_[west]);
+            onRight_.push_back(0);
+            west = west + 1 == k ? 0 : west + 1;
+        } else {
+            sorted_.push_back(ring_[east]);
+            onRight_.push_back(1);
+            east = east == 0 ? k - 1 : east - 1;
         }
     }
-    return fallback;
+    sorted_.push_back(ring_[bottom]);
+
+    stack_.assign({0, 1});
+    for (std::uint32_t j = 2; j + 1 < k; ++j) {
+        const std::uint32_t u = sorted_[j];
+        if (onRight_[j] != onRight_[stack_.back()]) {
+            for (; stack_.size() > 1; stack_.pop_back()) {
+                Emit(u, sorted_[stack_.back()], sorted_[stack_[stack_.size() - 2]], triangles);
+            }
+            stack_.assign({j - 1, j});
+            continue;
+        }
+        std::uint32_t last = stack_.back();
+        stack_.pop_back();
+        while (!stack_.empty()) {
+            const std::uint32_t s = sorted_[stack_.back()], l = sorted_[last];
+            if (!(onRight_[j] ? Turn(u, l, s) > 0 : Turn(s, l, u) > 0)) break;
+            Emit(u, l, s, triangles);
+            last = stack_.back();
+            stack_.pop_back();
+        }
+        stack_.insert(stack_.end(), {last, j});
+    }
+    for (; stack_.size() > 1; stack_.pop_back()) {
+        Emit(sorted_[k - 1], sorted_[stack_.back()], sorted_[stack_[stack_.size() - 2]], triangles);
+    }
+}
+
+// Each triangle counter-clockwise in the plane, as the face is there.
+void Triangulator::Emit(std::uint32_t a, std::uint32_t b, std::uint32_t c,
+                        std::vector<std::uint32_t>& triangles) const {
+    if (Turn(a, b, c) < 0) std::swap(b, c);
+    triangles.insert(triangles.end(), {kept_[a], kept_[b], kept_[c]});
+}
+
+bool Triangulator::CoversOnce(std::span<const std::uint32_t> triangles) const {
+    const std::size_t n = planeX_.size();
+    double faceArea = 0;  // twice the polygon's area in its plane, by the shoelace formula
+    for (std::size_t i = 0, j = n - 1; i < n; j = i++) faceArea += planeX_[j] * planeY_[i] - planeX_[i] * planeY_[j];
+    double triangleArea = 0;  // twice the area of the triangles, each counted as positive
+    for (std::size_t t = 0; t < triangles.size(); t += 3) {
+        const std::uint32_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
+        triangleArea += std::fabs((planeX_[b] - planeX_[a]) * (planeY_[c] - planeY_[a]) -
+                                  (planeY_[b] - planeY_[a]) * (planeX_[c] - planeX_[a]));
+    }
+    return std::fabs(triangleArea - faceArea) <= kCoverageTolerance * triangleArea;
 }
 
 bool Triangulator::Triangulate(const std::vector<Position>& positions, std::span<const std::uint32_t> corners,
                                std::vector<std::uint32_t>& triangles) {
-    const auto n = static_cast<std::uint32_t>(corners.size());
+    const std::size_t n = corners.size();
     if (n == 3) {
         triangles.insert(triangles.end(), {0, 1, 2});
         return true;
     }
-    Project(positions, corners);
-    previous_.resize(n);
-    next_.resize(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        previous_[i] = i == 0 ? n - 1 : i - 1;
-        next_[i] = i == n - 1 ? 0 : i + 1;
+    const std::size_t start = triangles.size();
+    ProjectFace(positions, corners, planeX_, planeY_);
+    DropRepeatedCorners(triangles);
+    if (kept_.size() >= 3) {
+        Rotate();
+        if (Decompose() && TriangulatePieces(triangles) && triangles.size() - start == 3 * (n - 2) &&
+            CoversOnce(std::span(triangles).subspan(start))) {
+            return true;
+        }
     }
-    double faceArea = 0;  // twice the polygon's area in this plane, by the shoelace formula
-    for (std::uint32_t i = 0; i < n; ++i) faceArea += x_[i] * y_[next_[i]] - x_[next_[i]] * y_[i];
-    BuildGrid();
-    turn_.assign(n, 0);
-    stamp_.assign(n, 0);
-    spoils_.assign(n, 0);
-    spoilerCount_ = 0;
-    candidates_.clear();
-    blocked_.clear();
-    zeroTurns_.clear();
-    for (std::uint32_t i = 0; i < n; ++i) Classify(i);
-
-    double clippedArea = 0;  // twice the area of the triangles, each counted as positive
-    std::uint32_t corner = 0;
-    for (std::uint32_t remaining = n; remaining > 3; --remaining) {
-        const std::uint32_t b = NextEar(corner);
-        const std::uint32_t a = previous_[b], c = next_[b];
-        triangles.insert(triangles.end(), {a, b, c});
-        clippedArea += std::fabs(turn_[b]);
-        next_[a] = c;
-        previous_[c] = a;
-        ++stamp_[b];
-        if (spoils_[b]) --spoilerCount_;
-        spoils_[b] = 0;
-        Classify(a);
-        Classify(c);
-        corner = c;
-    }
-    const std::uint32_t a = previous_[corner], c = next_[corner];
-    triangles.insert(triangles.end(), {a, corner, c});
-    clippedArea += std::fabs(Turn(a, corner, c));
-    return std::fabs(clippedArea - faceArea) <= kCoverageTolerance * clippedArea;
+    triangles.resize(start);
+    return earClipper_.Triangulate(planeX_, planeY_, triangles);
 }
 
 }  // namespace tolm::zgxhost

@@ -1,20 +1,22 @@
 #pragma once
-// Splits a face, a polygon of any number of corners, into triangles by ear clipping in the
-// plane of its Newell normal. A simple polygon of n corners (concave, wound either way, with
-// collinear corners, or a hole joined to its outline by a two-way bridge) gives n - 2
-// triangles that cover it exactly once, each wound as the face is.
+// Splits a face, a polygon of any number of corners, into triangles in the plane of its Newell
+// normal. A simple polygon of n corners (concave, wound either way, with collinear corners, or a
+// hole joined to its outline by a two-way bridge) gives n - 2 triangles that cover it exactly
+// once, each wound as the face is.
 //
-// Clipping an ear changes whether a corner is an ear only for its two neighbours, so a corner is
-// tested again only when a neighbour goes; the smallest ears go first, which keeps triangles
-// local; and only corners that are not convex, found through a grid along the candidate
-// triangle, can spoil an ear. What is left to pay for is long thin ears, which a face's shape
-// can force (a comb's base): a face of 200,000 corners takes from 0.2 s to a few seconds
-// (bench/README.md), never the minutes of a walk around the ring for each ear.
+// A sweep across the face, corner by corner in order along one axis, adds the diagonals that cut
+// it into pieces monotone along that axis: each corner looks up only the edges that the sweep
+// line crosses, kept in a balanced tree. Each piece is then triangulated in one pass down its
+// two sides. The whole is O(n log n) whatever the shape. A face whose triangles turn out not to
+// cover it exactly once is not a simple polygon; it is clipped ear by ear instead, which gives
+// n - 2 triangles all the same.
 #include <cstdint>
+#include <memory_resource>
 #include <span>
 #include <vector>
 
 #include "tools/zgxhost/mesh/position.h"
+#include "tools/zgxhost/mesh/triangulate_ear_clipping.h"
 
 namespace tolm::zgxhost {
 
@@ -26,39 +28,48 @@ public:
                      std::vector<std::uint32_t>& triangles);
 
 private:
-    struct Candidate {
-        double size;  // the squared length of the diagonal that clipping the ear would add
-        std::uint32_t corner;
-        std::uint32_t stamp;  // the corner's stamp when it was classified; stale once it differs
-    };
+    enum class Kind : std::uint8_t { kStart, kEnd, kSplit, kMerge, kGoingDown, kGoingUp };
+    struct SweptEdge;
+    class EdgeOrder;
 
-    static bool LargerEar(const Candidate& first, const Candidate& second);
-    void Project(const std::vector<Position>& positions, std::span<const std::uint32_t> corners);
+    void Rotate();
+    void DropRepeatedCorners(std::vector<std::uint32_t>& triangles);
+    bool Before(std::uint32_t a, std::uint32_t b) const;
     double Turn(std::uint32_t a, std::uint32_t b, std::uint32_t c) const;
-    void Classify(std::uint32_t corner);
-    void BuildGrid();
-    void AddToGrid(std::uint32_t corner);
-    bool SamePoint(std::uint32_t a, std::uint32_t b) const;
-    bool Spoiled(std::uint32_t a, std::uint32_t b, std::uint32_t c);
-    std::uint32_t NextEar(std::uint32_t fallback);
+    bool Decompose();
+    std::uint32_t Connect(std::uint32_t node, std::uint32_t other);
+    bool TriangulatePieces(std::vector<std::uint32_t>& triangles);
+    void TriangulateMonotone(std::vector<std::uint32_t>& triangles);
+    void Emit(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::vector<std::uint32_t>& triangles) const;
+    bool CoversOnce(std::span<const std::uint32_t> triangles) const;
 
-    // The face in its plane, and the ring of corners not yet clipped; reused from face to face.
-    std::vector<double> x_, y_;
-    std::vector<std::uint32_t> previous_, next_;
-    std::vector<double> turn_;          // twice the signed area of (previous, corner, next)
-    std::vector<std::uint32_t> stamp_;  // counts each corner's classifications
-    std::vector<std::uint8_t> spoils_;  // not convex, so it may lie inside a candidate ear
-    std::uint32_t spoilerCount_ = 0;
+    // The face in its plane, as projected and turned so that the sweep runs along y, downwards.
+    std::vector<double> planeX_, planeY_, x_, y_;
+    // The corners that remain once repeats of the corner before them are dropped, by number.
+    std::vector<std::uint32_t> kept_;
 
-    std::vector<Candidate> candidates_;  // convex corners, a heap with the smallest ear on top
-    std::vector<Candidate> blocked_;     // convex corners found spoiled since their last change
-    std::vector<Candidate> zeroTurns_;   // corners in line with their neighbours
+    // The sweep: corners in sweep order, each corner's kind, and for each edge (named by the
+    // corner it leaves) whether the sweep line crosses it and the corner below which it may need
+    // a diagonal, its helper. Pieces are rings of nodes, each node a copy of a corner.
+    struct SweptCorner {
+        double x, y;
+        std::uint32_t corner;
+    };
+    std::vector<SweptCorner> order_;
+    std::vector<Kind> kind_;
+    std::vector<std::uint32_t> helper_;
+    std::vector<std::uint8_t> crossed_;
+    std::vector<std::uint32_t> nodeCorner_, nodeNext_, nodePrevious_;
+    std::vector<std::uint8_t> done_;
+    // The sweep's tree and its places in it, from memory kept from face to face: a mesh of many
+    // small faces allocates nothing after its first.
+    std::pmr::unsynchronized_pool_resource memory_;
 
-    // Corners that may spoil ears, by grid cell; entries that stopped spoiling leave lazily.
-    std::vector<std::uint32_t> cellFirst_, cellNext_;
-    std::vector<std::uint8_t> inGrid_;
-    double minX_ = 0, minY_ = 0, cellsPerUnit_ = 1;
-    std::uint32_t columns_ = 1, rows_ = 1;
+    // One piece at a time: its nodes in ring order, then its corners in sweep order with their side.
+    std::vector<std::uint32_t> ring_, sorted_, stack_;
+    std::vector<std::uint8_t> onRight_;
+
+    EarClipper earClipper_;
 };
 
 }  // namespace tolm::zgxhost
