@@ -17,6 +17,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import polygons  # noqa: E402
+import report_schema  # noqa: E402
 
 COMMAND = sys.argv[1:]
 WINDOWS = any(part.endswith(".exe") for part in COMMAND)
@@ -54,6 +55,9 @@ def run(case):
         failures.append(f"unexpected stderr: {err.strip()}")
     if case.warning is not None and not re.search(case.warning, err):
         failures.append(f"stderr {err.strip()!r} does not match {case.warning!r}")
+    problems = report_schema.problems(out)
+    if problems:
+        return failures + problems
     report = json.loads(out)
     unheld = [f"{check['id']}: {check['result']}" for check in report["checks"] if check["result"] != "held"]
     if unheld:
