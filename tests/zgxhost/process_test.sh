@@ -121,6 +121,12 @@ if expect_status "wrong count" 1; then
          ([.checks[] | select(.id == "block-filled" or .id == "block-vertices") | .result] == ["not run", "not run"])' \
     <<<"$out" >/dev/null && ok "wrong count: exit 1, the count failed, no buffer filled by it" ||
     fail "wrong count: checks $(jq -c '[.checks[] | [.id, .result, .detail]]' <<<"$out")"
+  # Its release calls nothing: the failed checks say what they expected and what they got.
+  jq -e '[.checks[] | select(.id == "release-host-calls" or .id == "release-heap") | .detail] as [$calls, $heap] |
+         ($calls | test("^expected 3 calls, got 0; call 1: expected COM_SPO_RemoveItem\\(0x[0-9a-f]{8}, 0x[0-9a-f]{8}\\), got no call$")) and
+         ($heap | test("^expected 0 blocks left on the process heap, got [1-9][0-9]*$"))' <<<"$out" >/dev/null &&
+    ok "wrong count: the release's failed checks give expected against got" ||
+    fail "wrong count: the release's details $(jq -c '[.checks[] | select(.id | startswith("release")) | .detail]' <<<"$out")"
 fi
 
 echo "== modules that crash the session: exit 3, the place as module+offset, the step"
