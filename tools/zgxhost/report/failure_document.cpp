@@ -12,14 +12,6 @@ Report OrNull(const std::optional<T>& value) {
     return value ? Report(*value) : Report();
 }
 
-const char* FaultOf(int status) {
-    switch (status) {
-        case kBadInput: return "input";
-        case kModuleCrashed: return "module";
-        default: return "zgxhost";
-    }
-}
-
 // "library+0x1234" at the end of a crash's description; null for an address in no library.
 Report PlaceOf(const std::optional<std::string>& crash) {
     if (!crash) return {};

@@ -46,15 +46,22 @@ std::string Number(double value) {
     return text;
 }
 
+// A camera value in a note, as the report gives it: the shortest decimal of the float.
+std::string FloatText(float value) {
+    if (std::isnan(value)) return "nan";
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
 Frame FrameFor(float aspect, std::vector<std::string>& notes) {
     double ratio = aspect;
     if (!(ratio > 0) || !std::isfinite(ratio)) {
-        notes.push_back("the camera's aspect " + Number(aspect) +
+        notes.push_back("the camera's aspect " + FloatText(aspect) +
                         " is not a positive finite number: the frame is square");
         ratio = 1;
     } else if (ratio > kWidestAspect || ratio < 1 / kWidestAspect) {
         ratio = std::clamp(ratio, 1 / kWidestAspect, kWidestAspect);
-        notes.push_back("the camera's aspect " + Number(aspect) + " is drawn as " + Number(ratio));
+        notes.push_back("the camera's aspect " + FloatText(aspect) + " is drawn as " + Number(ratio));
     }
     if (ratio >= 1) return {kLongSide, std::round(kLongSide / ratio)};
     return {std::round(kLongSide * ratio), kLongSide};

@@ -234,7 +234,9 @@ std::vector<std::string> Caption(const Mesh& mesh, const CameraDesc& camera, con
         if (!failed.empty()) verdict += ", " + std::to_string(counts["failed"].get<int>()) + " failed (" + failed + ")";
         if (counts["notRun"] != 0) verdict += ", " + std::to_string(counts["notRun"].get<int>()) + " not run";
     }
-    return {"mesh " + mesh.name + ": " + std::to_string(mesh.Counts().Triangles()) + " triangles from its faces",
+    const std::uint64_t triangles = mesh.Counts().Triangles();
+    return {"mesh " + mesh.name + ": " + std::to_string(triangles) + (triangles == 1 ? " triangle" : " triangles") +
+                " from its faces",
             "camera at " + ShownVector(camera.position) + " looking along " + ShownVector(camera.direction) +
                 ", field of view " + NumberText(Number(camera.fieldOfView)) + ", aspect " +
                 NumberText(Number(camera.aspect)),
