@@ -13,6 +13,8 @@ packages=(
   libcli11-dev libtinyobjloader-dev nlohmann-json3-dev assimp-testmodels jq
   # zgxhost's picture test renders the SVG and reads the pixels back
   librsvg2-bin python3-png
+  # the tests check every JSON document zgxhost writes against its schema
+  python3-jsonschema
   # the end-to-end mesh tests and their polygon generator
   python3
   # valgrind needs the i386 C library's symbols; libFuzzer comes with clang

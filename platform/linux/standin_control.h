@@ -21,8 +21,11 @@ void StandInFailAllocation(long allocationIndex);
 // test can see what is given back in which order; null stops the calls.
 void StandInObserveHeapFrees(void (*observer)(void* block));
 
-// Everything written with OutputDebugStringA since load or the last clear.
+// What was written with OutputDebugStringA since load or the last clear: the most recent
+// whole lines within 1 MiB, after a first line "(N earlier lines of debugger output dropped)"
+// when older ones had to go.
 const char* StandInDebugOutput();
+long StandInDroppedDebugLines();
 void StandInClearDebugOutput();
 
 // Forgets counts, injections, the free observer and debugger output; live blocks stay counted.

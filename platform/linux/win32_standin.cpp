@@ -1,5 +1,6 @@
 #include "platform/linux/win32_standin.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -14,13 +15,34 @@ long foreignHeapCalls;
 long allocationCount;
 long failingAllocation = -1;
 void (*freeObserver)(void* block);
+// The debugger's window keeps the most recent text only: a traced soak of millions of calls
+// would otherwise hold every line. Trimmed at twice the budget, so appending stays cheap.
+constexpr std::size_t kDebugOutputBudget = std::size_t{1} << 20;
 std::string debugOutput;
+long droppedDebugLines;
+std::string shownDebugOutput;
 thread_local DWORD lastError;
+// What OutputDebugStringA leaves in the last error with no debugger attached, as on Wine.
+constexpr DWORD kErrorFileNotFound = 2;
 
 HANDLE TheProcessHeap() { return &processHeapTag; }
 
 void CheckHeap(HANDLE heap) {
     if (heap != TheProcessHeap()) ++foreignHeapCalls;
+}
+
+// Drops whole lines from the front until at most the budget is left.
+void TrimDebugOutput() {
+    if (debugOutput.size() <= kDebugOutputBudget) return;
+    std::size_t cut = debugOutput.find('\n', debugOutput.size() - kDebugOutputBudget - 1);
+    cut = cut == std::string::npos ? debugOutput.size() - kDebugOutputBudget : cut + 1;
+    droppedDebugLines += std::count(debugOutput.begin(), debugOutput.begin() + static_cast<std::ptrdiff_t>(cut), '\n');
+    debugOutput.erase(0, cut);
+}
+
+void ClearDebugOutput() {
+    debugOutput.clear();
+    droppedDebugLines = 0;
 }
 
 }  // namespace
@@ -55,6 +77,8 @@ BOOL HeapFree(HANDLE heap, DWORD, LPVOID block) {
 
 void OutputDebugStringA(LPCSTR text) {
     if (text != nullptr) debugOutput += text;
+    if (debugOutput.size() > 2 * kDebugOutputBudget) TrimDebugOutput();
+    lastError = kErrorFileNotFound;
 }
 
 DWORD GetLastError() { return lastError; }
@@ -67,14 +91,24 @@ void StandInFailAllocation(long allocationIndex) {
     failingAllocation = allocationIndex < 0 ? -1 : allocationCount + allocationIndex;
 }
 void StandInObserveHeapFrees(void (*observer)(void* block)) { freeObserver = observer; }
-const char* StandInDebugOutput() { return debugOutput.c_str(); }
-void StandInClearDebugOutput() { debugOutput.clear(); }
+const char* StandInDebugOutput() {
+    TrimDebugOutput();
+    if (droppedDebugLines == 0) return debugOutput.c_str();
+    shownDebugOutput =
+        "(" + std::to_string(droppedDebugLines) + " earlier lines of debugger output dropped)\n" + debugOutput;
+    return shownDebugOutput.c_str();
+}
+long StandInDroppedDebugLines() {
+    TrimDebugOutput();
+    return droppedDebugLines;
+}
+void StandInClearDebugOutput() { ClearDebugOutput(); }
 void StandInResetCounters() {
     foreignHeapCalls = 0;
     allocationCount = 0;
     failingAllocation = -1;
     freeObserver = nullptr;
-    debugOutput.clear();
+    ClearDebugOutput();
 }
 
 }  // extern "C"

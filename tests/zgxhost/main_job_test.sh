@@ -12,6 +12,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 spider=/usr/share/assimp/models/OBJ/spider.obj
 if ! report=$(tools/main-job.sh --json 2>/dev/null | tr -d '\r' | jq -c .); then
   fail "tools/main-job.sh --json | jq . did not read one JSON document"
+elif ! problems=$(/usr/bin/python3 tests/zgxhost/report_schema.py <<<"$report"); then
+  fail "the main job's report against the schema: $problems"
 else
   name=$(jq -r '.mesh.name' <<<"$report")
   [ "$name" = "$spider" ] || fail "--json alone ran on '$name', not the spider model"

@@ -17,6 +17,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import polygons  # noqa: E402
+import report_schema  # noqa: E402
 
 COMMAND = sys.argv[1:]
 WINDOWS = any(part.endswith(".exe") for part in COMMAND)
@@ -54,6 +55,9 @@ def run(case):
         failures.append(f"unexpected stderr: {err.strip()}")
     if case.warning is not None and not re.search(case.warning, err):
         failures.append(f"stderr {err.strip()!r} does not match {case.warning!r}")
+    problems = report_schema.problems(out)
+    if problems:
+        return failures + problems
     report = json.loads(out)
     unheld = [f"{check['id']}: {check['result']}" for check in report["checks"] if check["result"] != "held"]
     if unheld:
@@ -97,6 +101,29 @@ def main():
     good("tiny_coordinate_is_zero", "v 1e-50 0 0\nv 4 0 0\nv 0 3 0\nf 1 2 3\n", 1, 6.0)
     good("self_crossing_face_warned", "v 0 0 0\nv 6 0 0\nv 6 6 0\nv 3 -2 0\nv 0 6 0\nf 1 2 3 4 5\n", 3,
          warning=r"warning: mesh file '.*', line 6: the face of 5 corners is not a simple polygon")
+
+    # Coordinates past what a float squares: the default camera is still finite and frames the mesh,
+    # and every corner lands on a number. A box at the edge of the float range cannot be framed
+    # by a camera of floats: its corners may fall outside the view, but still on numbers.
+    def framed(in_view):
+        def check(report, out):
+            camera = report["view"]["camera"]
+            numbers = [camera[key] for key in ("fieldOfView", "nearPlane", "farPlane", "aspect")]
+            numbers += [value for key in ("position", "direction", "up") for value in camera[key]]
+            failures = [] if all(isinstance(n, (int, float)) for n in numbers) else [f"camera {camera}"]
+            corners = report["view"]["corners"]
+            if not all(isinstance(n, (int, float)) for corner in corners for n in corner["ndc"]):
+                failures.append(f"corners not on numbers: {[corner['ndc'] for corner in corners]}")
+            if in_view and not all(corner["inView"] for corner in corners):
+                failures.append(f"corners outside the view: {[corner['ndc'] for corner in corners]}")
+            return failures
+        return check
+    for name, low, high, in_view in (("coordinates_1e20", "1e20", "3e20", True),
+                                     ("coordinates_1e30", "-1e30", "2e30", True),
+                                     ("offset_1e25_small_extent", "1e25", "1.0001e25", True),
+                                     ("extent_of_the_float_range", "-3.4e38", "3.4e38", False)):
+        good(name, f"v {low} {low} {low}\nv {high} {low} {low}\nv {low} {high} {high}\nf 1 2 3\n", 1,
+             check=framed(in_view))
 
     # Materials are never read: a missing, endless, blocking or huge material file changes nothing.
     fifo = os.path.join(work, "pipe.mtl")

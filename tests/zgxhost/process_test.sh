@@ -19,11 +19,15 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 ok() { echo "ok: $*"; }
 
 # Runs zgxhost; leaves its standard output in $out, its error stream in $err, the status in $status.
+# With --json, whatever the exit, the output must be one document valid under the schema.
 zgx() {
   "${command[@]}" "$@" >"$work/out" 2>"$work/err"
   status=$?
   out=$(tr -d '\r' <"$work/out")
   err=$(tr -d '\r' <"$work/err")
+  if [[ " $* " == *" --json "* ]] && ! problems=$(/usr/bin/python3 "$schema_check" <"$work/out"); then
+    fail "$*: the JSON output (exit $status): $problems"
+  fi
 }
 
 expect_status() {
@@ -46,6 +50,7 @@ expect_error_line() {
   fi
 }
 
+schema_check=$SOURCE_DIR/tests/zgxhost/report_schema.py
 version=$(sed -nE 's/^project\(tolm VERSION ([0-9.]+).*/\1/p' "$SOURCE_DIR/CMakeLists.txt")
 
 echo "== cameras whose view-projection is not finite, in JSON and text"
@@ -116,6 +121,12 @@ if expect_status "wrong count" 1; then
          ([.checks[] | select(.id == "block-filled" or .id == "block-vertices") | .result] == ["not run", "not run"])' \
     <<<"$out" >/dev/null && ok "wrong count: exit 1, the count failed, no buffer filled by it" ||
     fail "wrong count: checks $(jq -c '[.checks[] | [.id, .result, .detail]]' <<<"$out")"
+  # Its release calls nothing: the failed checks say what they expected and what they got.
+  jq -e '[.checks[] | select(.id == "release-host-calls" or .id == "release-heap") | .detail] as [$calls, $heap] |
+         ($calls | test("^expected 3 calls, got 0; call 1: expected COM_SPO_RemoveItem\\(0x[0-9a-f]{8}, 0x[0-9a-f]{8}\\), got no call$")) and
+         ($heap | test("^expected 0 blocks left on the process heap, got [1-9][0-9]*$"))' <<<"$out" >/dev/null &&
+    ok "wrong count: the release's failed checks give expected against got" ||
+    fail "wrong count: the release's details $(jq -c '[.checks[] | select(.id | startswith("release")) | .detail]' <<<"$out")"
 fi
 
 echo "== modules that crash the session: exit 3, the place as module+offset, the step"
@@ -141,12 +152,25 @@ for case in "${crashes[@]}"; do
   if [ "$offset" -lt "$function" ] || [ "$offset" -ge $((function + 32)) ]; then
     fail "$name: offset $(printf 0x%x "$offset") is not in CrashingStore at $(printf 0x%x "$function")"
   fi
+  message=$err
+  zgx --json --module "$module"
+  expect_status "$name --json" 3 &&
+    jq -e --arg name "$name" --arg message "${message#zgxhost: error: }" --arg path "$module" --arg offset "$(sed -nE 's/.*\+(0x[0-9a-f]{8})$/\1/p' <<<"$message")" '
+      .failure == {status: 3, fault: "module", message: $message, step: .failure.step, "module": $path,
+                   place: {library: $name, offset: $offset}} and (.failure.step | IN("create", "startup"))' \
+      <<<"$out" >/dev/null && ok "$name --json: one failure document with the step and the place" ||
+    fail "$name --json: $out"
 done
 
 echo "== zgxhost itself cannot go on: exit 4, naming why"
 for step in mesh block; do
   zgx --test-out-of-memory-in "$step"
   expect_status "out of memory in $step" 4 && expect_error_line "out of memory in $step" "ran out of memory while"
+  zgx --json --test-out-of-memory-in "$step"
+  expect_status "out of memory in $step --json" 4 &&
+    { jq -e --arg step "$step" '.failure | .status == 4 and .fault == "zgxhost" and .step == $step and
+        (.message | contains("ran out of memory while"))' <<<"$out" >/dev/null ||
+      fail "out of memory in $step --json: $out"; }
 done
 # The picture is drawn in the session process too, after the module's checks.
 zgx --svg "$work/short-of-memory.svg" --test-out-of-memory-in picture
@@ -180,6 +204,41 @@ echo "== --version"
 zgx --version
 expect_status "--version" 0 && { grep -qx "zgxhost of tolm $version" <<<"$out" &&
   ok "--version: $(head -n 1 <<<"$out")" || fail "--version printed: $out"; }
+zgx --version --json --module "$MODULE"
+expect_status "--version --json" 0 &&
+  { jq -e --arg version "$version" --arg path "$MODULE" '.tool.version == $version and .module.path == $path' \
+      <<<"$out" >/dev/null && ok "--version --json" || fail "--version --json printed: $out"; }
+
+echo "== bad input with --json: one failure document, also when the command line does not parse"
+# arguments | the step, as jq gives it
+bad_inputs=(
+  "--mesh $work/missing.obj|\"mesh\""
+  "--module $work/missing.so|\"load\""
+  "--camera 1 2|null"
+  "--no-such-option|null"
+)
+for case in "${bad_inputs[@]}"; do
+  arguments=${case%%|*}
+  # shellcheck disable=SC2086
+  zgx --json $arguments
+  expect_status "--json $arguments" 2 &&
+    { jq -e --arg err "${err#zgxhost: error: }" --argjson step "${case#*|}" \
+        '.failure | .status == 2 and .fault == "input" and .message == $err and .step == $step and .place == null' \
+        <<<"$out" >/dev/null && ok "--json $arguments: the error line's message, step ${case#*|}" ||
+      fail "--json $arguments: $out (stderr: $err)"; }
+done
+
+echo "== numbers exact: the camera's floats as given, the same digits in JSON and text"
+camera_values=(0 0 -5 1.2 0.5 50 1.5 0 0 1 0 1 0)
+zgx --json --camera "${camera_values[@]}"
+json_matrix=$(jq -r '[.view.viewProjection[][]] | join(" ")' <<<"$out")
+grep -qF '"fieldOfView": 1.2,' <<<"$out" && grep -qF '"aspect": 1.5,' <<<"$out" ||
+  fail "the camera's 1.2 and 1.5 are not given as typed: $(jq -c .view.camera <<<"$out")"
+zgx --camera "${camera_values[@]}"
+text_matrix=$(sed -n '/^view-projection/,/^bounding-box/p' <<<"$out" | sed '1d;$d' | xargs)
+grep -q 'field of view 1.2, near 0.5, far 50, aspect 1.5$' <<<"$out" &&
+  [ "$text_matrix" = "$json_matrix" ] && ok "the matrix reads $text_matrix in both" ||
+  fail "the text and JSON numbers differ: text '$text_matrix', JSON '$json_matrix'"
 
 echo "== the text report: aligned columns, no trailing spaces, singular counts"
 printf 'o one\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n' >"$work/one.obj"

@@ -25,7 +25,17 @@ check_report() {
     fail "$name: the unload line did not reach the debugger output"
 }
 
-run() { "$@" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+schema_check=$(dirname "$0")/report_schema.py
+
+# Runs zgxhost and prints its report, which must be valid under the schema.
+run() {
+  local report status
+  report=$("$@" | tr -d '\r')
+  status=${PIPESTATUS[0]}
+  problems=$(/usr/bin/python3 "$schema_check" <<<"$report") || fail "${*:2}: the report: $problems"
+  printf '%s\n' "$report"
+  return "$status"
+}
 
 echo "built-in cube"
 report=$(run "$@" --json) || fail "built-in cube: exit status $?"

@@ -103,6 +103,8 @@ class Picture:
         frame = root.find("svg:rect[@class='frame']", ns)
         self.width, self.height = float(frame.get("width")), float(frame.get("height"))
         self.notes = [text.text for text in root.iter("{http://www.w3.org/2000/svg}text")]
+        caption = root.find("svg:g[@class='caption']", ns)
+        self.caption = [] if caption is None else [text.text for text in caption.iter("{http://www.w3.org/2000/svg}text")]
         png_path = svg_path[:-4] + ".png"
         subprocess.run(["rsvg-convert", "-o", png_path, svg_path], check=True)
         _, _, rows, _ = png.Reader(filename=png_path).asRGBA8()
@@ -168,6 +170,11 @@ def upper_left():
         if not picture.filled_at(camera, centroid(mesh[0], face)):
             fail(case, f"triangle {face} is not drawn where the camera puts it")
     has_note(case, picture, "handed back 2 triangles")
+    # The caption, under the frame, says what the picture is of: the mesh, the camera as given, the verdict.
+    expected = [f"mesh {os.path.join(WORK, 'a_quad_in_the_upper_left.obj')}: 2 triangles from its faces",
+                "camera at (1, -1, -3) looking along (0.1, 0.05, 1), field of view 1.2, aspect 1.6",
+                "verdict: every check held"]
+    if picture.caption != expected: fail(case, f"the caption reads {picture.caption}, expected {expected}")
 
 
 def closed_cube():

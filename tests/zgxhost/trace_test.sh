@@ -16,6 +16,7 @@ run() { "$@" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
 echo "a session against the tracing build, traced to $trace"
 rm -f "$trace"
 report=$(run "$@" --json --module "$module" --trace "$trace") || fail "exit status $? against $module"
+problems=$(/usr/bin/python3 "$(dirname "$0")/report_schema.py" <<<"$report") || fail "the report against the schema: $problems"
 output=$(jq -r '.debuggerOutput | join("")' <<<"$report")
 grep -q '^Tolm.dll: #1 ZGX_CreateDriver() returns 0x[0-9a-f]\{8\}$' <<<"$output" ||
   fail "the first call is not the driver's creation: $(head -1 <<<"$output")"

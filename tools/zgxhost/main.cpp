@@ -14,6 +14,7 @@
 #include "tools/module_loader/module_loader.h"
 #include "tools/zgxhost/child/session_process.h"
 #include "tools/zgxhost/failure/failure.h"
+#include "tools/zgxhost/report/failure_document.h"
 #include "tools/zgxhost/report/report.h"
 #include "tools/zgxhost/report/svg_picture.h"
 #include "tools/zgxhost/session/camera_view.h"
@@ -32,12 +33,21 @@ constexpr const char* kFooter =
     "  3  the module crashed the session: the exception or signal, its place as module+offset,\n"
     "     and the step it was in\n"
     "  4  zgxhost itself could not go on (out of memory, cannot write), naming why\n"
+    "With --json every exit writes one JSON document: the report, or the failure with its status.\n"
     "In the JSON report a number that is not finite is one of the strings \"nan\", \"inf\", \"-inf\".";
 
-int PrintVersion(const std::string& modulePath) {
+void PrintDocument(const Report& document) {
+    std::printf("%s\n", document.dump(2, ' ', false, Report::error_handler_t::replace).c_str());
+}
+
+int PrintVersion(const std::string& modulePath, bool json) {
+    const std::optional<std::string> version = tolm::tools::FileVersionOf(modulePath);
+    if (json) {
+        PrintDocument(VersionDocument(modulePath, version));
+        return kChecksHeld;
+    }
     // zgxhost has no version of its own: it is released with tolm and carries tolm's.
     std::printf("zgxhost of tolm %s\n", TOLM_VERSION);
-    const std::optional<std::string> version = tolm::tools::FileVersionOf(modulePath);
     if (version) {
         std::printf("module %s: file version %s\n", modulePath.c_str(), version->c_str());
     } else {
@@ -63,6 +73,23 @@ std::string DebuggerOutputOf(const Report& report) {
         for (const auto& text : report["debuggerOutput"]) output += text.get<std::string>();
     }
     return output;
+}
+
+// Every run that ends without a report ends here: the line on the error stream, and with
+// --json the failure as one document, so that a script always has one to read.
+int Failed(const FailureFacts& facts, bool json) {
+    std::fprintf(stderr, "zgxhost: error: %s\n", facts.message.c_str());
+    if (json) PrintDocument(FailureDocument(facts));
+    return json ? Flushed(facts.status) : facts.status;
+}
+
+// Whether --json was asked for, read from the arguments themselves when they did not parse.
+bool AsksForJson(const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments) {
+        if (argument == "--") return false;
+        if (argument == "--json") return true;
+    }
+    return false;
 }
 
 // Made before the session, so that a path that cannot be written stops it at once.
@@ -117,38 +144,56 @@ int main(int argc, char** argv) {
     app.add_option("--session-file", sessionFile)->group("");
     // A test hook: zgxhost runs out of memory as the named step starts.
     app.add_option("--test-out-of-memory-in", outOfMemoryIn)->group("");
+    std::vector<std::string> arguments;
     try {
-        const std::vector<std::string> arguments = ProgramArguments(argc, argv);
+        arguments = ProgramArguments(argc, argv);
         std::vector<const char*> pointers;
         for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
         app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::CallForHelp& help) {
         return app.exit(help);
     } catch (const CLI::ParseError& error) {
-        std::fprintf(stderr, "zgxhost: error: %s (see zgxhost --help)\n", error.what());
-        return kBadInput;
+        return Failed({kBadInput, std::string(error.what()) + " (see zgxhost --help)", {}, {}, {}},
+                      AsksForJson(arguments));
     }
-    if (version) return Flushed(PrintVersion(options.modulePath));
+    if (version) return Flushed(PrintVersion(options.modulePath, json));
     if (!meshPath.empty()) options.meshPath = meshPath;
     if (!cameraValues.empty()) options.camera = cameraValues;
     if (!svgPath.empty()) options.svgPath = svgPath;
     if (!outOfMemoryIn.empty()) {
         options.outOfMemoryIn = StepWithId(outOfMemoryIn);
         if (!options.outOfMemoryIn) {
-            std::fprintf(stderr, "zgxhost: error: --test-out-of-memory-in: no step '%s'\n", outOfMemoryIn.c_str());
-            return kBadInput;
+            return Failed({kBadInput, "--test-out-of-memory-in: no step '" + outOfMemoryIn + "'", {}, {}, {}}, json);
         }
     }
+    // The session process writes no document of its own: its parent does.
+    const bool document = json && sessionFile.empty();
+    const std::optional<std::string> module = options.modulePath;
     try {
         if (!sessionFile.empty()) return RunSessionFile(sessionFile);
         if (!traceFile.empty()) CreateTraceFile(traceFile);
         const SessionResult result = RunSessionProcess(options);
-        if (result.report) {
-            PrintReport(*result.report, json ? ReportStyle::Json : quiet ? ReportStyle::Quiet : ReportStyle::Text);
+        if (!result.report) {
+            if (result.message.empty()) {
+                // The child had nowhere to leave its outcome and said why itself.
+                if (document) {
+                    PrintDocument(FailureDocument({result.status,
+                                                   "the session process could not leave its outcome; "
+                                                   "the error stream says why",
+                                                   {},
+                                                   module,
+                                                   {}}));
+                }
+                return document ? Flushed(result.status) : result.status;
+            }
+            const std::optional<std::string> step =
+                result.step ? std::optional<std::string>(IdOf(*result.step)) : std::nullopt;
+            return Failed({result.status, result.message, step, module, result.crash}, document);
         }
+        PrintReport(*result.report, json ? ReportStyle::Json : quiet ? ReportStyle::Quiet : ReportStyle::Text);
         // A report can come with a failure of zgxhost's own too: the picture it could not write.
         if (!result.message.empty()) std::fprintf(stderr, "zgxhost: error: %s\n", result.message.c_str());
-        if (result.report && !traceFile.empty()) {
+        if (!traceFile.empty()) {
             const std::string failure = WriteOutputFile(traceFile, DebuggerOutputOf(*result.report));
             if (!failure.empty()) {
                 std::fprintf(stderr, "zgxhost: error: cannot write the trace file '%s': %s\n", traceFile.c_str(),
@@ -156,15 +201,13 @@ int main(int argc, char** argv) {
                 return kToolFailed;
             }
         }
-        return result.report ? Flushed(result.status) : result.status;
+        return Flushed(result.status);
     } catch (const InputError& error) {
-        std::fprintf(stderr, "zgxhost: error: %s\n", error.what());
-        return kBadInput;
+        return Failed({kBadInput, error.what(), {}, module, {}}, document);
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "zgxhost: error: zgxhost ran out of memory; a 32-bit process has at most 4 GB\n");
-        return kToolFailed;
+        return Failed({kToolFailed, "zgxhost ran out of memory; a 32-bit process has at most 4 GB", {}, module, {}},
+                      document);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "zgxhost: error: %s\n", error.what());
-        return kToolFailed;
+        return Failed({kToolFailed, error.what(), {}, module, {}}, document);
     }
 }

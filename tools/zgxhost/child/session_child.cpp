@@ -40,9 +40,12 @@ std::string ExitCodeText(int code) {
     return text;
 }
 
-int LeaveError(const std::string& outcomePath, int status, const std::string& message) {
+int LeaveError(const std::string& outcomePath, int status, const std::string& message,
+               const std::optional<Step>& step) {
     try {
-        WriteDocument(outcomePath, {{"error", {{"status", status}, {"message", message}}}});
+        WriteDocument(
+            outcomePath,
+            {{"error", {{"status", status}, {"message", message}, {"step", step ? Report(IdOf(*step)) : Report()}}}});
     } catch (const ToolError& error) {
         // Nothing to leave the outcome in: this process says it, and the parent stays quiet.
         std::fprintf(stderr, "zgxhost: error: %s\nzgxhost: error: %s\n", message.c_str(), error.what());
@@ -110,41 +113,53 @@ int RunSessionChild(const SessionOptions& options, const std::string& outcomePat
         WriteDocument(outcomePath, {{"report", report}});
         return StatusOf(report);
     } catch (const InputError& error) {
-        return LeaveError(outcomePath, kBadInput, error.what());
+        return LeaveError(outcomePath, kBadInput, error.what(), childSteps.current);
     } catch (const ToolError& error) {
-        return LeaveError(outcomePath, kToolFailed, error.what());
+        return LeaveError(outcomePath, kToolFailed, error.what(), childSteps.current);
     } catch (const std::bad_alloc&) {
         // Unwinding gave back what the session held, so there is room to say it.
         return LeaveError(outcomePath, kToolFailed,
                           "zgxhost ran out of memory while " + Doing(childSteps.current) +
-                              "; a 32-bit process has at most 4 GB: try a smaller mesh");
+                              "; a 32-bit process has at most 4 GB: try a smaller mesh",
+                          childSteps.current);
     } catch (const std::exception& error) {
         return LeaveError(outcomePath, kToolFailed,
-                          "zgxhost could not go on while " + Doing(childSteps.current) + ": " + error.what());
+                          "zgxhost could not go on while " + Doing(childSteps.current) + ": " + error.what(),
+                          childSteps.current);
     }
 }
 
 SessionResult ResultOf(const SessionEnd& end, const std::string& outcomePath) {
-    if (end.crash)
-        return {kModuleCrashed, {}, "the module crashed the session while " + Doing(end.lastStep) + ": " + *end.crash};
+    if (end.crash) {
+        return {kModuleCrashed,
+                {},
+                "the module crashed the session while " + Doing(end.lastStep) + ": " + *end.crash,
+                end.lastStep,
+                end.crash};
+    }
     if (!end.abnormal) {
         const std::optional<Report> outcome = ReadDocument(outcomePath);
         if (outcome && outcome->contains("report")) {
             const Report& report = (*outcome)["report"];
-            return {StatusOf(report), report, PictureError(report).value_or("")};
+            return {StatusOf(report), report, PictureError(report).value_or(""), {}, {}};
         }
         if (outcome && outcome->contains("error")) {
             const Report& error = (*outcome)["error"];
-            return {error.at("status").get<int>(), {}, error.at("message").get<std::string>()};
+            const std::optional<Step> step = error.contains("step") && error["step"].is_string()
+                                                 ? StepWithId(error["step"].get<std::string>())
+                                                 : std::nullopt;
+            return {error.at("status").get<int>(), {}, error.at("message").get<std::string>(), step, {}};
         }
         // The child had nowhere to leave its outcome and said why itself.
-        if (end.exitStatus == kToolFailed) return {kToolFailed, {}, {}};
+        if (end.exitStatus == kToolFailed) return {kToolFailed, {}, {}, end.lastStep, {}};
     }
     const std::string how = end.abnormal ? *end.abnormal : "exit code " + ExitCodeText(end.exitStatus);
     return {kModuleCrashed,
             {},
             "the session process ended (" + how + ") while " + Doing(end.lastStep) +
-                ", before it could report: the module ended it"};
+                ", before it could report: the module ended it",
+            end.lastStep,
+            {}};
 }
 
 }  // namespace tolm::zgxhost

@@ -37,9 +37,11 @@ struct SessionEnd {
 };
 
 struct SessionResult {
-    int status = 0;                // an ExitStatus
-    std::optional<Report> report;  // with status 0 or 1, or 4 when only the picture failed
-    std::string message;           // one line naming why a run was not a success; empty when already said
+    int status = 0;                    // an ExitStatus
+    std::optional<Report> report;      // with status 0 or 1, or 4 when only the picture failed
+    std::string message;               // one line naming why a run was not a success; empty when already said
+    std::optional<Step> step;          // the step that a run without a report stopped in, where known
+    std::optional<std::string> crash;  // the module's crash, ending with its place as library+offset
 };
 
 SessionResult ResultOf(const SessionEnd& end, const std::string& outcomePath);

@@ -13,6 +13,15 @@ enum ExitStatus : int {
     kToolFailed = 4,     // zgxhost itself could not go on: out of memory, cannot write
 };
 
+// Whose fault a run that ended with `status` (2, 3 or 4) was, as the JSON failure names it.
+constexpr const char* FaultOf(int status) {
+    switch (status) {
+        case kBadInput: return "input";
+        case kModuleCrashed: return "module";
+        default: return "zgxhost";
+    }
+}
+
 // Bad input from the person running the tool: reported in one line naming the input, exit
 // status kBadInput.
 class InputError : public std::runtime_error {

@@ -70,13 +70,13 @@ void PrintMesh(const Report& report) {
                       Count(mesh["corners"].get<std::uint64_t>(), "corner") + ", vertex stride " +
                       std::to_string(mesh["stride"].get<unsigned>()));
     Field("", "the faces give " + Count(mesh["triangles"].get<std::uint64_t>(), "triangle") + " and cover an area of " +
-                  NumberText(mesh["area"], 9));
+                  NumberText(mesh["area"]));
     if (!report.contains("block")) return;
     const Report& block = report["block"];
     if (block.contains("bytesCopied")) {
         std::string readBack = Count(block["triangles"].get<std::uint64_t>(), "triangle") + " read back, " +
                                Count(block["bytesCopied"].get<std::uint64_t>(), "byte");
-        if (!block["area"].is_null()) readBack += ", covering an area of " + NumberText(block["area"], 9);
+        if (!block["area"].is_null()) readBack += ", covering an area of " + NumberText(block["area"]);
         Field("block data", readBack);
     } else {
         Field("block data", Count(block["triangles"].get<std::uint64_t>(), "triangle") + " announced; not read back");

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "tools/zgxhost/system/output_file.h"
 
@@ -45,15 +46,22 @@ std::string Number(double value) {
     return text;
 }
 
+// A camera value in a note, as the report gives it: the shortest decimal of the float.
+std::string FloatText(float value) {
+    if (std::isnan(value)) return "nan";
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
 Frame FrameFor(float aspect, std::vector<std::string>& notes) {
     double ratio = aspect;
     if (!(ratio > 0) || !std::isfinite(ratio)) {
-        notes.push_back("the camera's aspect " + Number(aspect) +
+        notes.push_back("the camera's aspect " + FloatText(aspect) +
                         " is not a positive finite number: the frame is square");
         ratio = 1;
     } else if (ratio > kWidestAspect || ratio < 1 / kWidestAspect) {
         ratio = std::clamp(ratio, 1 / kWidestAspect, kWidestAspect);
-        notes.push_back("the camera's aspect " + Number(aspect) + " is drawn as " + Number(ratio));
+        notes.push_back("the camera's aspect " + FloatText(aspect) + " is drawn as " + Number(ratio));
     }
     if (ratio >= 1) return {kLongSide, std::round(kLongSide / ratio)};
     return {std::round(kLongSide * ratio), kLongSide};
@@ -159,9 +167,23 @@ std::string EscapedText(const std::string& text) {
     return escaped;
 }
 
-std::string Svg(const Frame& frame, const std::string& path, const std::vector<std::string>& notes) {
+// Lines of text under the frame, from line `first` on, so that none covers the drawing.
+std::string TextLines(const char* group, const char* weight, const std::vector<std::string>& lines, std::size_t first,
+                      const Frame& frame) {
+    std::string svg = std::string("<g class=\"") + group +
+                      "\" font-family=\"monospace\" font-size=\"13\" font-weight=\"" + weight +
+                      "\" fill=\"#222222\">\n";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        svg += "<text x=\"6\" y=\"" + Number(frame.height + kLineHeight * (static_cast<double>(first + i) + 1)) +
+               "\">" + EscapedText(lines[i]) + "</text>\n";
+    }
+    return svg + "</g>\n";
+}
+
+std::string Svg(const Frame& frame, const std::string& path, const Picture& picture) {
+    const std::size_t lines = picture.caption.size() + picture.notes.size();
     const std::string width = Number(frame.width);
-    const std::string height = Number(frame.height + kLineHeight * (static_cast<double>(notes.size()) + 0.5));
+    const std::string height = Number(frame.height + kLineHeight * (static_cast<double>(lines) + 0.5));
     std::string svg =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
@@ -176,12 +198,9 @@ std::string Svg(const Frame& frame, const std::string& path, const std::vector<s
             "stroke-width=\"0.5\" stroke-linejoin=\"round\" d=\"" +
             path + "\"/>\n";
     }
-    svg += "<g class=\"notes\" font-family=\"monospace\" font-size=\"13\" fill=\"#222222\">\n";
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-        svg += "<text x=\"6\" y=\"" + Number(frame.height + kLineHeight * (static_cast<double>(i) + 1)) + "\">" +
-               EscapedText(notes[i]) + "</text>\n";
-    }
-    return svg + "</g>\n</svg>\n";
+    svg += TextLines("caption", "bold", picture.caption, 0, frame);
+    svg += TextLines("notes", "normal", picture.notes, picture.caption.size(), frame);
+    return svg + "</svg>\n";
 }
 
 std::string Counted(std::size_t count, const std::string& what) {
@@ -190,8 +209,10 @@ std::string Counted(std::size_t count, const std::string& what) {
 
 }  // namespace
 
-Picture DrawPicture(const std::vector<VertexEntry>& vertices, const float* viewProjection, float aspect) {
+Picture DrawPicture(const std::vector<VertexEntry>& vertices, const float* viewProjection, float aspect,
+                    std::vector<std::string> caption) {
     Picture picture;
+    picture.caption = std::move(caption);
     picture.triangles = vertices.size() / kEntriesPerTriangle;
     picture.sampled = std::min(picture.triangles, kPictureTriangleLimit);
     std::string summary = "the module handed back " + Counted(picture.triangles, "");
@@ -204,7 +225,7 @@ Picture DrawPicture(const std::vector<VertexEntry>& vertices, const float* viewP
     std::string path;
     if (const std::optional<std::string> element = NonFiniteElement(viewProjection)) {
         picture.notes.push_back("the view-projection matrix is not finite (" + *element + "): nothing is drawn");
-        picture.svg = Svg(frame, path, picture.notes);
+        picture.svg = Svg(frame, path, picture);
         return picture;
     }
     Counts counts;
@@ -241,18 +262,15 @@ Picture DrawPicture(const std::vector<VertexEntry>& vertices, const float* viewP
     if (counts.notFinite > 0) {
         picture.notes.push_back(Counted(counts.notFinite, "with a corner that projects to no finite point: not drawn"));
     }
-    picture.svg = Svg(frame, path, picture.notes);
+    picture.svg = Svg(frame, path, picture);
     return picture;
 }
 
 Report WritePicture(const std::string& path, const std::vector<VertexEntry>& vertices, const float* viewProjection,
-                    float aspect) {
-    const Picture picture = DrawPicture(vertices, viewProjection, aspect);
-    Report entry = {{"file", path},
-                    {"triangles", picture.triangles},
-                    {"sampled", picture.sampled},
-                    {"drawn", picture.drawn},
-                    {"notes", picture.notes}};
+                    float aspect, std::vector<std::string> caption) {
+    const Picture picture = DrawPicture(vertices, viewProjection, aspect, std::move(caption));
+    Report entry = {{"file", path},           {"triangles", picture.triangles}, {"sampled", picture.sampled},
+                    {"drawn", picture.drawn}, {"caption", picture.caption},     {"notes", picture.notes}};
     const std::string error = WriteOutputFile(path, picture.svg);
     if (!error.empty()) entry["error"] = "cannot write the picture '" + path + "': " + error;
     return entry;

@@ -17,20 +17,24 @@ inline constexpr std::size_t kPictureTriangleLimit = 20000;
 
 struct Picture {
     std::string svg;
-    std::size_t triangles = 0;       // handed back
-    std::size_t sampled = 0;         // looked at: all of them, or the even sample
-    std::size_t drawn = 0;           // with some part in the frame
-    std::vector<std::string> notes;  // also written into the picture, one text line each
+    std::size_t triangles = 0;         // handed back
+    std::size_t sampled = 0;           // looked at: all of them, or the even sample
+    std::size_t drawn = 0;             // with some part in the frame
+    std::vector<std::string> caption;  // what the picture is of, written under its frame
+    std::vector<std::string> notes;    // also written into the picture, one text line each
 };
 
 // `vertices` holds three entries for each triangle, each three floats; `viewProjection` is sixteen
-// floats, row-major for row vectors; `aspect` is the camera's width over its height.
-Picture DrawPicture(const std::vector<VertexEntry>& vertices, const float* viewProjection, float aspect);
+// floats, row-major for row vectors; `aspect` is the camera's width over its height; `caption`
+// says what the picture is of (mesh, camera, verdict), so that it reads on its own.
+Picture DrawPicture(const std::vector<VertexEntry>& vertices, const float* viewProjection, float aspect,
+                    std::vector<std::string> caption);
 
 // Draws the picture and writes it to `path` (UTF-8). The report's "picture" entry: the file,
-// the figures and notes, and an "error" naming the path when the file could not be written.
+// the figures, caption and notes, and an "error" naming the path when the file could not be
+// written.
 Report WritePicture(const std::string& path, const std::vector<VertexEntry>& vertices, const float* viewProjection,
-                    float aspect);
+                    float aspect, std::vector<std::string> caption);
 
 // The one-line error of a report whose picture could not be written.
 std::optional<std::string> PictureError(const Report& report);

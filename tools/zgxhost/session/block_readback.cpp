@@ -1,7 +1,7 @@
 #include "tools/zgxhost/session/block_readback.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "tools/zgxhost/mesh/face_geometry.h"
@@ -17,9 +17,15 @@ Position PositionOf(const VertexEntry& entry) {
     return position;
 }
 
+// Each coordinate as the shortest decimal that reads back as the same float: two positions
+// that differ show differently.
 std::string Shown(const Position& p) {
-    char text[64];
-    std::snprintf(text, sizeof text, "(%.9g, %.9g, %.9g)", p[0], p[1], p[2]);
+    std::string text = "(";
+    for (int axis = 0; axis < 3; ++axis) {
+        char digits[24];
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, p[axis]).ptr);
+        text += axis < 2 ? ", " : ")";
+    }
     return text;
 }
 

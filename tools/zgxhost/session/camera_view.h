@@ -20,9 +20,9 @@ CameraDesc CameraFromValues(const std::vector<float>& values);
 
 struct ProjectedPoint {
     Position point;
-    std::array<float, 4> clip;  // the row (x, y, z, 1) times the matrix
-    std::array<float, 3> ndc;   // clip / w
-    bool inView;                // in front of the camera, |x|, |y| <= 1 and 0 <= z <= 1
+    std::array<double, 4> clip;  // the row (x, y, z, 1) times the matrix
+    std::array<float, 3> ndc;    // clip / w
+    bool inView;                 // in front of the camera, |x|, |y| <= 1 and 0 <= z <= 1
 };
 
 // `matrix` is sixteen floats, row-major, for row vectors.

@@ -1,6 +1,9 @@
 #include "tools/zgxhost/session/session.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <optional>
 
 #include "host/collision_records.h"
 #include "host/driver_interface.h"
@@ -133,7 +136,10 @@ Report BlockReport(ObjectInterface& table, const Mesh& mesh, Checks& checks, std
     const bool fetched =
         fetch.filled == 1 && fetch.triangles == ask.triangles && copied == ask.triangles * kTriangleBytes;
     checks.Record(CheckId::BlockFilled, fetched,
-                  "filled " + std::to_string(fetch.filled) + ", " + std::to_string(copied) + " bytes copied");
+                  "expected filled 1, " + std::to_string(ask.triangles) + " triangles and " +
+                      std::to_string(std::uint64_t{ask.triangles} * kTriangleBytes) + " bytes copied; got filled " +
+                      std::to_string(fetch.filled) + ", " + std::to_string(fetch.triangles) + " triangles and " +
+                      std::to_string(copied) + " bytes copied");
     if (fetched) {
         const std::string mismatch = FirstMismatch(mesh, entries);
         checks.Record(CheckId::BlockVertices, mismatch.empty(), mismatch);
@@ -159,6 +165,28 @@ std::string Address(const void* pointer) {
     return text;
 }
 
+std::string CallText(const RecordedHostCall& call) {
+    return FunctionName(call.function) + "(" + Address(call.first) + ", " + Address(call.second) + ")";
+}
+
+bool SameCall(const RecordedHostCall& a, const RecordedHostCall& b) {
+    return a.function == b.function && a.first == b.first && a.second == b.second;
+}
+
+// What the release was to call against what it called: the counts, and the first call that
+// differs, so that a failure shows where the order went wrong.
+std::string HostCallsDetail(const std::vector<RecordedHostCall>& expected, const std::vector<RecordedHostCall>& got) {
+    std::string detail = "expected " + std::to_string(expected.size()) + " calls, got " + std::to_string(got.size());
+    for (std::size_t i = 0; i < std::max(expected.size(), got.size()); ++i) {
+        if (i < expected.size() && i < got.size() && SameCall(expected[i], got[i])) continue;
+        detail += "; call " + std::to_string(i + 1) + ": expected " +
+                  (i < expected.size() ? CallText(expected[i]) : std::string("no call")) + ", got " +
+                  (i < got.size() ? CallText(got[i]) : std::string("no call"));
+        break;
+    }
+    return detail;
+}
+
 Report TeardownReport(ZGX_obj* object, HeldObject& held, const HostLibraryRecord& record, long heapBefore,
                       Checks& checks) {
     const HungCollisionData hung = HangCollisionData(object);
@@ -166,23 +194,53 @@ Report TeardownReport(ZGX_obj* object, HeldObject& held, const HostLibraryRecord
     held.Release();
 
     Report calls = Report::array();
-    bool asExpected = record.callCount() == hung.expectedCalls.size();
+    std::vector<RecordedHostCall> made;
     for (std::uint32_t i = 0; i < record.callCount(); ++i) {
         RecordedHostCall call{};
         record.call(i, &call);
+        made.push_back(call);
         calls.push_back({{"function", FunctionName(call.function)},
                          {"first", Address(call.first)},
                          {"second", Address(call.second)}});
-        if (i < hung.expectedCalls.size()) {
-            const RecordedHostCall& expected = hung.expectedCalls[i];
-            asExpected = asExpected && call.function == expected.function && call.first == expected.first &&
-                         call.second == expected.second;
-        }
     }
-    checks.Record(CheckId::ReleaseHostCalls, asExpected);
+    const bool asExpected =
+        std::equal(made.begin(), made.end(), hung.expectedCalls.begin(), hung.expectedCalls.end(), SameCall);
+    checks.Record(CheckId::ReleaseHostCalls, asExpected, HostCallsDetail(hung.expectedCalls, made));
     const long balance = LiveProcessHeapBlocks() - heapBefore;
-    checks.Record(CheckId::ReleaseHeap, balance == 0, std::to_string(balance) + " blocks left on the process heap");
+    checks.Record(CheckId::ReleaseHeap, balance == 0,
+                  "expected 0 blocks left on the process heap, got " + std::to_string(balance));
     return {{"hostCalls", calls}, {"hostBlocks", hung.hostBlocks}, {"heapBalance", balance}};
+}
+
+// "a driver at 0x01c2f0a0", or what was expected against the null that came back.
+std::string Expected(const std::string& what, const void* got) {
+    return got != nullptr ? what + " at " + Address(got) : "expected " + what + ", got null";
+}
+
+std::string ShownVector(const Float3& v) {
+    return "(" + NumberText(Number(v.x)) + ", " + NumberText(Number(v.y)) + ", " + NumberText(Number(v.z)) + ")";
+}
+
+// What the picture shows when it is opened alone: the mesh, the camera and the session's verdict.
+std::vector<std::string> Caption(const Mesh& mesh, const CameraDesc& camera, const Checks& checks) {
+    const Report counts = checks.Counts();
+    std::string verdict = "verdict: every check held";
+    if (counts["failed"] != 0 || counts["notRun"] != 0) {
+        std::string failed;
+        for (const Report& check : checks.List()) {
+            if (check["result"] == "failed") failed += (failed.empty() ? "" : ", ") + check["id"].get<std::string>();
+        }
+        verdict = "verdict: " + std::to_string(counts["held"].get<int>()) + " checks held";
+        if (!failed.empty()) verdict += ", " + std::to_string(counts["failed"].get<int>()) + " failed (" + failed + ")";
+        if (counts["notRun"] != 0) verdict += ", " + std::to_string(counts["notRun"].get<int>()) + " not run";
+    }
+    const std::uint64_t triangles = mesh.Counts().Triangles();
+    return {"mesh " + mesh.name + ": " + std::to_string(triangles) + (triangles == 1 ? " triangle" : " triangles") +
+                " from its faces",
+            "camera at " + ShownVector(camera.position) + " looking along " + ShownVector(camera.direction) +
+                ", field of view " + NumberText(Number(camera.fieldOfView)) + ", aspect " +
+                NumberText(Number(camera.aspect)),
+            verdict};
 }
 
 // The mesh as the file gives it: counts from its faces' corners, the area of its faces.
@@ -223,7 +281,9 @@ Report RunSession(const SessionOptions& options, StepObserver& steps) {
                      {"mesh", MeshReport(mesh)}};
     steps.Enter(Step::CreateDriver);
     HeldDriver held(module, module.createDriver());
-    if (checks.Record(CheckId::DriverCreated, held.driver != nullptr)) {
+    std::vector<VertexEntry> readBack;
+    std::optional<std::array<float, 16>> pictureMatrix;  // the view-projection to draw the block data with
+    if (checks.Record(CheckId::DriverCreated, held.driver != nullptr, Expected("a driver", held.driver))) {
         DriverInterface& driver = *held.driver;
         steps.Enter(Step::StartUpAnswers);
         report["driver"] = DriverReport(driver);
@@ -233,7 +293,7 @@ Report RunSession(const SessionOptions& options, StepObserver& steps) {
         const long heapBefore = LiveProcessHeapBlocks();
         steps.Enter(Step::CreateObject);
         ZGX_obj* object = driver.CreateObject();
-        if (checks.Record(CheckId::ObjectCreated, object != nullptr)) {
+        if (checks.Record(CheckId::ObjectCreated, object != nullptr, Expected("a scene object", object))) {
             // As the host does, talk to the object only through its table, the object's first
             // word; the module's own class stays out of sight, so no call can bypass the table.
             HeldObject heldObject(*reinterpret_cast<ObjectInterface*>(object));
@@ -241,22 +301,26 @@ Report RunSession(const SessionOptions& options, StepObserver& steps) {
             steps.Enter(Step::BuildBlock);
             driver.BuildVertexBlock(records.Source(), object, 0);
             steps.Enter(Step::ReadBack);
-            std::vector<VertexEntry> readBack;
             report["block"] = BlockReport(*reinterpret_cast<ObjectInterface*>(object), mesh, checks, readBack);
             steps.Enter(Step::Release);
             report["teardown"] = TeardownReport(object, heldObject, hostLibrary, heapBefore, checks);
-            // Only after the heap balance: the C runtime keeps process-heap blocks of its own from
-            // the first file that it opens.
             if (options.svgPath) {
-                steps.Enter(Step::DrawPicture);
-                report["picture"] =
-                    WritePicture(*options.svgPath, readBack, reinterpret_cast<const float*>(driver.GetViewProjection()),
-                                 camera.aspect);
+                pictureMatrix.emplace();
+                std::memcpy(pictureMatrix->data(), driver.GetViewProjection(), sizeof *pictureMatrix);
             }
         }
         steps.Enter(Step::DeleteDriver);
         held.Delete();
-        checks.Record(CheckId::DriverDeleted, held.driver == nullptr);
+        checks.Record(CheckId::DriverDeleted, held.driver == nullptr,
+                      held.driver == nullptr ? std::string("the variable is null")
+                                             : "expected the variable null, got " + Address(held.driver));
+    }
+    // Only after the heap balance, since the C runtime keeps process-heap blocks of its own from
+    // the first file that it opens; and after the last check, so that the caption has the verdict.
+    if (pictureMatrix) {
+        steps.Enter(Step::DrawPicture);
+        report["picture"] = WritePicture(*options.svgPath, readBack, pictureMatrix->data(), camera.aspect,
+                                         Caption(mesh, camera, checks));
     }
     steps.Enter(Step::Unload);
     module.Unload();

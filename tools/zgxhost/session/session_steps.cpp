@@ -23,8 +23,8 @@ constexpr std::array kSteps = {
     StepNames{Step::BuildBlock, "block", "building the vertex block (BuildVertexBlock)"},
     StepNames{Step::ReadBack, "readback", "reading the block data back (CMD_GET_BLOCK_DATA)"},
     StepNames{Step::Release, "release", "releasing the object with its collision data (CMD_RELEASE)"},
-    StepNames{Step::DrawPicture, "picture", "drawing the picture of the block data (--svg)"},
     StepNames{Step::DeleteDriver, "delete", "deleting the driver (ZGX_DeleteDriver)"},
+    StepNames{Step::DrawPicture, "picture", "drawing the picture of the block data (--svg)"},
     StepNames{Step::Unload, "unload", "unloading the module"},
 };
 

@@ -16,8 +16,8 @@ enum class Step {
     BuildBlock,
     ReadBack,
     Release,
-    DrawPicture,
     DeleteDriver,
+    DrawPicture,
     Unload,
 };
 
