@@ -9,7 +9,7 @@
 # source tree).
 set -uo pipefail
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'umount "$work/small-disk" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 command=("$@")
 windows=false
@@ -162,6 +162,26 @@ if ! $windows; then
     expect_error_line "no folder for temporary files" "cannot make a temporary file in '.*/no-such-folder'"
 fi
 
+echo "== an output that fails part way: the old file kept, no partial file left, the system's reason"
+mkdir -p "$work/small-disk"
+if mount -t tmpfs -o size=64k tmpfs "$work/small-disk" 2>/dev/null; then
+  # A grid of 3,200 triangles, whose picture is far bigger than the disk.
+  awk 'BEGIN { n = 41; for (y = 0; y < n; y++) for (x = 0; x < n; x++) print "v", x, y, 0;
+               for (y = 0; y < n - 1; y++) for (x = 1; x < n; x++) print "f", y * n + x, y * n + x + 1, (y + 1) * n + x + 1, (y + 1) * n + x }' \
+    >"$work/grid.obj"
+  printf 'the old picture\n' >"$work/small-disk/picture.svg"
+  zgx --mesh "$work/grid.obj" --svg "$work/small-disk/picture.svg"
+  if expect_status "a picture on a full disk" 4; then
+    grep -qiE "cannot write the picture '.*picture\.svg': .*(no space left|disk)" <<<"$err" &&
+      ok "a picture on a full disk: $(grep 'cannot write' <<<"$err")" || fail "a picture on a full disk: the reason: $err"
+  fi
+  [ "$(cat "$work/small-disk/picture.svg")" = "the old picture" ] && [ "$(ls -A "$work/small-disk")" = picture.svg ] ||
+    fail "a picture on a full disk: the folder holds $(ls -lA "$work/small-disk")"
+  umount "$work/small-disk"
+else
+  echo "skip: a full disk needs a small tmpfs, which only root can mount"
+fi
+
 echo "== arguments reach the session process as given"
 # Each path must come back in the error exactly, whatever its backslashes and quotes.
 for path in 'Z:\no such folder\' 'C:\a\\"b\\' "$work/ünïcödé ✓/missing.dll"; do
@@ -175,6 +195,19 @@ zgx --json --module "$unicode/$(basename "$MODULE")"
 expect_status "a module in $unicode" 0 &&
   { jq -e --arg path "$unicode/$(basename "$MODULE")" '.module.path == $path' <<<"$out" >/dev/null &&
       ok "a module in $unicode loads, its path kept" || fail "the path of the module in $unicode: $(jq .module <<<"$out")"; }
+
+if ! $windows; then
+  # dlopen would search the library path for a name without a slash.
+  mkdir -p "$work/here"
+  cp "$MODULE" "$work/here/mytolm.so"
+  pushd "$work/here" >/dev/null
+  zgx --json --module mytolm.so
+  popd >/dev/null
+  expect_status "--module mytolm.so in the current folder" 0 &&
+    { jq -e --arg path "$work/here/mytolm.so" '.module.loadedFrom | endswith("/here/mytolm.so")' <<<"$out" >/dev/null &&
+        ok "--module mytolm.so loads the file in the current folder" ||
+        fail "--module mytolm.so loaded $(jq .module <<<"$out")"; }
+fi
 
 echo "== --version"
 zgx --version

@@ -60,7 +60,8 @@ add_test(NAME zgxhost_models
 add_test(NAME zgxhost_bad_input
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/bad_input_test.sh ${zgxhost_command}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-set_tests_properties(zgxhost_bad_input PROPERTIES ENVIRONMENT MODULE_WITHOUT_EXPORTS=$<TARGET_FILE:mirv>)
+set_tests_properties(zgxhost_bad_input PROPERTIES ENVIRONMENT
+  "MODULE_WITHOUT_EXPORTS=$<TARGET_FILE:mirv>;MODULE=$<TARGET_FILE:tolm>")
 add_test(NAME zgxhost_process
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/process_test.sh ${zgxhost_command}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
@@ -91,7 +92,7 @@ else()
   set(platform_io_flavour native)
 endif()
 add_executable(zgxhost_output_file_test zgxhost/output_file_test.cpp
-  ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/output_file.cpp
+  ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/output_file_${platform_io_flavour}.cpp
   ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/platform_io_${platform_io_flavour}.cpp)
 target_include_directories(zgxhost_output_file_test PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(zgxhost_output_file_test PRIVATE GTest::gtest_main)

@@ -17,6 +17,7 @@
 #include "tools/zgxhost/report/report.h"
 #include "tools/zgxhost/report/svg_picture.h"
 #include "tools/zgxhost/session/camera_view.h"
+#include "tools/zgxhost/system/file_identity.h"
 #include "tools/zgxhost/system/output_file.h"
 #include "tools/zgxhost/system/platform_io.h"
 
@@ -74,6 +75,37 @@ void CreateTraceFile(const std::string& path) {
     }
 }
 
+// An empty value is most likely a shell variable that was not set: never a default.
+CLI::Validator NotEmpty(const std::string& what) {
+    return CLI::Validator(
+        [what](const std::string& value) { return value.empty() ? "the value is empty; give " + what : std::string(); },
+        "", "not empty");
+}
+
+// Refused before anything is written: an output never replaces a file that the session reads,
+// nor the other output, however the two paths are spelt.
+void RefuseOutputsOverInputs(const SessionOptions& options, const std::string& traceFile) {
+    struct Named {
+        std::string option;
+        std::string path;
+    };
+    std::vector<Named> inputs{{"--module", options.modulePath}};
+    if (options.meshPath) inputs.push_back({"--mesh", *options.meshPath});
+    std::vector<Named> outputs;
+    if (!traceFile.empty()) outputs.push_back({"--trace", traceFile});
+    if (options.svgPath) outputs.push_back({"--svg", *options.svgPath});
+    for (const Named& output : outputs) {
+        for (const Named& input : inputs) {
+            if (!SameFile(output.path, input.path)) continue;
+            throw InputError(output.option + " '" + output.path + "' names the same file as " + input.option + " '" +
+                             input.path + "'; give " + output.option +
+                             " a file of its own (zgxhost never writes over a file that it reads or writes)");
+        }
+        // The outputs after this one are checked against it too.
+        inputs.push_back(output);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,6 +125,7 @@ int main(int argc, char** argv) {
     app.add_option("--module", options.modulePath,
                    "driver module to load (default: the build's beside the program, else the package's in the folder "
                    "above)")
+        ->check(NotEmpty("the path of a driver module"))
         ->capture_default_str();
     app.add_option("--mesh", meshPath, "Wavefront OBJ file to build the vertex block from (default: a cube)")
         // An empty value is most likely a shell variable that was not set: never the cube.
@@ -102,6 +135,7 @@ int main(int argc, char** argv) {
         ->type_name("FILE");
     app.add_option("--camera", cameraValues, std::string("camera record: ") + kCameraValueNames)
         ->expected(kCameraValueCount)
+        ->check(NotEmpty("a number"))
         ->type_name("FLOAT");
     app.add_option("--svg", svgPath,
                    "draw the triangles that the module handed back, placed by its view-projection in the camera's "
@@ -111,7 +145,9 @@ int main(int argc, char** argv) {
         ->type_name("FILE");
     CLI::Option* jsonFlag = app.add_flag("--json", json, "print the report as one JSON document");
     app.add_flag("--quiet", quiet, "print nothing but failed checks")->excludes(jsonFlag);
-    app.add_option("--trace", traceFile, "also write the module's debugger output to FILE")->type_name("FILE");
+    app.add_option("--trace", traceFile, "also write the module's debugger output to FILE")
+        ->check(NotEmpty("the trace file to write"))
+        ->type_name("FILE");
     app.add_flag("--version", version, "print the version of zgxhost and of the module, and stop");
     // How the parent hands its session process the options and gets the outcome back.
     app.add_option("--session-file", sessionFile)->group("");
@@ -141,6 +177,7 @@ int main(int argc, char** argv) {
     }
     try {
         if (!sessionFile.empty()) return RunSessionFile(sessionFile);
+        RefuseOutputsOverInputs(options, traceFile);
         if (!traceFile.empty()) CreateTraceFile(traceFile);
         const SessionResult result = RunSessionProcess(options);
         if (result.report) {

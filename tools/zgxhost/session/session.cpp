@@ -19,6 +19,7 @@
 #include "tools/zgxhost/session/host_heap.h"
 #include "tools/zgxhost/session/host_library_record.h"
 #include "tools/zgxhost/session/host_mesh_records.h"
+#include "tools/zgxhost/system/file_identity.h"
 #include "tools/zgxhost/text/text_decoding.h"
 
 namespace tolm::zgxhost {
@@ -212,6 +213,11 @@ Report RunSession(const SessionOptions& options, StepObserver& steps) {
 
     // Bound before the module loads, so that the module's own import finds it in place.
     const HostLibraryRecord hostLibrary = BindHostLibraryRecord();
+    // Loading a pipe would wait for a writer for ever.
+    if (const std::optional<std::string> why = NotARegularFile(options.modulePath)) {
+        throw InputError("module '" + ValidUtf8(options.modulePath) + "' " + *why +
+                         "; give the path of a driver module");
+    }
     steps.Enter(Step::LoadModule);
     tools::ModuleLoader module(options.modulePath);
     if (!module.Ready()) throw InputError(module.Error());
