@@ -4,7 +4,7 @@
 # fields against the files themselves, --version, and the text report's layout.
 # Usage: process_test.sh ZGXHOST [WRAPPER...]
 # Environment: MODULE (the build's module), CRASH_ON_CREATE, CRASH_IN_SLOT, NO_DRIVER,
-# WRONG_COUNT and, on
+# WRONG_COUNT, MISBEHAVING and, on
 # Windows, NEEDS_ABSENT (the failing test modules), NM (the flavour's nm), SOURCE_DIR (the
 # source tree).
 set -uo pipefail
@@ -142,6 +142,58 @@ for case in "${crashes[@]}"; do
     fail "$name: offset $(printf 0x%x "$offset") is not in CrashingStore at $(printf 0x%x "$function")"
   fi
 done
+
+echo "== modules that hang, stop, end or crash the session: exit 3 naming the step, and never a wait without end"
+# TOLM_MISBEHAVE | where (both, native, windows) | the message
+misbehaviours=(
+  "hang-load|both|the module hung the session while loading the module: the step did not end within 2 s \(--timeout\)"
+  "hang-create|both|the module hung the session while creating the driver \(ZGX_CreateDriver\): the step did not end within 2 s"
+  "hang-slot|both|the module hung the session while asking the driver for its start-up answers: the step did not end within 2 s"
+  "stop|native|the module hung the session while creating the driver \(ZGX_CreateDriver\): the step did not end within 2 s"
+  "exit-create|both|the module ended the session process \(exit code 4\) while creating the driver \(ZGX_CreateDriver\)"
+  "crash-load|both|the module crashed the session while loading the module: .* at $(basename "$MISBEHAVING")\+0x[0-9a-f]{8}$"
+  # A host without a debugger sees the breakpoint as the crash that it is.
+  "breakpoint|windows|the module crashed the session while creating the driver \(ZGX_CreateDriver\): breakpoint .* at $(basename "$MISBEHAVING")\+0x[0-9a-f]{8}$"
+)
+for case in "${misbehaviours[@]}"; do
+  IFS='|' read -r mode where pattern <<<"$case"
+  flavour=native
+  $windows && flavour=windows
+  [ "$where" = both ] || [ "$where" = "$flavour" ] || continue
+  # The outer limit only keeps a broken zgxhost from hanging the tests.
+  TOLM_MISBEHAVE=$mode ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 timeout 60 \
+    "${command[@]}" --timeout 2 --json --module "$MISBEHAVING" >"$work/out" 2>"$work/err"
+  status=$?
+  err=$(tr -d '\r' <"$work/err")
+  expect_status "$mode" 3 && expect_error_line "$mode" "$pattern"
+done
+
+if ! $windows; then
+  # Its child keeps the channel to the session process open for 20 s; the session ends with its process.
+  TOLM_MISBEHAVE=fork ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 timeout 15 \
+    "${command[@]}" --module "$MISBEHAVING" >"$work/out" 2>"$work/err"
+  status=$?
+  err=$(tr -d '\r' <"$work/err")
+  expect_status "a module's child that keeps the channel open" 1 &&
+    ok "a module's child that keeps the channel open: the session ended with its process"
+fi
+
+echo "== what the module writes stays apart from the report"
+TOLM_MISBEHAVE=stdout zgx --json --module "$MISBEHAVING"
+if expect_status "a module that prints" 1; then
+  jq -se 'length == 1 and (.[0].checks | length) == 8' <<<"$out" >/dev/null &&
+    grep -qx "the module's own words on standard output" <<<"$err" &&
+    ok "a module that prints: --json is one document, the module's words on the error stream" ||
+    fail "a module that prints: stdout $(head -c 200 <<<"$out"), stderr $err"
+fi
+if $windows; then
+  TOLM_MISBEHAVE=flood zgx --json --module "$MISBEHAVING"
+  expect_status "a module that floods the debugger output" 1 &&
+    { jq -e '(.debuggerOutput | length) == 1001 and
+             .debuggerOutput[-1] == "zgxhost: 500 more debugger output texts not kept (the first 1000 are above)\n"' \
+        <<<"$out" >/dev/null && ok "1,500 debugger output texts: 1,000 kept, 500 counted" ||
+        fail "a module that floods the debugger output: $(jq -c '.debuggerOutput | length, .[-1]' <<<"$out")"; }
+fi
 
 echo "== zgxhost itself cannot go on: exit 4, naming why"
 for step in mesh block; do

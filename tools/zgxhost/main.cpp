@@ -13,6 +13,7 @@
 
 #include "tools/module_loader/module_loader.h"
 #include "tools/zgxhost/child/session_process.h"
+#include "tools/zgxhost/child/step_time_limit.h"
 #include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/report/report.h"
 #include "tools/zgxhost/report/svg_picture.h"
@@ -30,8 +31,8 @@ constexpr const char* kFooter =
     "  0  every check held\n"
     "  1  a check failed (named on the error stream)\n"
     "  2  bad usage or input: a mesh, camera or module that cannot be used\n"
-    "  3  the module crashed the session: the exception or signal, its place as module+offset,\n"
-    "     and the step it was in\n"
+    "  3  the module crashed, hung (--timeout) or ended the session: the exception or signal,\n"
+    "     its place as module+offset, and the step it was in\n"
     "  4  zgxhost itself could not go on (out of memory, cannot write), naming why\n"
     "In the JSON report a number that is not finite is one of the strings \"nan\", \"inf\", \"-inf\".";
 
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
     std::string sessionFile;
     std::string outOfMemoryIn;
     std::string traceFile;
+    int timeoutSeconds = kDefaultStepSeconds;
     app.add_option("--module", options.modulePath,
                    "driver module to load (default: the build's beside the program, else the package's in the folder "
                    "above)")
@@ -148,6 +150,13 @@ int main(int argc, char** argv) {
     app.add_option("--trace", traceFile, "also write the module's debugger output to FILE")
         ->check(NotEmpty("the trace file to write"))
         ->type_name("FILE");
+    app.add_option("--timeout", timeoutSeconds,
+                   "seconds that one step of the session (loading the module, creating the driver, a call) may take "
+                   "before the module is taken to hang and the session is ended, exit status 3; generous by default, "
+                   "so that a mesh of 50 million triangles never reaches it")
+        ->check(CLI::Range(1, 24 * 3600))
+        ->capture_default_str()
+        ->type_name("SECONDS");
     app.add_flag("--version", version, "print the version of zgxhost and of the module, and stop");
     // How the parent hands its session process the options and gets the outcome back.
     app.add_option("--session-file", sessionFile)->group("");
@@ -179,7 +188,7 @@ int main(int argc, char** argv) {
         if (!sessionFile.empty()) return RunSessionFile(sessionFile);
         RefuseOutputsOverInputs(options, traceFile);
         if (!traceFile.empty()) CreateTraceFile(traceFile);
-        const SessionResult result = RunSessionProcess(options);
+        const SessionResult result = RunSessionProcess(options, std::chrono::seconds(timeoutSeconds));
         if (result.report) {
             PrintReport(*result.report, json ? ReportStyle::Json : quiet ? ReportStyle::Quiet : ReportStyle::Text);
         }
