@@ -27,13 +27,14 @@ namespace {
 using namespace tolm::zgxhost;
 
 constexpr const char* kFooter =
-    "Exit status:\n"
+    "Exit status, and whose fault it was:\n"
     "  0  every check held\n"
-    "  1  a check failed (named on the error stream)\n"
-    "  2  bad usage or input: a mesh, camera or module that cannot be used\n"
-    "  3  the module crashed, hung (--timeout) or ended the session: the exception or signal,\n"
-    "     its place as module+offset, and the step it was in\n"
-    "  4  zgxhost itself could not go on (out of memory, cannot write), naming why\n"
+    "  1  the module's: a check failed (named on the error stream)\n"
+    "  2  the caller's: bad usage or input, a mesh, camera or module that cannot be used, or an\n"
+    "     output that names an input\n"
+    "  3  the module's: it crashed, hung (--timeout) or ended the session; the exception or\n"
+    "     signal, its place as module+offset, and the step it was in\n"
+    "  4  zgxhost's own: it could not go on (out of memory, cannot write), naming why\n"
     "In the JSON report a number that is not finite is one of the strings \"nan\", \"inf\", \"-inf\".";
 
 int PrintVersion(const std::string& modulePath) {
