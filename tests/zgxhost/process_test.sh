@@ -153,7 +153,7 @@ misbehaviours=(
   "exit-create|both|the module ended the session process \(exit code 4\) while creating the driver \(ZGX_CreateDriver\)"
   "crash-load|both|the module crashed the session while loading the module: .* at $(basename "$MISBEHAVING")\+0x[0-9a-f]{8}$"
   # A host without a debugger sees the breakpoint as the crash that it is.
-  "breakpoint|windows|the module crashed the session while creating the driver \(ZGX_CreateDriver\): breakpoint .* at $(basename "$MISBEHAVING")\+0x[0-9a-f]{8}$"
+  "breakpoint|both|the module crashed the session while creating the driver \(ZGX_CreateDriver\): breakpoint .* at $(basename "$MISBEHAVING")\+0x[0-9a-f]{8}$"
 )
 for case in "${misbehaviours[@]}"; do
   IFS='|' read -r mode where pattern <<<"$case"

@@ -17,9 +17,6 @@ public:
 
     // The first fault while the watch stood, described with its place as module+offset.
     std::optional<std::string> Crash() const;
-
-private:
-    void* handler_ = nullptr;
 };
 
 }  // namespace tolm::zgxhost

@@ -8,6 +8,7 @@ namespace {
 
 // One load at a time, on the session's one thread.
 std::optional<std::string> seen;
+void* handler = nullptr;
 
 bool IsFault(DWORD code) {
     // Errors, not the warnings and notes (debugger output) that pass through handlers too.
@@ -26,11 +27,12 @@ LONG WINAPI NoteFault(EXCEPTION_POINTERS* exception) {
 
 LoadCrashWatch::LoadCrashWatch() {
     seen.reset();
-    handler_ = AddVectoredExceptionHandler(1, NoteFault);
+    handler = AddVectoredExceptionHandler(1, NoteFault);
 }
 
 LoadCrashWatch::~LoadCrashWatch() {
-    if (handler_ != nullptr) RemoveVectoredExceptionHandler(handler_);
+    if (handler != nullptr) RemoveVectoredExceptionHandler(handler);
+    handler = nullptr;
 }
 
 std::optional<std::string> LoadCrashWatch::Crash() const { return seen; }
