@@ -1,5 +1,5 @@
 // Files that zgxhost writes for the person running it: any Unicode name opens, under Wine too,
-// and a path that cannot be written says why.
+// an old file is replaced whole, and a path that cannot be written says why.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -48,6 +48,25 @@ TEST_F(OutputFileTest, SaysWhyAPathInAMissingFolderCannotBeWritten) {
     const std::string reason = tolm::zgxhost::WriteOutputFile(Utf8(folder_ / "missing" / "picture.svg"), "x");
     EXPECT_NE(reason, "");
     EXPECT_FALSE(fs::exists(folder_ / "missing"));
+}
+
+TEST_F(OutputFileTest, ReplacesAnOldFileWholeAndLeavesNothingBeside) {
+    const fs::path target = folder_ / "trace.txt";
+    std::ofstream(target, std::ios::binary) << "an older and longer trace\n";
+    ASSERT_EQ(tolm::zgxhost::WriteOutputFile(Utf8(target), "new\n"), "");
+
+    std::vector<fs::path> entries(fs::directory_iterator(folder_), fs::directory_iterator{});
+    ASSERT_EQ(entries.size(), 1u);
+    std::ifstream file(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "new\n");
+}
+
+TEST_F(OutputFileTest, LeavesADirectoryAlone) {
+    fs::create_directories(folder_ / "picture.svg" / "inside");
+    EXPECT_EQ(tolm::zgxhost::WriteOutputFile(Utf8(folder_ / "picture.svg"), "x"), "it is a directory");
+    EXPECT_TRUE(fs::exists(folder_ / "picture.svg" / "inside"));
+    std::vector<fs::path> entries(fs::directory_iterator(folder_), fs::directory_iterator{});
+    EXPECT_EQ(entries.size(), 1u);
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 # fields against the files themselves, --version, and the text report's layout.
 # Usage: process_test.sh ZGXHOST [WRAPPER...]
 # Environment: MODULE (the build's module), CRASH_ON_CREATE, CRASH_IN_SLOT, NO_DRIVER,
-# WRONG_COUNT and, on
+# WRONG_COUNT, MISBEHAVING and, on
 # Windows, NEEDS_ABSENT (the failing test modules), NM (the flavour's nm), SOURCE_DIR (the
 # source tree).
 set -uo pipefail
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'umount "$work/small-disk" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 command=("$@")
 windows=false
@@ -162,6 +162,58 @@ for case in "${crashes[@]}"; do
     fail "$name --json: $out"
 done
 
+echo "== modules that hang, stop, end or crash the session: exit 3 naming the step, and never a wait without end"
+# TOLM_MISBEHAVE | where (both, native, windows) | the message
+misbehaviours=(
+  "hang-load|both|the module hung the session while loading the module: the step did not end within 2 s \(--timeout\)"
+  "hang-create|both|the module hung the session while creating the driver \(ZGX_CreateDriver\): the step did not end within 2 s"
+  "hang-slot|both|the module hung the session while asking the driver for its start-up answers: the step did not end within 2 s"
+  "stop|native|the module hung the session while creating the driver \(ZGX_CreateDriver\): the step did not end within 2 s"
+  "exit-create|both|the module ended the session process \(exit code 4\) while creating the driver \(ZGX_CreateDriver\)"
+  "crash-load|both|the module crashed the session while loading the module: .* at $(basename "$MISBEHAVING")\+0x[0-9a-f]{8}$"
+  # A host without a debugger sees the breakpoint as the crash that it is.
+  "breakpoint|both|the module crashed the session while creating the driver \(ZGX_CreateDriver\): breakpoint .* at $(basename "$MISBEHAVING")\+0x[0-9a-f]{8}$"
+)
+for case in "${misbehaviours[@]}"; do
+  IFS='|' read -r mode where pattern <<<"$case"
+  flavour=native
+  $windows && flavour=windows
+  [ "$where" = both ] || [ "$where" = "$flavour" ] || continue
+  # The outer limit only keeps a broken zgxhost from hanging the tests.
+  TOLM_MISBEHAVE=$mode ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 timeout 60 \
+    "${command[@]}" --timeout 2 --json --module "$MISBEHAVING" >"$work/out" 2>"$work/err"
+  status=$?
+  err=$(tr -d '\r' <"$work/err")
+  expect_status "$mode" 3 && expect_error_line "$mode" "$pattern"
+done
+
+if ! $windows; then
+  # Its child keeps the channel to the session process open for 20 s; the session ends with its process.
+  TOLM_MISBEHAVE=fork ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 timeout 15 \
+    "${command[@]}" --module "$MISBEHAVING" >"$work/out" 2>"$work/err"
+  status=$?
+  err=$(tr -d '\r' <"$work/err")
+  expect_status "a module's child that keeps the channel open" 1 &&
+    ok "a module's child that keeps the channel open: the session ended with its process"
+fi
+
+echo "== what the module writes stays apart from the report"
+TOLM_MISBEHAVE=stdout zgx --json --module "$MISBEHAVING"
+if expect_status "a module that prints" 1; then
+  jq -se 'length == 1 and (.[0].checks | length) == 8' <<<"$out" >/dev/null &&
+    grep -qx "the module's own words on standard output" <<<"$err" &&
+    ok "a module that prints: --json is one document, the module's words on the error stream" ||
+    fail "a module that prints: stdout $(head -c 200 <<<"$out"), stderr $err"
+fi
+if $windows; then
+  TOLM_MISBEHAVE=flood zgx --json --module "$MISBEHAVING"
+  expect_status "a module that floods the debugger output" 1 &&
+    { jq -e '(.debuggerOutput | length) == 1001 and
+             .debuggerOutput[-1] == "zgxhost: 500 more debugger output texts not kept (the first 1000 are above)\n"' \
+        <<<"$out" >/dev/null && ok "1,500 debugger output texts: 1,000 kept, 500 counted" ||
+        fail "a module that floods the debugger output: $(jq -c '.debuggerOutput | length, .[-1]' <<<"$out")"; }
+fi
+
 echo "== zgxhost itself cannot go on: exit 4, naming why"
 for step in mesh block; do
   zgx --test-out-of-memory-in "$step"
@@ -186,6 +238,26 @@ if ! $windows; then
     expect_error_line "no folder for temporary files" "cannot make a temporary file in '.*/no-such-folder'"
 fi
 
+echo "== an output that fails part way: the old file kept, no partial file left, the system's reason"
+mkdir -p "$work/small-disk"
+if mount -t tmpfs -o size=64k tmpfs "$work/small-disk" 2>/dev/null; then
+  # A grid of 3,200 triangles, whose picture is far bigger than the disk.
+  awk 'BEGIN { n = 41; for (y = 0; y < n; y++) for (x = 0; x < n; x++) print "v", x, y, 0;
+               for (y = 0; y < n - 1; y++) for (x = 1; x < n; x++) print "f", y * n + x, y * n + x + 1, (y + 1) * n + x + 1, (y + 1) * n + x }' \
+    >"$work/grid.obj"
+  printf 'the old picture\n' >"$work/small-disk/picture.svg"
+  zgx --mesh "$work/grid.obj" --svg "$work/small-disk/picture.svg"
+  if expect_status "a picture on a full disk" 4; then
+    grep -qiE "cannot write the picture '.*picture\.svg': .*(no space left|disk)" <<<"$err" &&
+      ok "a picture on a full disk: $(grep 'cannot write' <<<"$err")" || fail "a picture on a full disk: the reason: $err"
+  fi
+  [ "$(cat "$work/small-disk/picture.svg")" = "the old picture" ] && [ "$(ls -A "$work/small-disk")" = picture.svg ] ||
+    fail "a picture on a full disk: the folder holds $(ls -lA "$work/small-disk")"
+  umount "$work/small-disk"
+else
+  echo "skip: a full disk needs a small tmpfs, which only root can mount"
+fi
+
 echo "== arguments reach the session process as given"
 # Each path must come back in the error exactly, whatever its backslashes and quotes.
 for path in 'Z:\no such folder\' 'C:\a\\"b\\' "$work/ünïcödé ✓/missing.dll"; do
@@ -199,6 +271,19 @@ zgx --json --module "$unicode/$(basename "$MODULE")"
 expect_status "a module in $unicode" 0 &&
   { jq -e --arg path "$unicode/$(basename "$MODULE")" '.module.path == $path' <<<"$out" >/dev/null &&
       ok "a module in $unicode loads, its path kept" || fail "the path of the module in $unicode: $(jq .module <<<"$out")"; }
+
+if ! $windows; then
+  # dlopen would search the library path for a name without a slash.
+  mkdir -p "$work/here"
+  cp "$MODULE" "$work/here/mytolm.so"
+  pushd "$work/here" >/dev/null
+  zgx --json --module mytolm.so
+  popd >/dev/null
+  expect_status "--module mytolm.so in the current folder" 0 &&
+    { jq -e --arg path "$work/here/mytolm.so" '.module.loadedFrom | endswith("/here/mytolm.so")' <<<"$out" >/dev/null &&
+        ok "--module mytolm.so loads the file in the current folder" ||
+        fail "--module mytolm.so loaded $(jq .module <<<"$out")"; }
+fi
 
 echo "== --version"
 zgx --version

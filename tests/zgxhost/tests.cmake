@@ -37,6 +37,16 @@ foreach(failure crash_on_create crash_in_slot no_driver wrong_count)
   endif()
 endforeach()
 
+# A module that hangs, crashes, stops or ends its process, prints or floods the debugger
+# output, as TOLM_MISBEHAVE says.
+add_library(zgxhost_misbehaving SHARED zgxhost/misbehaving_module.cpp)
+target_include_directories(zgxhost_misbehaving PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_options(zgxhost_misbehaving PRIVATE -fno-sanitize=all)
+if(WIN32)
+  target_sources(zgxhost_misbehaving PRIVATE zgxhost/failing_module.def)
+  set_target_properties(zgxhost_misbehaving PROPERTIES PREFIX "")
+endif()
+
 if(WIN32)
   # A module that imports a library that no folder has: linked against its import library alone.
   set(absent_import ${CMAKE_CURRENT_BINARY_DIR}/libzgxhost_absent_library.a)
@@ -60,12 +70,13 @@ add_test(NAME zgxhost_models
 add_test(NAME zgxhost_bad_input
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/bad_input_test.sh ${zgxhost_command}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-set_tests_properties(zgxhost_bad_input PROPERTIES ENVIRONMENT MODULE_WITHOUT_EXPORTS=$<TARGET_FILE:mirv>)
+set_tests_properties(zgxhost_bad_input PROPERTIES ENVIRONMENT
+  "MODULE_WITHOUT_EXPORTS=$<TARGET_FILE:mirv>;MODULE=$<TARGET_FILE:tolm>")
 add_test(NAME zgxhost_process
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/process_test.sh ${zgxhost_command}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 set_tests_properties(zgxhost_process PROPERTIES ENVIRONMENT
-  "CRASH_ON_CREATE=$<TARGET_FILE:zgxhost_crash_on_create>;CRASH_IN_SLOT=$<TARGET_FILE:zgxhost_crash_in_slot>;NO_DRIVER=$<TARGET_FILE:zgxhost_no_driver>;WRONG_COUNT=$<TARGET_FILE:zgxhost_wrong_count>;NM=${CMAKE_NM};MODULE=$<TARGET_FILE:tolm>;NEEDS_ABSENT=${needs_absent};SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  "CRASH_ON_CREATE=$<TARGET_FILE:zgxhost_crash_on_create>;CRASH_IN_SLOT=$<TARGET_FILE:zgxhost_crash_in_slot>;NO_DRIVER=$<TARGET_FILE:zgxhost_no_driver>;MISBEHAVING=$<TARGET_FILE:zgxhost_misbehaving>;WRONG_COUNT=$<TARGET_FILE:zgxhost_wrong_count>;NM=${CMAKE_NM};MODULE=$<TARGET_FILE:tolm>;NEEDS_ABSENT=${needs_absent};SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 
 if(WIN32)
   # The main job builds this same tree and stops the Wine server at its end: alone, then.
@@ -91,7 +102,7 @@ else()
   set(platform_io_flavour native)
 endif()
 add_executable(zgxhost_output_file_test zgxhost/output_file_test.cpp
-  ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/output_file.cpp
+  ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/output_file_${platform_io_flavour}.cpp
   ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/platform_io_${platform_io_flavour}.cpp)
 target_include_directories(zgxhost_output_file_test PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(zgxhost_output_file_test PRIVATE GTest::gtest_main)

@@ -33,25 +33,36 @@ DebuggedRun RunUnderDebugger(const std::string& commandLine, const DebugWatch& w
     // The child writes to our own standard handles.
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(watch.outputToErrorStream ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     if (!CreateProcessW(nullptr, mutableCommandLine.data(), nullptr, nullptr, TRUE, DEBUG_ONLY_THIS_PROCESS, nullptr,
                         nullptr, &startup, &child)) {
         return run;
     }
     run.started = true;
+    bool stopped = false;
+    const auto stopWhenAsked = [&] {
+        if (stopped || !watch.stopNow || !watch.stopNow()) return;
+        stopped = true;
+        TerminateProcess(child.hProcess, 1);
+    };
+    bool initialBreakpointSeen = false;
     for (bool running = true; running;) {
         DEBUG_EVENT event{};
         if (!WaitForDebugEvent(&event, kIdleMilliseconds)) {
             if (GetLastError() != ERROR_SEM_TIMEOUT) break;
             if (watch.onIdle) watch.onIdle();
+            stopWhenAsked();
             continue;
         }
         DWORD continuation = DBG_CONTINUE;
         switch (event.dwDebugEventCode) {
             case OUTPUT_DEBUG_STRING_EVENT:
-                run.debugStrings.push_back(ReadDebugString(child.hProcess, event.u.DebugString));
-                if (watch.onDebugString) watch.onDebugString(run.debugStrings.back());
+                if (watch.onDebugString) {
+                    watch.onDebugString(ReadDebugString(child.hProcess, event.u.DebugString));
+                } else {
+                    run.debugStrings.push_back(ReadDebugString(child.hProcess, event.u.DebugString));
+                }
                 break;
             case CREATE_PROCESS_DEBUG_EVENT:
                 if (event.u.CreateProcessInfo.hFile != nullptr) CloseHandle(event.u.CreateProcessInfo.hFile);
@@ -61,9 +72,15 @@ DebuggedRun RunUnderDebugger(const std::string& commandLine, const DebugWatch& w
                 break;
             case EXCEPTION_DEBUG_EVENT: {
                 const EXCEPTION_DEBUG_INFO& exception = event.u.Exception;
-                // The initial breakpoint is the debugger's; anything else is the child's own, and
-                // only the second chance, after its handlers declined, ends it.
-                if (exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT || !exception.dwFirstChance) {
+                // The loader's initial breakpoint is the debugger's; anything else, a later
+                // breakpoint too, is the child's own, and only the second chance, after its
+                // handlers declined, ends it.
+                const bool initialBreakpoint = !initialBreakpointSeen &&
+                                               exception.ExceptionRecord.ExceptionCode == EXCEPTION_BREAKPOINT &&
+                                               exception.dwFirstChance;
+                if (initialBreakpoint) {
+                    initialBreakpointSeen = true;
+                } else {
                     continuation = DBG_EXCEPTION_NOT_HANDLED;
                 }
                 if (!exception.dwFirstChance && !run.crash) {
@@ -78,6 +95,7 @@ DebuggedRun RunUnderDebugger(const std::string& commandLine, const DebugWatch& w
             default: break;
         }
         ContinueDebugEvent(event.dwProcessId, event.dwThreadId, continuation);
+        if (running) stopWhenAsked();
     }
     CloseHandle(child.hThread);
     CloseHandle(child.hProcess);

@@ -10,6 +10,8 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <unistd.h>
+
+#include <filesystem>
 #endif
 
 namespace tolm::tools {
@@ -149,7 +151,12 @@ std::string ModuleLoader::DefaultModulePath() {
 }
 
 ModuleLoader::ModuleLoader(const std::string& path) {
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // dlopen searches the library path for a name without a slash; the file meant is the one
+    // in the current folder, named in full so that LoadedFrom says which.
+    std::error_code ignored;
+    const std::string explicitPath =
+        path.find('/') == std::string::npos ? std::filesystem::absolute(path, ignored).string() : path;
+    handle_ = dlopen(explicitPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
         error_ = "cannot load module '" + path + "': " + dlerror();
         return;

@@ -13,11 +13,13 @@
 
 #include "tools/module_loader/module_loader.h"
 #include "tools/zgxhost/child/session_process.h"
+#include "tools/zgxhost/child/step_time_limit.h"
 #include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/report/failure_document.h"
 #include "tools/zgxhost/report/report.h"
 #include "tools/zgxhost/report/svg_picture.h"
 #include "tools/zgxhost/session/camera_view.h"
+#include "tools/zgxhost/system/file_identity.h"
 #include "tools/zgxhost/system/output_file.h"
 #include "tools/zgxhost/system/platform_io.h"
 
@@ -26,13 +28,14 @@ namespace {
 using namespace tolm::zgxhost;
 
 constexpr const char* kFooter =
-    "Exit status:\n"
+    "Exit status, and whose fault it was:\n"
     "  0  every check held\n"
-    "  1  a check failed (named on the error stream)\n"
-    "  2  bad usage or input: a mesh, camera or module that cannot be used\n"
-    "  3  the module crashed the session: the exception or signal, its place as module+offset,\n"
-    "     and the step it was in\n"
-    "  4  zgxhost itself could not go on (out of memory, cannot write), naming why\n"
+    "  1  the module's: a check failed (named on the error stream)\n"
+    "  2  the caller's: bad usage or input, a mesh, camera or module that cannot be used, or an\n"
+    "     output that names an input\n"
+    "  3  the module's: it crashed, hung (--timeout) or ended the session; the exception or\n"
+    "     signal, its place as module+offset, and the step it was in\n"
+    "  4  zgxhost's own: it could not go on (out of memory, cannot write), naming why\n"
     "With --json every exit writes one JSON document: the report, or the failure with its status.\n"
     "In the JSON report a number that is not finite is one of the strings \"nan\", \"inf\", \"-inf\".";
 
@@ -101,6 +104,37 @@ void CreateTraceFile(const std::string& path) {
     }
 }
 
+// An empty value is most likely a shell variable that was not set: never a default.
+CLI::Validator NotEmpty(const std::string& what) {
+    return CLI::Validator(
+        [what](const std::string& value) { return value.empty() ? "the value is empty; give " + what : std::string(); },
+        "", "not empty");
+}
+
+// Refused before anything is written: an output never replaces a file that the session reads,
+// nor the other output, however the two paths are spelt.
+void RefuseOutputsOverInputs(const SessionOptions& options, const std::string& traceFile) {
+    struct Named {
+        std::string option;
+        std::string path;
+    };
+    std::vector<Named> inputs{{"--module", options.modulePath}};
+    if (options.meshPath) inputs.push_back({"--mesh", *options.meshPath});
+    std::vector<Named> outputs;
+    if (!traceFile.empty()) outputs.push_back({"--trace", traceFile});
+    if (options.svgPath) outputs.push_back({"--svg", *options.svgPath});
+    for (const Named& output : outputs) {
+        for (const Named& input : inputs) {
+            if (!SameFile(output.path, input.path)) continue;
+            throw InputError(output.option + " '" + output.path + "' names the same file as " + input.option + " '" +
+                             input.path + "'; give " + output.option +
+                             " a file of its own (zgxhost never writes over a file that it reads or writes)");
+        }
+        // The outputs after this one are checked against it too.
+        inputs.push_back(output);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,9 +151,11 @@ int main(int argc, char** argv) {
     std::string sessionFile;
     std::string outOfMemoryIn;
     std::string traceFile;
+    int timeoutSeconds = kDefaultStepSeconds;
     app.add_option("--module", options.modulePath,
                    "driver module to load (default: the build's beside the program, else the package's in the folder "
                    "above)")
+        ->check(NotEmpty("the path of a driver module"))
         ->capture_default_str();
     app.add_option("--mesh", meshPath, "Wavefront OBJ file to build the vertex block from (default: a cube)")
         // An empty value is most likely a shell variable that was not set: never the cube.
@@ -129,6 +165,7 @@ int main(int argc, char** argv) {
         ->type_name("FILE");
     app.add_option("--camera", cameraValues, std::string("camera record: ") + kCameraValueNames)
         ->expected(kCameraValueCount)
+        ->check(NotEmpty("a number"))
         ->type_name("FLOAT");
     app.add_option("--svg", svgPath,
                    "draw the triangles that the module handed back, placed by its view-projection in the camera's "
@@ -138,7 +175,16 @@ int main(int argc, char** argv) {
         ->type_name("FILE");
     CLI::Option* jsonFlag = app.add_flag("--json", json, "print the report as one JSON document");
     app.add_flag("--quiet", quiet, "print nothing but failed checks")->excludes(jsonFlag);
-    app.add_option("--trace", traceFile, "also write the module's debugger output to FILE")->type_name("FILE");
+    app.add_option("--trace", traceFile, "also write the module's debugger output to FILE")
+        ->check(NotEmpty("the trace file to write"))
+        ->type_name("FILE");
+    app.add_option("--timeout", timeoutSeconds,
+                   "seconds that one step of the session (loading the module, creating the driver, a call) may take "
+                   "before the module is taken to hang and the session is ended, exit status 3; generous by default, "
+                   "so that a mesh of 50 million triangles never reaches it")
+        ->check(CLI::Range(1, 24 * 3600))
+        ->capture_default_str()
+        ->type_name("SECONDS");
     app.add_flag("--version", version, "print the version of zgxhost and of the module, and stop");
     // How the parent hands its session process the options and gets the outcome back.
     app.add_option("--session-file", sessionFile)->group("");
@@ -171,8 +217,9 @@ int main(int argc, char** argv) {
     const std::optional<std::string> module = options.modulePath;
     try {
         if (!sessionFile.empty()) return RunSessionFile(sessionFile);
+        RefuseOutputsOverInputs(options, traceFile);
         if (!traceFile.empty()) CreateTraceFile(traceFile);
-        const SessionResult result = RunSessionProcess(options);
+        const SessionResult result = RunSessionProcess(options, std::chrono::seconds(timeoutSeconds));
         if (!result.report) {
             if (result.message.empty()) {
                 // The child had nowhere to leave its outcome and said why itself.

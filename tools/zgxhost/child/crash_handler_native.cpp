@@ -123,6 +123,7 @@ const char* SignalName(int signal) {
         case SIGFPE: return "arithmetic exception";
         case SIGILL: return "illegal instruction";
         case SIGABRT: return "abort";
+        case SIGTRAP: return "breakpoint";
         default: return "signal";
     }
 }
@@ -134,6 +135,7 @@ const char* SignalId(int signal) {
         case SIGFPE: return "SIGFPE";
         case SIGILL: return "SIGILL";
         case SIGABRT: return "SIGABRT";
+        case SIGTRAP: return "SIGTRAP";
         default: return "?";
     }
 }
@@ -181,7 +183,8 @@ void InstallCrashHandler(int fd, CrashLine line) {
     action.sa_sigaction = OnCrash;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&action.sa_mask);
-    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &action, nullptr);
+    // A breakpoint that the module executes is a crash, as it is for a host without a debugger.
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) sigaction(signal, &action, nullptr);
 }
 
 void NoteCrashStep(Step step) { crashStep = static_cast<std::sig_atomic_t>(step); }

@@ -114,6 +114,8 @@ int RunSessionChild(const SessionOptions& options, const std::string& outcomePat
         return StatusOf(report);
     } catch (const InputError& error) {
         return LeaveError(outcomePath, kBadInput, error.what(), childSteps.current);
+    } catch (const ModuleCrash& error) {
+        return LeaveError(outcomePath, kModuleCrashed, error.what(), childSteps.current);
     } catch (const ToolError& error) {
         return LeaveError(outcomePath, kToolFailed, error.what(), childSteps.current);
     } catch (const std::bad_alloc&) {
@@ -137,6 +139,14 @@ SessionResult ResultOf(const SessionEnd& end, const std::string& outcomePath) {
                 end.lastStep,
                 end.crash};
     }
+    if (end.overTime) {
+        return {kModuleCrashed,
+                {},
+                "the module hung the session while " + Doing(end.lastStep) + ": " + *end.overTime +
+                    ", so zgxhost ended the session process",
+                end.lastStep,
+                {}};
+    }
     if (!end.abnormal) {
         const std::optional<Report> outcome = ReadDocument(outcomePath);
         if (outcome && outcome->contains("report")) {
@@ -151,13 +161,14 @@ SessionResult ResultOf(const SessionEnd& end, const std::string& outcomePath) {
             return {error.at("status").get<int>(), {}, error.at("message").get<std::string>(), step, {}};
         }
         // The child had nowhere to leave its outcome and said why itself.
-        if (end.exitStatus == kToolFailed) return {kToolFailed, {}, {}, end.lastStep, {}};
+        if (end.finished && end.exitStatus == kToolFailed) return {kToolFailed, {}, {}, end.lastStep, {}};
     }
+    // Without the session's own word that it finished, whatever status it ended with is the module's.
     const std::string how = end.abnormal ? *end.abnormal : "exit code " + ExitCodeText(end.exitStatus);
     return {kModuleCrashed,
             {},
-            "the session process ended (" + how + ") while " + Doing(end.lastStep) +
-                ", before it could report: the module ended it",
+            "the module ended the session process (" + how + ") while " + Doing(end.lastStep) +
+                ", before it could report",
             end.lastStep,
             {}};
 }

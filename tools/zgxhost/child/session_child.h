@@ -32,7 +32,9 @@ int RunSessionChild(const SessionOptions& options, const std::string& outcomePat
 struct SessionEnd {
     std::optional<Step> lastStep;         // the last step the child announced
     std::optional<std::string> crash;     // the unhandled exception or signal, and where
-    std::optional<std::string> abnormal;  // "exit code 7", "signal 9 (Killed)": an end with no outcome
+    std::optional<std::string> abnormal;  // "signal 9 (Killed)": an end with no outcome
+    std::optional<std::string> overTime;  // StepTimeLimit::Words(), when the parent ended a session that hung
+    bool finished = false;                // the session process said that it had left its outcome
     int exitStatus = 0;
 };
 

@@ -2,6 +2,7 @@
 // Runs a host session in a child process of this program and collects what the module
 // wrote to the debugger output: on Windows this program is the child's debugger; natively
 // the child is forked, and the platform stand-in keeps the text.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,11 @@
 
 namespace tolm::zgxhost {
 
-// Throws ToolError when the child cannot be started or its outcome has nowhere to go.
-SessionResult RunSessionProcess(const SessionOptions& options);
+// Ends the child when one of the module's steps runs past `stepTimeLimit`, and as soon as the
+// child ends, whatever else holds its channel open. The child's standard output is this
+// program's error stream: what the module prints never mixes with the report. Throws
+// ToolError when the child cannot be started or its outcome has nowhere to go.
+SessionResult RunSessionProcess(const SessionOptions& options, std::chrono::seconds stepTimeLimit);
 
 // The session process's side, started with --session-file: the options are in `path`,
 // and the outcome goes there too. A crash gives exit status 3 and a line on stderr.

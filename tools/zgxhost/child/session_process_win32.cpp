@@ -6,8 +6,10 @@
 #include "tools/debugger_session/exception_description.h"
 #include "tools/wide_text/wide_text.h"
 #include "tools/zgxhost/child/command_line_quote.h"
+#include "tools/zgxhost/child/debugger_output.h"
 #include "tools/zgxhost/child/progress.h"
 #include "tools/zgxhost/child/session_process.h"
+#include "tools/zgxhost/child/step_time_limit.h"
 #include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/system/platform_io.h"
 
@@ -29,6 +31,7 @@ std::string StepMarker() {
 }
 
 volatile LONG crashStep = -1;
+constexpr const char* kFinished = "finished";
 
 class DebuggerSteps final : public StepObserver {
 public:
@@ -37,6 +40,8 @@ public:
         crashStep = static_cast<LONG>(step);
         OutputDebugStringA((marker_ + std::string(IdOf(step))).c_str());
     }
+    // The outcome is left: an exit code from here on is the session's own.
+    void Finished() { OutputDebugStringA((marker_ + kFinished).c_str()); }
 
 private:
     std::string marker_;
@@ -65,7 +70,7 @@ std::string TemporarySessionPath() {
 
 }  // namespace
 
-SessionResult RunSessionProcess(const SessionOptions& options) {
+SessionResult RunSessionProcess(const SessionOptions& options, std::chrono::seconds stepTimeLimit) {
     const std::string sessionPath = TemporarySessionPath();
     const std::string marker = StepMarker();
     Report request = OptionsDocument(options);
@@ -79,20 +84,35 @@ SessionResult RunSessionProcess(const SessionOptions& options) {
     const std::string commandLine = QuotedArgument(ProgramPath()) + " --session-file " + QuotedArgument(sessionPath);
 
     SessionEnd end;
-    std::vector<std::string> moduleOutput;
+    KeptDebuggerOutput moduleOutput;
     tools::DebuggedRun run;
     {
         Progress progress(stderr);
+        StepTimeLimit limit(stepTimeLimit);
         tools::DebugWatch watch;
         watch.onDebugString = [&](const std::string& text) {
             if (text.rfind(marker, 0) != 0) {
-                moduleOutput.push_back(text);
+                moduleOutput.Add(text);
                 return;
             }
-            end.lastStep = StepWithId(text.substr(marker.size()));
-            if (end.lastStep) progress.Enter(*end.lastStep);
+            const std::string said = text.substr(marker.size());
+            if (said == kFinished) {
+                end.finished = true;
+                return;
+            }
+            end.lastStep = StepWithId(said);
+            if (end.lastStep) {
+                progress.Enter(*end.lastStep);
+                limit.Enter(*end.lastStep);
+            }
         };
         watch.onIdle = [&] { progress.Tick(); };
+        watch.stopNow = [&] {
+            if (!limit.Exceeded()) return false;
+            end.overTime = limit.Words();
+            return true;
+        };
+        watch.outputToErrorStream = true;
         std::fflush(stdout);
         std::fflush(stderr);
         run = tools::RunUnderDebugger(commandLine, watch);
@@ -107,7 +127,7 @@ SessionResult RunSessionProcess(const SessionOptions& options) {
     end.exitStatus = static_cast<int>(run.exitCode);
     SessionResult result = ResultOf(end, sessionPath);
     DeleteFileW(Widen(sessionPath).c_str());
-    if (result.report) *result.report = WithDebuggerOutput(*result.report, moduleOutput);
+    if (result.report) *result.report = WithDebuggerOutput(*result.report, moduleOutput.Texts());
     return result;
 }
 
@@ -119,7 +139,9 @@ int RunSessionFile(const std::string& path) {
         return kToolFailed;
     }
     DebuggerSteps steps((*document)["stepMarker"].get<std::string>());
-    return RunSessionChild(OptionsFromDocument(*document), path, steps, [](Report&) {});
+    const int status = RunSessionChild(OptionsFromDocument(*document), path, steps, [](Report&) {});
+    steps.Finished();
+    return status;
 }
 
 }  // namespace tolm::zgxhost

@@ -1,6 +1,6 @@
 #pragma once
-// Whose fault an unsuccessful run was: the exit statuses, and the two errors that stand for
-// them until main reports them.
+// Whose fault an unsuccessful run was: the exit statuses, and the errors that stand for them
+// until main reports them.
 #include <stdexcept>
 
 namespace tolm::zgxhost {
@@ -32,6 +32,14 @@ public:
 // zgxhost itself cannot go on (cannot write a file, a file of its own is missing): reported
 // in one line naming why, exit status kToolFailed. Running out of memory is std::bad_alloc.
 class ToolError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The module crashed the session where the session itself saw it (an exception while the
+// system ran the module's load code, which the loader turns into a failed load): reported as a
+// crash with the step and the place, exit status kModuleCrashed.
+class ModuleCrash : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };

@@ -22,6 +22,8 @@
 #include "tools/zgxhost/session/host_heap.h"
 #include "tools/zgxhost/session/host_library_record.h"
 #include "tools/zgxhost/session/host_mesh_records.h"
+#include "tools/zgxhost/session/load_crash_watch.h"
+#include "tools/zgxhost/system/file_identity.h"
 #include "tools/zgxhost/text/text_decoding.h"
 
 namespace tolm::zgxhost {
@@ -270,8 +272,22 @@ Report RunSession(const SessionOptions& options, StepObserver& steps) {
 
     // Bound before the module loads, so that the module's own import finds it in place.
     const HostLibraryRecord hostLibrary = BindHostLibraryRecord();
+    // Loading a pipe would wait for a writer for ever.
+    if (const std::optional<std::string> why = NotARegularFile(options.modulePath)) {
+        throw InputError("module '" + ValidUtf8(options.modulePath) + "' " + *why +
+                         "; give the path of a driver module");
+    }
     steps.Enter(Step::LoadModule);
-    tools::ModuleLoader module(options.modulePath);
+    std::optional<tools::ModuleLoader> loading;
+    {
+        const LoadCrashWatch watch;
+        loading.emplace(options.modulePath);
+        if (!loading->Ready() && watch.Crash()) {
+            throw ModuleCrash("the module crashed the session while " + std::string(DoingOf(Step::LoadModule)) + ": " +
+                              *watch.Crash());
+        }
+    }
+    tools::ModuleLoader& module = *loading;
     if (!module.Ready()) throw InputError(module.Error());
 
     Checks checks;

@@ -1,12 +1,14 @@
 #pragma once
-// Writes a whole file at a UTF-8 path: a picture the person asked for, or the document that
-// carries a session's options and outcome between processes.
+// Writes a whole file at a UTF-8 path: a picture or a trace the person asked for, or the
+// document that carries a session's options and outcome between processes.
 #include <string>
 #include <string_view>
 
 namespace tolm::zgxhost {
 
-// Empty on success, otherwise why the file could not be written (the system's reason).
+// Empty on success, otherwise why the file could not be written (the system's reason). The
+// contents go to a new file in the same folder, which then replaces the target in one step:
+// a write that fails part way (a full disk) leaves the old file, if any, and no partial one.
 std::string WriteOutputFile(const std::string& utf8Path, std::string_view contents);
 
 }  // namespace tolm::zgxhost
