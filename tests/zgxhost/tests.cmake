@@ -108,7 +108,8 @@ add_test(NAME zgxhost_trace
 # opens non-ASCII paths.
 add_executable(zgxhost_mesh_tests
   zgxhost/triangulate_test.cpp zgxhost/obj_reader_test.cpp zgxhost/text_decoding_test.cpp
-  zgxhost/file_bytes_test.cpp zgxhost/block_readback_test.cpp)
+  zgxhost/file_bytes_test.cpp zgxhost/obj_text_test.cpp zgxhost/number_text_test.cpp
+  zgxhost/block_readback_test.cpp)
 target_link_libraries(zgxhost_mesh_tests PRIVATE zgxhost_mesh GTest::gtest_main)
 if(WIN32 OR CMAKE_CROSSCOMPILING_EMULATOR MATCHES "valgrind")
   # One Wine or valgrind start for the whole program; the valgrind preset keeps this name.

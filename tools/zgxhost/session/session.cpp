@@ -7,6 +7,7 @@
 #include "host/matrix4.h"
 #include "host/mesh_records.h"
 #include "host/object_interface.h"
+#include "host/zgx_obj.h"
 #include "tools/module_loader/module_loader.h"
 #include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/report/module_file.h"
@@ -113,8 +114,14 @@ Report ViewReport(DriverInterface& driver, const CameraDesc& camera, const Mesh&
     return {{"camera", CameraReport(camera)}, {"viewProjection", rows}, {"corners", corners}};
 }
 
-// `entries` receives the vertex entries as the module handed them back.
-Report BlockReport(ObjectInterface& table, const Mesh& mesh, Checks& checks, std::vector<VertexEntry>& entries) {
+// Up to this many triangles the block data is fetched whole into a buffer of zgxhost's; a larger
+// block is read where the module keeps it, through the object's vertexBlock word, as a second
+// copy of 36 bytes a triangle would double the memory that a scene-sized mesh needs.
+constexpr std::uint32_t kMostFetchedTriangles = 100'000;
+
+// `picture` receives the triangles to draw, copied before the block goes with the object.
+Report BlockReport(ZGX_obj& object, const Mesh& mesh, Checks& checks, PictureTriangles& picture) {
+    ObjectInterface& table = object;
     // Counted from the file's corners, not from the triangles made of them.
     const std::uint64_t triangles = mesh.Counts().Triangles();
     // Ask with no room first: the object answers with the count it needs.
@@ -127,20 +134,58 @@ Report BlockReport(ObjectInterface& table, const Mesh& mesh, Checks& checks, std
     // be anything, its size in bytes past what 32 bits hold: the fetch is not made.
     if (!counted) return {{"triangles", ask.triangles}};
 
-    entries.assign(std::size_t{ask.triangles} * 3, VertexEntry{});
-    BlockRequest fetch{0, kWholeBlock, ask.triangles, entries.data()};
-    const std::uint32_t copied = table.DoCommand(CMD_GET_BLOCK_DATA, &fetch);
-    const bool fetched =
-        fetch.filled == 1 && fetch.triangles == ask.triangles && copied == ask.triangles * kTriangleBytes;
-    checks.Record(CheckId::BlockFilled, fetched,
-                  "filled " + std::to_string(fetch.filled) + ", " + std::to_string(copied) + " bytes copied");
-    if (fetched) {
-        const std::string mismatch = FirstMismatch(mesh, entries);
-        checks.Record(CheckId::BlockVertices, mismatch.empty(), mismatch);
+    std::vector<VertexEntry> fetched;
+    std::span<const VertexEntry> entries;
+    std::uint32_t copied = 0;
+    BlockRequest fetch{0, kWholeBlock, ask.triangles, nullptr};
+    bool filled = false;
+    const bool inPlace = ask.triangles > kMostFetchedTriangles;
+    if (!inPlace) {
+        fetched.assign(std::size_t{ask.triangles} * 3, VertexEntry{});
+        fetch.buffer = fetched.data();
+        copied = table.DoCommand(CMD_GET_BLOCK_DATA, &fetch);
+        filled = fetch.filled == 1 && fetch.triangles == ask.triangles && copied == ask.triangles * kTriangleBytes;
+        checks.Record(CheckId::BlockFilled, filled,
+                      "filled " + std::to_string(fetch.filled) + ", " + std::to_string(copied) + " bytes copied");
+        entries = fetched;
+    } else {
+        // No buffer and the room of one triangle less: the object must refuse and touch nothing.
+        fetch.triangles = ask.triangles - 1;
+        const std::uint32_t answer = table.DoCommand(CMD_GET_BLOCK_DATA, &fetch);
+        const VertexBlock* block = object.vertexBlock;
+        const std::uint32_t blockEntries = block == nullptr ? 0 : block->count;
+        filled = fetch.filled == 0 && fetch.triangles == ask.triangles && answer == ask.triangles - 1 &&
+                 blockEntries == std::uint64_t{3} * ask.triangles && block->data != nullptr;
+        checks.Record(CheckId::BlockFilled, filled,
+                      "read in place: a buffer a triangle short gave filled " + std::to_string(fetch.filled) +
+                          " and answered " + std::to_string(answer) + "; the object's block holds " +
+                          std::to_string(blockEntries) + " entries");
+        if (filled) entries = {block->data, blockEntries};
     }
-    return {{"triangles", fetch.triangles},
+    if (!filled) {
+        return {{"triangles", fetch.triangles}, {"bytesCopied", copied}, {"readInPlace", inPlace}, {"area", Report()}};
+    }
+    const std::string mismatch = FirstMismatch(mesh, entries);
+    checks.Record(CheckId::BlockVertices, mismatch.empty(), mismatch);
+    picture = SampleForPicture(entries);
+    return {{"triangles", ask.triangles},
             {"bytesCopied", copied},
-            {"area", fetched ? Number(AreaCovered(mesh, entries)) : Report()}};
+            {"readInPlace", inPlace},
+            {"area", Number(AreaCovered(mesh, entries))}};
+}
+
+// A module whose block could not be made leaves the object without one, as tolm.dll does when
+// the process heap refuses it. The same allocation tried here tells whose fault that was.
+void CheckBlockMemory(const ZGX_obj& object, const Mesh& mesh) {
+    const std::uint64_t triangles = mesh.TriangleCount();
+    if (object.vertexBlock != nullptr || triangles == 0) return;
+    const std::uint64_t block = ModuleBlockBytes(triangles);
+    if (CanAllocateHostBlock(static_cast<std::size_t>(block))) return;
+    const std::uint64_t host = HostMeshBytes(mesh.positions.size(), mesh.Counts());
+    throw ToolError("out of memory: the module could not make its vertex block of " + std::to_string(block) +
+                    " bytes (36 a triangle, " + std::to_string(triangles) + " triangles) beside the " +
+                    std::to_string(host) + " bytes that zgxhost holds of the mesh, " + std::to_string(block + host) +
+                    " bytes in all; a 32-bit process has at most 4 GB: give a smaller mesh");
 }
 
 std::string FunctionName(HostFunction function) {
@@ -189,7 +234,7 @@ Report TeardownReport(ZGX_obj* object, HeldObject& held, const HostLibraryRecord
 Report MeshReport(const Mesh& mesh) {
     Report groups = Report::array();
     for (const MeshGroupData& group : mesh.groups) {
-        const FaceCounts counts = CountFaces(group.faces);
+        const FaceCounts counts = CountFaces(group);
         groups.push_back({{"name", group.name}, {"faces", counts.faces}, {"triangles", counts.Triangles()}});
     }
     const FaceCounts counts = mesh.Counts();
@@ -240,9 +285,10 @@ Report RunSession(const SessionOptions& options, StepObserver& steps) {
             HostMeshRecords records(mesh);
             steps.Enter(Step::BuildBlock);
             driver.BuildVertexBlock(records.Source(), object, 0);
+            CheckBlockMemory(*object, mesh);
             steps.Enter(Step::ReadBack);
-            std::vector<VertexEntry> readBack;
-            report["block"] = BlockReport(*reinterpret_cast<ObjectInterface*>(object), mesh, checks, readBack);
+            PictureTriangles picture;
+            report["block"] = BlockReport(*object, mesh, checks, picture);
             steps.Enter(Step::Release);
             report["teardown"] = TeardownReport(object, heldObject, hostLibrary, heapBefore, checks);
             // Only after the heap balance: the C runtime keeps process-heap blocks of its own from
@@ -250,7 +296,7 @@ Report RunSession(const SessionOptions& options, StepObserver& steps) {
             if (options.svgPath) {
                 steps.Enter(Step::DrawPicture);
                 report["picture"] =
-                    WritePicture(*options.svgPath, readBack, reinterpret_cast<const float*>(driver.GetViewProjection()),
+                    WritePicture(*options.svgPath, picture, reinterpret_cast<const float*>(driver.GetViewProjection()),
                                  camera.aspect);
             }
         }
