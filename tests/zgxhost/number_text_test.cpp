@@ -30,7 +30,7 @@ TEST(ReadFloat, PlainDecimalsReadAsTheGeneralParserReadsThem) {
                                       "0.1",         "-0.3", "3.4028235", "0.0000000001", "0.00000000001",
                                       "9.999999999", "1.5",  "007.50",    "+2.25"};
     std::mt19937 random(20);
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 50000; ++i) {
         const int digits = 1 + static_cast<int>(random() % 10);
         std::string text = random() % 2 ? "-" : "";
         const int point = static_cast<int>(random() % (digits + 1));

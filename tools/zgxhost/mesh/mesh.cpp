@@ -34,6 +34,9 @@ f 5 6 8 7
 f 1 3 4 2
 )";
 
+// A block smaller than this finds room in any 32-bit address space that holds the mesh.
+constexpr std::uint64_t kRoomKeptFrom = std::uint64_t{256} << 20;
+
 // Faces that no triangles cover exactly once are named up to this many, the rest counted.
 constexpr std::size_t kNamedBadFaces = 5;
 
@@ -85,15 +88,21 @@ public:
                              " that one vertex block can hold");
         }
         mesh_.positions = std::move(positions);
-        if (Whole(total)) total_ = total;
+        if (!Whole(total)) return;
+        total_ = total;
+        // Room for the module's block before the triangles' lists are made, where it matters.
+        if (ModuleBlockBytes(total.Triangles()) >= kRoomKeptFrom) {
+            mesh_.blockRoom = AddressRoom(static_cast<std::size_t>(ModuleBlockBytes(total.Triangles())));
+        }
     }
 
     void StartGroup(std::string name, const FaceCounts& size) override {
         MeshGroupData& group = mesh_.groups.emplace_back();
         group.name = std::move(name);
+        // The largest first, while the address space has the longest free ranges.
+        if (Whole(size)) group.indices.reserve(3 * size.Triangles());
         group.cornerCounts.reserve(size.faces);
         group.lines.reserve(size.faces);
-        if (Whole(size)) group.indices.reserve(3 * size.Triangles());
     }
 
     void Face(std::span<const std::uint32_t> corners, std::uint32_t line) override {
@@ -144,7 +153,8 @@ private:
 };
 
 Mesh ReadMesh(ObjText& text, const std::string& name) {
-    Mesh mesh{name, {}, {}, {}};
+    Mesh mesh;
+    mesh.name = name;
     TriangulatingSink sink(mesh);
     try {
         ReadObj(text, name, sink);

@@ -7,6 +7,7 @@
 
 #include "tools/zgxhost/mesh/obj_reader.h"
 #include "tools/zgxhost/mesh/position.h"
+#include "tools/zgxhost/system/address_room.h"
 
 namespace tolm::zgxhost {
 
@@ -26,6 +27,8 @@ struct Mesh {
     std::vector<MeshGroupData> groups;
     std::vector<std::string> warnings;  // for the person running the tool; none for a sound file
     double faceArea = 0;                // each face measured in its own plane, from the file's corners
+    // Kept from the moment the triangle count is known until the module's block is built.
+    AddressRoom blockRoom;
 
     // The triangles that the groups hold.
     std::uint32_t TriangleCount() const;

@@ -107,6 +107,9 @@ bool HoldsControlBytes(std::string_view line) {
     return bad;
 }
 
+// From this size on, a file's vertices are counted before they are read.
+constexpr std::uint64_t kCountedFirst = std::uint64_t{256} << 20;
+
 bool IsFace(std::string_view keyword) { return keyword == "f" || keyword == "fo"; }
 
 class Reader {
@@ -146,10 +149,26 @@ private:
         return value;
     }
 
+    // The lines that start with a `v`, counted quickly; a hint, as a vertex line may start with spaces.
+    std::size_t VertexLinesAbout() {
+        std::size_t count = 0;
+        Lines lines;
+        std::string_view line;
+        for (std::string_view piece; !(piece = text_.NextLines()).empty();) {
+            lines.Start(piece);
+            while (lines.Next(line)) count += line.size() > 1 && line[0] == 'v' && IsSpace(line[1]);
+        }
+        text_.Rewind();
+        return count;
+    }
+
     void ReadVertices() {
         Lines lines;
         std::string_view line, word;
         std::vector<Position> positions;
+        // In a file of gigabytes a list grown by doubling leaves holes in a 32-bit address space
+        // that the lists to come, and the module's block, cannot use: the vertices are counted first.
+        if (text_.Bytes() >= kCountedFirst) positions.reserve(VertexLinesAbout());
         FaceCounts total;
         sections_.assign(1, FaceCounts{});
         for (std::string_view piece; !(piece = text_.NextLines()).empty();) {

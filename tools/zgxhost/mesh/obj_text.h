@@ -2,6 +2,7 @@
 // Where the OBJ reader's text comes from: a text in memory, or a file read in pieces, so that
 // a mesh file of gigabytes is never held whole. Each piece holds whole lines, each with its
 // line end (LF, CR LF or a lone CR), but for the file's last line, which may have none.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@ public:
     virtual std::string_view NextLines() = 0;
     // Back to the text's first line.
     virtual void Rewind() = 0;
+    // The text's size in bytes, or near it (a file's size before decoding).
+    virtual std::uint64_t Bytes() const = 0;
 };
 
 class MemoryObjText : public ObjText {
@@ -25,6 +28,7 @@ public:
     explicit MemoryObjText(std::string_view text) : text_(text) {}
     std::string_view NextLines() override;
     void Rewind() override { done_ = false; }
+    std::uint64_t Bytes() const override { return text_.size(); }
 
 private:
     std::string_view text_;
@@ -39,6 +43,7 @@ public:
     explicit FileObjText(const std::string& path);
     std::string_view NextLines() override;
     void Rewind() override;
+    std::uint64_t Bytes() const override { return file_.Size(); }
 
 private:
     void Fill();

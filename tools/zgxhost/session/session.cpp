@@ -252,7 +252,7 @@ Report MeshReport(const Mesh& mesh) {
 
 Report RunSession(const SessionOptions& options, StepObserver& steps) {
     steps.Enter(Step::ReadMesh);
-    const Mesh mesh = options.meshPath ? LoadObjMesh(*options.meshPath) : BuiltInCube();
+    Mesh mesh = options.meshPath ? LoadObjMesh(*options.meshPath) : BuiltInCube();
     const CameraDesc camera = options.camera ? CameraFromValues(*options.camera) : FramingCamera(BoundsOf(mesh));
 
     // Bound before the module loads, so that the module's own import finds it in place.
@@ -284,6 +284,7 @@ Report RunSession(const SessionOptions& options, StepObserver& steps) {
             HeldObject heldObject(*reinterpret_cast<ObjectInterface*>(object));
             HostMeshRecords records(mesh);
             steps.Enter(Step::BuildBlock);
+            mesh.blockRoom.Release();
             driver.BuildVertexBlock(records.Source(), object, 0);
             CheckBlockMemory(*object, mesh);
             steps.Enter(Step::ReadBack);
