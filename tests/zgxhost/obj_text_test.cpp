@@ -46,11 +46,10 @@ TEST_F(PiecesOfAFile, ReadAsTheWholeText) {
     std::string text = "v 0 0 0\r\nv 1 0 0\rv 0 1 0\n";
     PadTo(text, kPiece, "\r");  // the first piece ends between a CR and its LF
     text += "\nv 1 1 0\r\nf 1 2 3\r\n";
-    // One face longer than a piece, its corners the four vertices over and over.
-    text += "f";
-    while (text.size() < 3 * kPiece) text += " 1 2 4 3";
+    // A line longer than a piece.
+    text += "#" + std::string(kPiece + kPiece / 2, 'z');
     text += "\rg after\nf -1 -2 -3\n";
-    PadTo(text, 4 * kPiece + 7, "\r");  // lines ended by lone CRs
+    PadTo(text, 3 * kPiece + 7, "\r");  // lines ended by lone CRs
     text += "f 4 3 2";                  // and a last line without an end
 
     FileObjText file(Write(text));

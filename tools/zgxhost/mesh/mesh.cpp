@@ -136,7 +136,7 @@ public:
     // What was known of the mesh's size when memory ran out.
     std::string Needs() const {
         if (total_.faces == 0) {
-            return "its " + std::to_string(mesh_.positions.size()) + " vertices so far";
+            return "its vertices alone, 12 bytes each, did not fit";
         }
         const std::uint64_t host = HostMeshBytes(mesh_.positions.size(), total_);
         const std::uint64_t block = ModuleBlockBytes(total_.Triangles());

@@ -1,13 +1,13 @@
 #include "tools/zgxhost/mesh/obj_reader.h"
 
 #include <emmintrin.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include <algorithm>
 #include <limits>
 
 #include "tools/zgxhost/failure/failure.h"
@@ -22,24 +22,28 @@ class Lines {
 public:
     void Start(std::string_view piece) {
         rest_ = piece;
-        // Most files have no CR at all: one search a piece then says so.
-        nextCr_ = Find('\r', 0);
+        // The next LF and the next CR, each searched for again only once passed: a file with
+        // no CR at all (the most) costs one search a piece for it, and one with only CRs the same
+        // for LF, never a search through the rest of the piece for each line.
+        nextLf_ = Find('\n');
+        nextCr_ = Find('\r');
     }
 
     bool Next(std::string_view& line) {
         if (rest_.empty()) return false;
         ++number_;
-        std::size_t end = Find('\n', 0);
-        if (nextCr_ != kNone && nextCr_ < end) end = nextCr_;
-        line = rest_.substr(0, std::min(end, rest_.size()));
+        const std::size_t end = std::min(nextLf_, nextCr_);
         if (end == kNone) {
+            line = rest_;
             rest_ = {};
             return true;
         }
-        const bool crlf = end == nextCr_ && end + 1 < rest_.size() && rest_[end + 1] == '\n';
+        line = rest_.substr(0, end);
+        const bool crlf = end == nextCr_ && nextLf_ == end + 1;
         const std::size_t used = end + (crlf ? 2 : 1);
         rest_.remove_prefix(used);
-        if (nextCr_ != kNone) nextCr_ = nextCr_ < used ? Find('\r', 0) : nextCr_ - used;
+        nextLf_ = nextLf_ == kNone ? kNone : nextLf_ < used ? Find('\n') : nextLf_ - used;
+        nextCr_ = nextCr_ == kNone ? kNone : nextCr_ < used ? Find('\r') : nextCr_ - used;
         return true;
     }
     std::uint32_t Number() const { return number_; }
@@ -48,13 +52,13 @@ private:
     static constexpr std::size_t kNone = std::string_view::npos;
 
     // memchr, many times faster than a search for either of two characters.
-    std::size_t Find(char c, std::size_t from) const {
-        const auto* found = static_cast<const char*>(std::memchr(rest_.data() + from, c, rest_.size() - from));
+    std::size_t Find(char c) const {
+        const auto* found = static_cast<const char*>(std::memchr(rest_.data(), c, rest_.size()));
         return found == nullptr ? kNone : static_cast<std::size_t>(found - rest_.data());
     }
 
     std::string_view rest_;
-    std::size_t nextCr_ = kNone;  // in rest_
+    std::size_t nextLf_ = kNone, nextCr_ = kNone;  // in rest_
     std::uint32_t number_ = 0;
 };
 
