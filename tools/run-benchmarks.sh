@@ -3,13 +3,17 @@
 # linux32-bench, in build/linux32-bench), runs every case beside its baselines and prints the
 # medians over the repetitions. Then times SetCamera in the Windows DLL under Wine (preset
 # win32, program tolm_camera_timing.exe), unless --no-wine. Not part of the tests.
-# Usage: tools/run-benchmarks.sh [--repetitions N] [--no-wine] [benchmark option ...]
+# Then reads a grid of 10 million triangles with zgxhost and with a plain C reader
+# (bench/mesh_timing.py), natively and, unless --no-wine, under Wine; --mesh-triangles N
+# changes the size, 0 skips it.
+# Usage: tools/run-benchmarks.sh [--repetitions N] [--no-wine] [--mesh-triangles N] [benchmark option ...]
 #   e.g. tools/run-benchmarks.sh --repetitions 3 --benchmark_filter=SetCamera
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 repetitions=5
 wine=1
+mesh_triangles=10000000
 passed=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -22,9 +26,17 @@ while [ $# -gt 0 ]; do
       shift 2
       ;;
     --no-wine) wine=0; shift ;;
+    --mesh-triangles)
+      if [ $# -lt 2 ] || ! [[ "$2" =~ ^[0-9]+$ ]]; then
+        echo "error: --mesh-triangles needs a whole number, not '${2-}'" >&2
+        exit 2
+      fi
+      mesh_triangles=$2
+      shift 2
+      ;;
     --benchmark_*) passed+=("$1"); shift ;;
     *)
-      echo "error: unknown argument '$1'; give --repetitions N, --no-wine or options of Google Benchmark (--benchmark_...)" >&2
+      echo "error: unknown argument '$1'; give --repetitions N, --no-wine, --mesh-triangles N or options of Google Benchmark (--benchmark_...)" >&2
       exit 2
       ;;
   esac
@@ -36,6 +48,7 @@ echo "== configuring (preset linux32-bench, $build)"
 cmake --preset linux32-bench >/dev/null
 echo "== building the benchmarks"
 cmake --build --preset linux32-bench
+cmake --build --preset linux32-bench --target zgxhost plain_obj_reader
 echo "== running each case $repetitions times on $(nproc) cores (other work on the machine moves the figures; the ratios less)"
 "$build/tolm_benchmarks" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
   --benchmark_out="$build/benchmarks.json" --benchmark_out_format=json "${passed[@]}"
@@ -67,4 +80,26 @@ if [ "$wine" = 1 ]; then
   cmake --build --preset win32 --target tolm_camera_timing
   trap 'WINEPREFIX=$PWD/build/win32/wineprefix wineserver -k 2>/dev/null || true' EXIT
   tools/wine-run.sh build/win32/tolm_camera_timing.exe
+fi
+
+if [ "$mesh_triangles" -gt 0 ]; then
+  # The grid is made once and kept in the build tree, never in the sources.
+  grid=$build/quad_grid_$mesh_triangles.obj
+  if [ ! -s "$grid" ] || [ ! -s "$grid.count" ]; then
+    bench/quad_grid.py "$mesh_triangles" "$grid.part" >"$grid.count"
+    mv "$grid.part" "$grid"
+  fi
+  written=$(cat "$grid.count")
+  rounds=$(( repetitions < 3 ? repetitions : 3 ))
+  echo
+  echo "== a grid of $written triangles (quads), read by the plain C reader and by zgxhost's whole run, $rounds rounds"
+  bench/mesh_timing.py "$rounds" "$written" -- "$build/plain_obj_reader" "$grid" \
+    -- "$build/zgxhost" --quiet --mesh "$grid"
+  if [ "$wine" = 1 ]; then
+    cmake --build --preset win32 --target zgxhost plain_obj_reader
+    echo
+    echo "== the same under Wine (build/win32)"
+    bench/mesh_timing.py "$rounds" "$written" -- tools/wine-run.sh build/win32/plain_obj_reader.exe "$grid" \
+      -- tools/wine-run.sh build/win32/zgxhost.exe --quiet --mesh "$grid"
+  fi
 fi

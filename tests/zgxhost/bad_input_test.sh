@@ -25,6 +25,10 @@ cases=(
   "--module MODULE_WITHOUT_EXPORTS|ZGX_CreateDriver"
   "--camera 1 2 3|--camera"
   "--camera 0 0 -5 1.2 0.5 50 1.5 0 0 1 0 1 up|--camera|up"
+  # The camera's numbers are read as the mesh's coordinates are.
+  "--camera 0 0 -5 1e39 0.5 50 1.5 0 0 1 0 1 0|--camera: value 4, '1e39' is too large for a 32-bit float"
+  "--camera 0 0 -5 1.2 0.5 50 1.5 0x10 0 1 0 1 0|--camera: value 8, '0x10' is not a number"
+  "--camera 0 0 -5 1.2 0.5 50 inf 0 0 1 0 1 0|--camera: value 7, 'inf' is not a finite number"
   "--no-such-option|no-such-option"
   "--module $work/pipe.dll|module '.*pipe\.dll' is not a regular file"
   "--module $work/folder|module '.*folder' is a directory"

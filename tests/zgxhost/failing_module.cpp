@@ -5,7 +5,10 @@
 //   TOLM_FAIL_NEEDS_ABSENT     it imports a library that no folder has, so it never loads;
 //   TOLM_FAIL_WRONG_COUNT      its objects' block data claims 0x55555556 triangles, whose
 //                              36 bytes each are more than 32 bits count, and a buffer is
-//                              filled with that many, as a module that believes its count would.
+//                              filled with that many, as a module that believes its count would;
+//   TOLM_FAIL_NO_MEMORY        its BuildVertexBlock finds the address space used up (it takes
+//                              it all, but for a few small holes) and makes no block, as
+//                              tolm's does when the heap refuses the block.
 #include <cstdint>
 #include <cstring>
 
@@ -13,6 +16,14 @@
 #include "host/object_interface.h"
 #include "module/exports.h"
 #include "platform/platform.h"
+
+#if defined(TOLM_FAIL_NO_MEMORY)
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
+#endif
 
 namespace {
 
@@ -38,8 +49,12 @@ struct CrashingDriver {
 } driver{&table};
 #endif
 
+#if defined(TOLM_FAIL_WRONG_COUNT) || defined(TOLM_FAIL_NO_MEMORY)
 #if defined(TOLM_FAIL_WRONG_COUNT)
 constexpr std::uint32_t kClaimedTriangles = 0x55555556;
+#else
+constexpr std::uint32_t kClaimedTriangles = 0;
+#endif
 constexpr int kDriverSlots = 178;
 constexpr int kObjectSlots = 12;
 using Slot = void (*)();
@@ -53,7 +68,48 @@ float viewProjection[16];
 float* TOLM_THISCALL ViewProjection(void*) { return viewProjection; }
 void TOLM_THISCALL TakeOne(void*, void*) {}
 void TOLM_THISCALL Viewport(void*, float* a, float* b, float* c, float* d) { *a = *b = *c = *d = 0; }
+#if defined(TOLM_FAIL_NO_MEMORY)
+void* Reserve(std::size_t bytes) {
+#if defined(_WIN32)
+    return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+#else
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return block == MAP_FAILED ? nullptr : block;
+#endif
+}
+
+void Unreserve(void* block, std::size_t bytes) {
+#if defined(_WIN32)
+    (void)bytes;
+    VirtualFree(block, 0, MEM_RELEASE);
+#else
+    munmap(block, bytes);
+#endif
+}
+
+// Takes the address space in blocks from 256 MB down to 64 KB, then gives back one of 4 MB and
+// every one under 1 MB: room for the host's small allocations, none for a block of megabytes.
+void TOLM_THISCALL TakeThree(void*, void*, void*, void*) {
+    constexpr std::size_t kHole = std::size_t{1} << 22, kSmall = std::size_t{1} << 20;
+    struct Taken {
+        void* block;
+        std::size_t bytes;
+    };
+    static Taken givenBack[64];
+    std::size_t count = 0;
+    for (std::size_t bytes = std::size_t{1} << 28; bytes >= std::size_t{1} << 16; bytes /= 2) {
+        bool holeKept = false;
+        while (void* block = Reserve(bytes)) {
+            const bool giveBack = (bytes == kHole && !holeKept) || bytes < kSmall;
+            holeKept = holeKept || bytes == kHole;
+            if (giveBack && count < 64) givenBack[count++] = {block, bytes};
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) Unreserve(givenBack[i].block, givenBack[i].bytes);
+}
+#else
 void TOLM_THISCALL TakeThree(void*, void*, void*, void*) {}
+#endif
 std::uint32_t TOLM_THISCALL DeviceName(void*, char* buffer, std::uint32_t) {
     std::strcpy(buffer, "none");
     return 0;
@@ -122,7 +178,7 @@ extern "C" tolm::DriverInterface* ZGX_CreateDriver() {
 #elif defined(TOLM_FAIL_CRASH_ON_CREATE)
     CrashingStore();
     return nullptr;
-#elif defined(TOLM_FAIL_CRASH_IN_SLOT) || defined(TOLM_FAIL_WRONG_COUNT)
+#elif defined(TOLM_FAIL_CRASH_IN_SLOT) || defined(TOLM_FAIL_WRONG_COUNT) || defined(TOLM_FAIL_NO_MEMORY)
     return reinterpret_cast<tolm::DriverInterface*>(&driver);
 #else
     return nullptr;

@@ -98,6 +98,8 @@ def main():
     # Negative indices count back from the last vertex before the face: faces (1 2 3) and
     # (2 4 3), not (2 3 4) twice as counting from the end of the file would give.
     good("relative_indices", "v 0 0 0\nv 2 0 0\nv 0 2 0\nf -3 -2 -1\nv 5 5 0\nf -3 -1 -2\n", 2, 2.0 + 8.0)
+    # `fo`, an old spelling of `f`, is a face as `f` is.
+    good("fo_faces", "v 0 0 0\nv 4 0 0\nv 0 3 0\nv 4 3 0\nfo 1 2 3\nf 2 4 3\n", 2, 12.0)
     good("tiny_coordinate_is_zero", "v 1e-50 0 0\nv 4 0 0\nv 0 3 0\nf 1 2 3\n", 1, 6.0)
     good("self_crossing_face_warned", "v 0 0 0\nv 6 0 0\nv 6 6 0\nv 3 -2 0\nv 0 6 0\nf 1 2 3 4 5\n", 3,
          warning=r"warning: mesh file '.*', line 6: the face of 5 corners is not a simple polygon")
@@ -204,6 +206,7 @@ def main():
         ("minus_infinity", "v 0 0 -infinity", r"coordinate '-infinity' is not a finite number"),
         ("word", "v 0 abc 0", r"coordinate 'abc' is not a number"),
         ("decimal_comma", "v 0 0 3,5", r"coordinate '3,5' is not a number"),
+        ("hexadecimal", "v 0x10 0 0", r"coordinate '0x10' is not a number"),
         ("float_overflow", "v 1e39 0 0", r"coordinate '1e39' is too large for a 32-bit float"),
         ("double_overflow", "v 0 -1e400 0", r"coordinate '-1e400' is too large for a 32-bit float"),
         ("two_coordinates", "v 1 2", r"line 2: a vertex needs 3 coordinates, this one has 2"),

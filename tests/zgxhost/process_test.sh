@@ -4,7 +4,7 @@
 # fields against the files themselves, --version, and the text report's layout.
 # Usage: process_test.sh ZGXHOST [WRAPPER...]
 # Environment: MODULE (the build's module), CRASH_ON_CREATE, CRASH_IN_SLOT, NO_DRIVER,
-# WRONG_COUNT, MISBEHAVING and, on
+# WRONG_COUNT, MISBEHAVING, NO_MEMORY and, on
 # Windows, NEEDS_ABSENT (the failing test modules), NM (the flavour's nm), SOURCE_DIR (the
 # source tree).
 set -uo pipefail
@@ -224,6 +224,13 @@ for step in mesh block; do
         (.message | contains("ran out of memory while"))' <<<"$out" >/dev/null ||
       fail "out of memory in $step --json: $out"; }
 done
+# A module that finds no memory for the block makes none: zgxhost, short of it too, says so
+# with the bytes needed, never a failed check. 180,000 triangles: a block of 6.5 MB.
+python3 "$SOURCE_DIR/bench/quad_grid.py" 180000 "$work/grid.obj" >/dev/null
+ASAN_OPTIONS=${ASAN_OPTIONS:-}:allocator_may_return_null=1 zgx --mesh "$work/grid.obj" --module "$NO_MEMORY"
+expect_status "no memory for the block" 4 &&
+  expect_error_line "no memory for the block" \
+    "out of memory: the module could not make its vertex block of 6480000 bytes \(36 a triangle, 180000 triangles\) beside the [0-9]+ bytes"
 # The picture is drawn in the session process too, after the module's checks.
 zgx --svg "$work/short-of-memory.svg" --test-out-of-memory-in picture
 expect_status "out of memory drawing the picture" 4 &&

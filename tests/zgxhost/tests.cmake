@@ -23,8 +23,9 @@ else()
 endif()
 
 # Driver modules that fail the session: by crashing in ZGX_CreateDriver or in the first slot
-# called, by giving no driver, or by claiming a triangle count that overflows a buffer's size.
-foreach(failure crash_on_create crash_in_slot no_driver wrong_count)
+# called, by giving no driver, by claiming a triangle count that overflows a buffer's size, or
+# by finding no memory for the block.
+foreach(failure crash_on_create crash_in_slot no_driver wrong_count no_memory)
   add_library(zgxhost_${failure} SHARED zgxhost/failing_module.cpp)
   target_include_directories(zgxhost_${failure} PRIVATE ${PROJECT_SOURCE_DIR})
   string(TOUPPER ${failure} mode)
@@ -76,7 +77,7 @@ add_test(NAME zgxhost_process
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/process_test.sh ${zgxhost_command}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 set_tests_properties(zgxhost_process PROPERTIES ENVIRONMENT
-  "CRASH_ON_CREATE=$<TARGET_FILE:zgxhost_crash_on_create>;CRASH_IN_SLOT=$<TARGET_FILE:zgxhost_crash_in_slot>;NO_DRIVER=$<TARGET_FILE:zgxhost_no_driver>;MISBEHAVING=$<TARGET_FILE:zgxhost_misbehaving>;WRONG_COUNT=$<TARGET_FILE:zgxhost_wrong_count>;NM=${CMAKE_NM};MODULE=$<TARGET_FILE:tolm>;NEEDS_ABSENT=${needs_absent};SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  "CRASH_ON_CREATE=$<TARGET_FILE:zgxhost_crash_on_create>;CRASH_IN_SLOT=$<TARGET_FILE:zgxhost_crash_in_slot>;NO_DRIVER=$<TARGET_FILE:zgxhost_no_driver>;MISBEHAVING=$<TARGET_FILE:zgxhost_misbehaving>;WRONG_COUNT=$<TARGET_FILE:zgxhost_wrong_count>;NO_MEMORY=$<TARGET_FILE:zgxhost_no_memory>;NM=${CMAKE_NM};MODULE=$<TARGET_FILE:tolm>;NEEDS_ABSENT=${needs_absent};SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 
 if(WIN32)
   # The main job builds this same tree and stops the Wine server at its end: alone, then.
@@ -119,7 +120,8 @@ add_test(NAME zgxhost_trace
 # opens non-ASCII paths.
 add_executable(zgxhost_mesh_tests
   zgxhost/triangulate_test.cpp zgxhost/obj_reader_test.cpp zgxhost/text_decoding_test.cpp
-  zgxhost/file_bytes_test.cpp zgxhost/block_readback_test.cpp)
+  zgxhost/file_bytes_test.cpp zgxhost/obj_text_test.cpp zgxhost/number_text_test.cpp
+  zgxhost/block_readback_test.cpp)
 target_link_libraries(zgxhost_mesh_tests PRIVATE zgxhost_mesh GTest::gtest_main)
 if(WIN32 OR CMAKE_CROSSCOMPILING_EMULATOR MATCHES "valgrind")
   # One Wine or valgrind start for the whole program; the valgrind preset keeps this name.

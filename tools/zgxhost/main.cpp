@@ -22,6 +22,7 @@
 #include "tools/zgxhost/system/file_identity.h"
 #include "tools/zgxhost/system/output_file.h"
 #include "tools/zgxhost/system/platform_io.h"
+#include "tools/zgxhost/text/number_text.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ int main(int argc, char** argv) {
     SessionOptions options{tolm::tools::ModuleLoader::DefaultModulePath(), {}, {}, {}, {}};
     std::string meshPath;
     std::string svgPath;
-    std::vector<float> cameraValues;
+    std::vector<std::string> cameraValues;
     bool json = false;
     bool quiet = false;
     bool version = false;
@@ -204,7 +205,19 @@ int main(int argc, char** argv) {
     }
     if (version) return Flushed(PrintVersion(options.modulePath, json));
     if (!meshPath.empty()) options.meshPath = meshPath;
-    if (!cameraValues.empty()) options.camera = cameraValues;
+    if (!cameraValues.empty()) {
+        // One reading of numbers for camera and mesh: "1e39" and "0x10" are refused in both.
+        std::vector<float> camera(cameraValues.size());
+        for (std::size_t i = 0; i < cameraValues.size(); ++i) {
+            const std::string failure = ReadFloat(cameraValues[i], camera[i]);
+            if (!failure.empty()) {
+                std::fprintf(stderr, "zgxhost: error: --camera: value %zu, %s; give %d numbers: %s\n", i + 1,
+                             failure.c_str(), kCameraValueCount, kCameraValueNames);
+                return kBadInput;
+            }
+        }
+        options.camera = camera;
+    }
     if (!svgPath.empty()) options.svgPath = svgPath;
     if (!outOfMemoryIn.empty()) {
         options.outOfMemoryIn = StepWithId(outOfMemoryIn);

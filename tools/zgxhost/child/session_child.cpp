@@ -165,12 +165,12 @@ SessionResult ResultOf(const SessionEnd& end, const std::string& outcomePath) {
     }
     // Without the session's own word that it finished, whatever status it ended with is the module's.
     const std::string how = end.abnormal ? *end.abnormal : "exit code " + ExitCodeText(end.exitStatus);
-    return {kModuleCrashed,
-            {},
-            "the module ended the session process (" + how + ") while " + Doing(end.lastStep) +
-                ", before it could report",
-            end.lastStep,
-            {}};
+    return {
+        kModuleCrashed,
+        {},
+        "the module ended the session process (" + how + ") while " + Doing(end.lastStep) + ", before it could report",
+        end.lastStep,
+        {}};
 }
 
 }  // namespace tolm::zgxhost

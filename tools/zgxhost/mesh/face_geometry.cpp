@@ -31,6 +31,10 @@ Vector3 NewellVector(const std::vector<Position>& positions, std::span<const std
 
 double Length(const Vector3& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
+Vector3 DoubleAreaVector(const Position& a, const Position& b, const Position& c) {
+    return Cross(Difference(b, a), Difference(c, a));
+}
+
 double ProjectedDoubleArea(const Position& a, const Position& b, const Position& c, const Vector3& normal) {
     const Vector3 area = Cross(Difference(b, a), Difference(c, a));
     return area[0] * normal[0] + area[1] * normal[1] + area[2] * normal[2];

@@ -17,6 +17,9 @@ Vector3 NewellVector(const std::vector<Position>& positions, std::span<const std
 
 double Length(const Vector3& v);
 
+// Twice the area of triangle abc times its unit normal.
+Vector3 DoubleAreaVector(const Position& a, const Position& b, const Position& c);
+
 // Twice the area of triangle abc projected onto the plane with unit normal `normal`: positive
 // when abc turns the way the normal says, negative when it turns the other way.
 double ProjectedDoubleArea(const Position& a, const Position& b, const Position& c, const Vector3& normal);

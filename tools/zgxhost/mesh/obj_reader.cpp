@@ -1,39 +1,64 @@
 #include "tools/zgxhost/mesh/obj_reader.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "tools/zgxhost/failure/failure.h"
+#include "tools/zgxhost/text/number_text.h"
 #include "tools/zgxhost/text/text_decoding.h"
 
 namespace tolm::zgxhost {
 namespace {
 
-// The file's lines, ended by LF, CR LF or a lone CR, numbered from 1.
+// The file's lines, ended by LF, CR LF or a lone CR, numbered from 1 across the pieces of text.
 class Lines {
 public:
-    explicit Lines(std::string_view text) : rest_(text) {}
+    void Start(std::string_view piece) {
+        rest_ = piece;
+        // The next LF and the next CR, each searched for again only once passed: a file with
+        // no CR at all (the most) costs one search a piece for it, and one with only CRs the same
+        // for LF, never a search through the rest of the piece for each line.
+        nextLf_ = Find('\n');
+        nextCr_ = Find('\r');
+    }
 
     bool Next(std::string_view& line) {
         if (rest_.empty()) return false;
-        const std::size_t end = rest_.find_first_of("\r\n");
-        line = rest_.substr(0, end);
         ++number_;
-        if (end == std::string_view::npos) {
+        const std::size_t end = std::min(nextLf_, nextCr_);
+        if (end == kNone) {
+            line = rest_;
             rest_ = {};
-        } else {
-            const bool crlf = rest_[end] == '\r' && end + 1 < rest_.size() && rest_[end + 1] == '\n';
-            rest_.remove_prefix(end + (crlf ? 2 : 1));
+            return true;
         }
+        line = rest_.substr(0, end);
+        const bool crlf = end == nextCr_ && nextLf_ == end + 1;
+        const std::size_t used = end + (crlf ? 2 : 1);
+        rest_.remove_prefix(used);
+        nextLf_ = nextLf_ == kNone ? kNone : nextLf_ < used ? Find('\n') : nextLf_ - used;
+        nextCr_ = nextCr_ == kNone ? kNone : nextCr_ < used ? Find('\r') : nextCr_ - used;
         return true;
     }
     std::uint32_t Number() const { return number_; }
 
 private:
+    static constexpr std::size_t kNone = std::string_view::npos;
+
+    // memchr, many times faster than a search for either of two characters.
+    std::size_t Find(char c) const {
+        const auto* found = static_cast<const char*>(std::memchr(rest_.data(), c, rest_.size()));
+        return found == nullptr ? kNone : static_cast<std::size_t>(found - rest_.data());
+    }
+
     std::string_view rest_;
+    std::size_t nextLf_ = kNone, nextCr_ = kNone;  // in rest_
     std::uint32_t number_ = 0;
 };
 
@@ -63,26 +88,43 @@ std::string Counted(std::uint64_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-std::string Quoted(std::string_view text) {
-    constexpr std::size_t kShown = 40;
-    if (text.size() > kShown) return "'" + ValidUtf8(text.substr(0, kShown)) + "...'";
-    return "'" + ValidUtf8(text) + "'";
+// Whether the line holds a control character but the spaces (a line holds no CR or LF), or DEL:
+// sixteen bytes at a time, as every byte of the file is looked at.
+bool HoldsControlBytes(std::string_view line) {
+    const char* at = line.data();
+    const char* const end = at + line.size();
+    const __m128i lastControl = _mm_set1_epi8(0x1F), firstSpace = _mm_set1_epi8(0x09);
+    const __m128i spaces = _mm_set1_epi8(0x0D - 0x09), del = _mm_set1_epi8(0x7F);
+    for (; end - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
+        const __m128i fromSpace = _mm_sub_epi8(bytes, firstSpace);
+        const __m128i space = _mm_cmpeq_epi8(_mm_min_epu8(fromSpace, spaces), fromSpace);
+        const __m128i bad = _mm_or_si128(_mm_andnot_si128(space, control), _mm_cmpeq_epi8(bytes, del));
+        if (_mm_movemask_epi8(bad) != 0) return true;
+    }
+    bool bad = false;
+    for (; at < end; ++at) {
+        const auto byte = static_cast<unsigned char>(*at);
+        bad |= (byte < 0x20 && (byte < 0x09 || byte > 0x0D)) || byte == 0x7F;
+    }
+    return bad;
 }
 
-// Skips a leading '+', which OBJ writers use and std::from_chars does not take.
-std::string_view WithoutPlus(std::string_view text) {
-    if (text.size() > 1 && text[0] == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
-    return text;
-}
+// From this size on, a file's vertices are counted before they are read.
+constexpr std::uint64_t kCountedFirst = std::uint64_t{256} << 20;
+
+bool IsFace(std::string_view keyword) { return keyword == "f" || keyword == "fo"; }
 
 class Reader {
 public:
-    Reader(std::string_view text, const std::string& shownName) : text_(text), shownName_(shownName) {}
+    Reader(ObjText& text, const std::string& shownName, ObjSink& sink)
+        : text_(text), shownName_(shownName), sink_(sink) {}
 
-    ObjFile Read() {
+    void Read() {
         ReadVertices();
+        text_.Rewind();
         ReadFaces();
-        return std::move(file_);
     }
 
 private:
@@ -91,6 +133,7 @@ private:
     }
 
     void CheckIsText(std::string_view line, std::uint32_t number) const {
+        if (!HoldsControlBytes(line)) return;
         for (const char c : line) {
             const auto byte = static_cast<unsigned char>(c);
             if ((byte < 0x20 && !IsSpace(c)) || byte == 0x7F) {
@@ -104,57 +147,93 @@ private:
     }
 
     float Coordinate(std::string_view word, std::uint32_t line) const {
-        const std::string_view digits = WithoutPlus(word);
         float value = 0;
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        if (end != digits.data() + digits.size() || error == std::errc::invalid_argument) {
-            Fail(line, "coordinate " + Quoted(word) + " is not a number");
-        }
-        if (error == std::errc::result_out_of_range) {
-            // Too large, or so small that it rounds to zero, which is no error.
-            const double wide = std::strtod(std::string(digits).c_str(), nullptr);
-            if (!(std::fabs(wide) <= std::numeric_limits<float>::max())) {
-                Fail(line, "coordinate " + Quoted(word) + " is too large for a 32-bit float (at most 3.4e38)");
-            }
-            value = static_cast<float>(wide);
-        }
-        if (!std::isfinite(value)) Fail(line, "coordinate " + Quoted(word) + " is not a finite number");
+        const std::string failure = ReadFloat(word, value);
+        if (!failure.empty()) Fail(line, "coordinate " + failure);
         return value;
     }
 
+    // The lines that start with a `v`, counted quickly; a hint, as a vertex line may start with spaces.
+    std::size_t VertexLinesAbout() {
+        std::size_t count = 0;
+        Lines lines;
+        std::string_view line;
+        for (std::string_view piece; !(piece = text_.NextLines()).empty();) {
+            lines.Start(piece);
+            while (lines.Next(line)) count += line.size() > 1 && line[0] == 'v' && IsSpace(line[1]);
+        }
+        text_.Rewind();
+        return count;
+    }
+
     void ReadVertices() {
-        Lines lines(text_);
+        Lines lines;
         std::string_view line, word;
-        while (lines.Next(line)) {
-            CheckIsText(line, lines.Number());
-            Words words(line);
-            if (!words.Next(word)) continue;
-            if (word == "f") {
-                ++faceLines_;
-            } else if (word == "l") {
-                ++lineElements_;
-            } else if (word == "p") {
-                ++pointElements_;
-            } else if (word == "v") {
-                Position position{};
-                int count = 0;
-                for (; count < 3 && words.Next(word); ++count) position[count] = Coordinate(word, lines.Number());
-                if (count < 3) {
-                    Fail(lines.Number(), "a vertex needs 3 coordinates, this one has " + std::to_string(count));
+        std::vector<Position> positions;
+        // In a file of gigabytes a list grown by doubling leaves holes in a 32-bit address space
+        // that the lists to come, and the module's block, cannot use: the vertices are counted first.
+        if (text_.Bytes() >= kCountedFirst) positions.reserve(VertexLinesAbout());
+        FaceCounts total;
+        sections_.assign(1, FaceCounts{});
+        for (std::string_view piece; !(piece = text_.NextLines()).empty();) {
+            lines.Start(piece);
+            while (lines.Next(line)) {
+                CheckIsText(line, lines.Number());
+                Words words(line);
+                if (!words.Next(word)) continue;
+                if (word == "v") {
+                    Position position{};
+                    int count = 0;
+                    for (; count < 3 && words.Next(word); ++count) position[count] = Coordinate(word, lines.Number());
+                    if (count < 3) {
+                        Fail(lines.Number(), "a vertex needs 3 coordinates, this one has " + std::to_string(count));
+                    }
+                    positions.push_back(position);
+                } else if (IsFace(word)) {
+                    FaceCounts& section = sections_.back();
+                    ++section.faces;
+                    while (words.Next(word)) ++section.corners;
+                } else if (word == "g" || word == "o") {
+                    sections_.emplace_back();
+                } else if (word == "l") {
+                    ++lineElements_;
+                } else if (word == "p") {
+                    ++pointElements_;
                 }
-                file_.positions.push_back(position);
             }
         }
-        if (faceLines_ == 0) {
+        for (const FaceCounts& section : sections_) {
+            total.faces += section.faces;
+            total.corners += section.corners;
+        }
+        if (total.faces == 0) {
             throw InputError("mesh file '" + shownName_ + "' has no faces: it holds " +
-                             Counted(file_.positions.size(), "vertex", "vertices") + ", " +
+                             Counted(positions.size(), "vertex", "vertices") + ", " +
                              Counted(lineElements_, "line", "lines") + " and " +
                              Counted(pointElements_, "point", "points") + "; give a file with at least one 'f' line");
         }
+        vertexTotal_ = static_cast<std::int64_t>(positions.size());
+        // The list grew by doubling: give back what it did not fill before the faces come.
+        positions.shrink_to_fit();
+        sink_.Positions(std::move(positions), total);
     }
 
     // True when `text` is a whole number; one too large for 64 bits gives the largest of its sign.
     bool WholeNumber(std::string_view text, std::int64_t& value) const {
+        // Up to nine digits, the indices of all but the largest files, add up in 32 bits.
+        if (!text.empty() && text.size() <= 9) {
+            std::uint32_t sum = 0;
+            bool digitsOnly = true;
+            for (const char c : text) {
+                const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(c) - '0');
+                digitsOnly &= digit < 10;
+                sum = sum * 10 + digit;
+            }
+            if (digitsOnly) {
+                value = sum;
+                return true;
+            }
+        }
         const std::string_view digits = WithoutPlus(text);
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
         if (error == std::errc::result_out_of_range) {
@@ -180,10 +259,9 @@ private:
                            " is not a vertex: vertices are numbered from 1, and negative indices count back "
                            "from the last vertex before the face");
         }
-        const auto total = static_cast<std::int64_t>(file_.positions.size());
-        if (index > total) {
+        if (index > vertexTotal_) {
             Fail(line, Named("vertex index", text, corner) + " is out of range: the file has " +
-                           Counted(total, "vertex", "vertices"));
+                           Counted(vertexTotal_, "vertex", "vertices"));
         }
         if (index < 0 && index < -verticesSoFar_) {
             Fail(line, Named("vertex index", text, corner) + " is out of range: " +
@@ -200,8 +278,8 @@ private:
         if (index == 0) Fail(line, Named(what, text, corner) + " is 0: indices are numbered from 1");
     }
 
-    void ReadFace(Words& words, std::uint32_t line, ObjFaces& faces) {
-        std::uint32_t count = 0;
+    void ReadFace(Words& words, std::uint32_t line) {
+        corners_.clear();
         std::string_view corner;
         while (words.Next(corner)) {
             std::string_view parts[3];
@@ -214,52 +292,79 @@ private:
                 if (slash == std::string_view::npos) break;
                 rest.remove_prefix(slash + 1);
             }
-            faces.corners.push_back(VertexNumber(parts[0], corner, line));
+            corners_.push_back(VertexNumber(parts[0], corner, line));
             CheckOtherIndex("texture coordinate index", parts[1], corner, line);
             CheckOtherIndex("normal index", parts[2], corner, line);
-            ++count;
         }
-        if (count < 3) {
-            Fail(line, "a face needs at least 3 corners, this one has " + std::to_string(count));
+        if (corners_.size() < 3) {
+            Fail(line, "a face needs at least 3 corners, this one has " + std::to_string(corners_.size()));
         }
-        faces.cornerCounts.push_back(count);
-        faces.lines.push_back(line);
+        sink_.Face(corners_, line);
     }
 
     void ReadFaces() {
-        ObjGroup group;
-        const auto startGroup = [&](std::string name) {
-            if (!group.faces.cornerCounts.empty()) file_.groups.push_back(std::move(group));
-            group = ObjGroup{ValidUtf8(name), {}};
-        };
-        Lines lines(text_);
+        std::size_t section = 0;
+        if (sections_[0].faces > 0) sink_.StartGroup({}, sections_[0]);
+        Lines lines;
         std::string_view line, word;
-        while (lines.Next(line)) {
-            Words words(line);
-            if (!words.Next(word)) continue;
-            if (word == "v") {
-                ++verticesSoFar_;
-            } else if (word == "f") {
-                ReadFace(words, lines.Number(), group.faces);
-            } else if (word == "g" || word == "o") {
-                // Several names on a `g` line make one group, named by all of them.
-                std::string name;
-                while (words.Next(word)) name += (name.empty() ? "" : " ") + std::string(word);
-                startGroup(std::move(name));
+        for (std::string_view piece; !(piece = text_.NextLines()).empty();) {
+            lines.Start(piece);
+            while (lines.Next(line)) {
+                Words words(line);
+                if (!words.Next(word)) continue;
+                if (word == "v") {
+                    ++verticesSoFar_;
+                } else if (IsFace(word)) {
+                    ReadFace(words, lines.Number());
+                } else if (word == "g" || word == "o") {
+                    // Several names on a `g` line make one group, named by all of them.
+                    std::string name;
+                    while (words.Next(word)) name += (name.empty() ? "" : " ") + std::string(word);
+                    if (sections_[++section].faces > 0) sink_.StartGroup(ValidUtf8(name), sections_[section]);
+                }
             }
         }
-        startGroup({});
     }
 
-    std::string_view text_;
+    ObjText& text_;
     const std::string& shownName_;
-    ObjFile file_;
-    std::int64_t verticesSoFar_ = 0;
-    std::uint64_t faceLines_ = 0, lineElements_ = 0, pointElements_ = 0;
+    ObjSink& sink_;
+    std::vector<FaceCounts> sections_;  // what the faces of each `g` or `o` section hold, the first before any
+    std::vector<std::uint32_t> corners_;
+    std::int64_t vertexTotal_ = 0, verticesSoFar_ = 0;
+    std::uint64_t lineElements_ = 0, pointElements_ = 0;
+};
+
+// Gathers the whole file.
+class FileSink : public ObjSink {
+public:
+    void Positions(std::vector<Position> positions, const FaceCounts&) override {
+        file.positions = std::move(positions);
+    }
+    void StartGroup(std::string name, const FaceCounts&) override { file.groups.push_back({std::move(name), {}}); }
+    void Face(std::span<const std::uint32_t> corners, std::uint32_t line) override {
+        ObjFaces& faces = file.groups.back().faces;
+        faces.corners.insert(faces.corners.end(), corners.begin(), corners.end());
+        faces.cornerCounts.push_back(static_cast<std::uint32_t>(corners.size()));
+        faces.lines.push_back(line);
+    }
+
+    ObjFile file;
 };
 
 }  // namespace
 
-ObjFile ReadObj(std::string_view text, const std::string& shownName) { return Reader(text, shownName).Read(); }
+void ReadObj(ObjText& text, const std::string& shownName, ObjSink& sink) { Reader(text, shownName, sink).Read(); }
+
+ObjFile ReadObj(ObjText& text, const std::string& shownName) {
+    FileSink sink;
+    ReadObj(text, shownName, sink);
+    return std::move(sink.file);
+}
+
+ObjFile ReadObj(std::string_view text, const std::string& shownName) {
+    MemoryObjText source(text);
+    return ReadObj(source, shownName);
+}
 
 }  // namespace tolm::zgxhost

@@ -74,8 +74,10 @@ void PrintMesh(const Report& report) {
     if (!report.contains("block")) return;
     const Report& block = report["block"];
     if (block.contains("bytesCopied")) {
-        std::string readBack = Count(block["triangles"].get<std::uint64_t>(), "triangle") + " read back, " +
-                               Count(block["bytesCopied"].get<std::uint64_t>(), "byte");
+        std::string readBack = Count(block["triangles"].get<std::uint64_t>(), "triangle") +
+                               (block.value("readInPlace", false)
+                                    ? " read in place, where the module keeps them"
+                                    : " read back, " + Count(block["bytesCopied"].get<std::uint64_t>(), "byte"));
         if (!block["area"].is_null()) readBack += ", covering an area of " + NumberText(block["area"]);
         Field("block data", readBack);
     } else {

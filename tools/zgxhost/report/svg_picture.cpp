@@ -209,12 +209,26 @@ std::string Counted(std::size_t count, const std::string& what) {
 
 }  // namespace
 
-Picture DrawPicture(const std::vector<VertexEntry>& vertices, const float* viewProjection, float aspect,
+PictureTriangles SampleForPicture(std::span<const VertexEntry> vertices) {
+    PictureTriangles sample;
+    sample.handedBack = vertices.size() / kEntriesPerTriangle;
+    const std::size_t sampled = std::min(sample.handedBack, kPictureTriangleLimit);
+    sample.vertices.reserve(sampled * kEntriesPerTriangle);
+    for (std::size_t i = 0; i < sampled; ++i) {
+        const auto triangle = static_cast<std::size_t>(std::uint64_t{i} * sample.handedBack / sampled);
+        const auto first = vertices.begin() + static_cast<std::ptrdiff_t>(triangle * kEntriesPerTriangle);
+        sample.vertices.insert(sample.vertices.end(), first, first + kEntriesPerTriangle);
+    }
+    return sample;
+}
+
+Picture DrawPicture(const PictureTriangles& triangles, const float* viewProjection, float aspect,
                     std::vector<std::string> caption) {
+    const std::vector<VertexEntry>& vertices = triangles.vertices;
     Picture picture;
     picture.caption = std::move(caption);
-    picture.triangles = vertices.size() / kEntriesPerTriangle;
-    picture.sampled = std::min(picture.triangles, kPictureTriangleLimit);
+    picture.triangles = triangles.handedBack;
+    picture.sampled = vertices.size() / kEntriesPerTriangle;
     std::string summary = "the module handed back " + Counted(picture.triangles, "");
     if (picture.sampled < picture.triangles) {
         summary += "; an even sample of " + std::to_string(picture.sampled) + " is drawn, to keep the file small";
@@ -229,8 +243,7 @@ Picture DrawPicture(const std::vector<VertexEntry>& vertices, const float* viewP
         return picture;
     }
     Counts counts;
-    for (std::size_t i = 0; i < picture.sampled; ++i) {
-        const std::size_t triangle = static_cast<std::size_t>(std::uint64_t{i} * picture.triangles / picture.sampled);
+    for (std::size_t triangle = 0; triangle < picture.sampled; ++triangle) {
         std::vector<ClipPoint> corners;
         for (std::size_t k = 0; k < kEntriesPerTriangle; ++k) {
             corners.push_back(ClipOf(vertices[triangle * kEntriesPerTriangle + k], viewProjection));
@@ -266,9 +279,9 @@ Picture DrawPicture(const std::vector<VertexEntry>& vertices, const float* viewP
     return picture;
 }
 
-Report WritePicture(const std::string& path, const std::vector<VertexEntry>& vertices, const float* viewProjection,
+Report WritePicture(const std::string& path, const PictureTriangles& triangles, const float* viewProjection,
                     float aspect, std::vector<std::string> caption) {
-    const Picture picture = DrawPicture(vertices, viewProjection, aspect, std::move(caption));
+    const Picture picture = DrawPicture(triangles, viewProjection, aspect, std::move(caption));
     Report entry = {{"file", path},           {"triangles", picture.triangles}, {"sampled", picture.sampled},
                     {"drawn", picture.drawn}, {"caption", picture.caption},     {"notes", picture.notes}};
     const std::string error = WriteOutputFile(path, picture.svg);

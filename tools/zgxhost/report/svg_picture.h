@@ -3,6 +3,7 @@
 // view-projection in the camera's frame: what a person looks at first when a camera seems wrong.
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,16 +25,26 @@ struct Picture {
     std::vector<std::string> notes;    // also written into the picture, one text line each
 };
 
-// `vertices` holds three entries for each triangle, each three floats; `viewProjection` is sixteen
-// floats, row-major for row vectors; `aspect` is the camera's width over its height; `caption`
-// says what the picture is of (mesh, camera, verdict), so that it reads on its own.
-Picture DrawPicture(const std::vector<VertexEntry>& vertices, const float* viewProjection, float aspect,
+// The triangles that a picture draws: all that were handed back, or an even sample of
+// kPictureTriangleLimit of them, copied, so that the picture can be drawn once the block is gone.
+struct PictureTriangles {
+    std::vector<VertexEntry> vertices;  // three entries for each triangle drawn
+    std::size_t handedBack = 0;         // triangles
+};
+
+// `vertices` holds three entries for each triangle.
+PictureTriangles SampleForPicture(std::span<const VertexEntry> vertices);
+
+// `viewProjection` is sixteen floats, row-major for row vectors; `aspect` is the camera's width
+// over its height; `caption` says what the picture is of (mesh, camera, verdict), so that it
+// reads on its own.
+Picture DrawPicture(const PictureTriangles& triangles, const float* viewProjection, float aspect,
                     std::vector<std::string> caption);
 
 // Draws the picture and writes it to `path` (UTF-8). The report's "picture" entry: the file,
 // the figures, caption and notes, and an "error" naming the path when the file could not be
 // written.
-Report WritePicture(const std::string& path, const std::vector<VertexEntry>& vertices, const float* viewProjection,
+Report WritePicture(const std::string& path, const PictureTriangles& triangles, const float* viewProjection,
                     float aspect, std::vector<std::string> caption);
 
 // The one-line error of a report whose picture could not be written.

@@ -19,7 +19,9 @@ constexpr std::array kChecks = {
     CheckNames{CheckId::ObjectCreated, "object-created", "CreateObject gives a scene object"},
     CheckNames{CheckId::BlockCount, "block-count",
                "block data: asking with capacity 0 gives the triangle count of the file's faces"},
-    CheckNames{CheckId::BlockFilled, "block-filled", "block data: a buffer of that capacity is filled"},
+    CheckNames{CheckId::BlockFilled, "block-filled",
+               "block data: a buffer of that capacity is filled (a block of more than 100,000 triangles is read in "
+               "place, after a buffer one triangle short is refused)"},
     CheckNames{CheckId::BlockVertices, "block-vertices", "block data: every vertex is the file's, in order"},
     CheckNames{CheckId::ReleaseHostCalls, "release-host-calls",
                "release: the host library is called for each SPO item, then for the design template"},

@@ -12,4 +12,11 @@ void* AllocateHostBlock(std::size_t bytes) {
     return block;
 }
 
+bool CanAllocateHostBlock(std::size_t bytes) {
+    void* block = HeapAlloc(GetProcessHeap(), 0, bytes);
+    if (block == nullptr) return false;
+    HeapFree(GetProcessHeap(), 0, block);
+    return true;
+}
+
 }  // namespace tolm::zgxhost

@@ -7,6 +7,9 @@ namespace tolm::zgxhost {
 
 void* AllocateHostBlock(std::size_t bytes);
 
+// Whether the process heap can give a block of this size now; the block is given back at once.
+bool CanAllocateHostBlock(std::size_t bytes);
+
 // Blocks in use on the process heap now. Only differences between two readings mean anything.
 long LiveProcessHeapBlocks();
 

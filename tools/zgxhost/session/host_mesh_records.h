@@ -1,6 +1,6 @@
 #pragma once
-// A mesh laid out as the host hands it to the driver: one interleaved vertex array
-// (position, normal, texture coordinates: 32 bytes a vertex) and one MeshGroup per group.
+// A mesh laid out as the host hands it to the driver: one MeshGroup per group, all on one
+// vertex array of positions (12 bytes a vertex), the mesh's own: a large mesh is not copied.
 #include <cstdint>
 #include <vector>
 
@@ -11,9 +11,9 @@ namespace tolm::zgxhost {
 
 class HostMeshRecords {
 public:
-    static constexpr std::uint32_t kStride = 32;
+    static constexpr std::uint32_t kStride = sizeof(Position);
 
-    // Keeps pointers into `mesh`'s index lists: the mesh must outlive the records.
+    // Keeps pointers into `mesh`'s positions and index lists: the mesh must outlive the records.
     explicit HostMeshRecords(const Mesh& mesh);
     HostMeshRecords(const HostMeshRecords&) = delete;
     HostMeshRecords& operator=(const HostMeshRecords&) = delete;
@@ -21,7 +21,6 @@ public:
     const MeshSource* Source() const { return &source_; }
 
 private:
-    std::vector<float> vertices_;
     std::vector<MeshGroup> groups_;
     MeshSource source_{};
 };

@@ -10,6 +10,7 @@
 #include "host/matrix4.h"
 #include "host/mesh_records.h"
 #include "host/object_interface.h"
+#include "host/zgx_obj.h"
 #include "tools/module_loader/module_loader.h"
 #include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/report/module_file.h"
@@ -118,8 +119,14 @@ Report ViewReport(DriverInterface& driver, const CameraDesc& camera, const Mesh&
     return {{"camera", CameraReport(camera)}, {"viewProjection", rows}, {"corners", corners}};
 }
 
-// `entries` receives the vertex entries as the module handed them back.
-Report BlockReport(ObjectInterface& table, const Mesh& mesh, Checks& checks, std::vector<VertexEntry>& entries) {
+// Up to this many triangles the block data is fetched whole into a buffer of zgxhost's; a larger
+// block is read where the module keeps it, through the object's vertexBlock word, as a second
+// copy of 36 bytes a triangle would double the memory that a scene-sized mesh needs.
+constexpr std::uint32_t kMostFetchedTriangles = 100'000;
+
+// `picture` receives the triangles to draw, copied before the block goes with the object.
+Report BlockReport(ZGX_obj& object, const Mesh& mesh, Checks& checks, PictureTriangles& picture) {
+    ObjectInterface& table = object;
     // Counted from the file's corners, not from the triangles made of them.
     const std::uint64_t triangles = mesh.Counts().Triangles();
     // Ask with no room first: the object answers with the count it needs.
@@ -132,23 +139,65 @@ Report BlockReport(ObjectInterface& table, const Mesh& mesh, Checks& checks, std
     // be anything, its size in bytes past what 32 bits hold: the fetch is not made.
     if (!counted) return {{"triangles", ask.triangles}};
 
-    entries.assign(std::size_t{ask.triangles} * 3, VertexEntry{});
-    BlockRequest fetch{0, kWholeBlock, ask.triangles, entries.data()};
-    const std::uint32_t copied = table.DoCommand(CMD_GET_BLOCK_DATA, &fetch);
-    const bool fetched =
-        fetch.filled == 1 && fetch.triangles == ask.triangles && copied == ask.triangles * kTriangleBytes;
-    checks.Record(CheckId::BlockFilled, fetched,
-                  "expected filled 1, " + std::to_string(ask.triangles) + " triangles and " +
-                      std::to_string(std::uint64_t{ask.triangles} * kTriangleBytes) + " bytes copied; got filled " +
-                      std::to_string(fetch.filled) + ", " + std::to_string(fetch.triangles) + " triangles and " +
-                      std::to_string(copied) + " bytes copied");
-    if (fetched) {
-        const std::string mismatch = FirstMismatch(mesh, entries);
-        checks.Record(CheckId::BlockVertices, mismatch.empty(), mismatch);
+    std::vector<VertexEntry> fetched;
+    std::span<const VertexEntry> entries;
+    std::uint32_t copied = 0;
+    BlockRequest fetch{0, kWholeBlock, ask.triangles, nullptr};
+    bool filled = false;
+    const bool inPlace = ask.triangles > kMostFetchedTriangles;
+    if (!inPlace) {
+        fetched.assign(std::size_t{ask.triangles} * 3, VertexEntry{});
+        fetch.buffer = fetched.data();
+        copied = table.DoCommand(CMD_GET_BLOCK_DATA, &fetch);
+        filled = fetch.filled == 1 && fetch.triangles == ask.triangles && copied == ask.triangles * kTriangleBytes;
+        checks.Record(CheckId::BlockFilled, filled,
+                      "expected filled 1, " + std::to_string(ask.triangles) + " triangles and " +
+                          std::to_string(std::uint64_t{ask.triangles} * kTriangleBytes) + " bytes copied; got filled " +
+                          std::to_string(fetch.filled) + ", " + std::to_string(fetch.triangles) + " triangles and " +
+                          std::to_string(copied) + " bytes copied");
+        entries = fetched;
+    } else {
+        // No buffer and the room of one triangle less: the object must refuse and touch nothing.
+        fetch.triangles = ask.triangles - 1;
+        const std::uint32_t answer = table.DoCommand(CMD_GET_BLOCK_DATA, &fetch);
+        const VertexBlock* block = object.vertexBlock;
+        const std::uint32_t blockEntries = block == nullptr ? 0 : block->count;
+        filled = fetch.filled == 0 && fetch.triangles == ask.triangles && answer == ask.triangles - 1 &&
+                 blockEntries == std::uint64_t{3} * ask.triangles && block->data != nullptr;
+        checks.Record(CheckId::BlockFilled, filled,
+                      "read in place: expected a buffer a triangle short to give filled 0, " +
+                          std::to_string(ask.triangles) + " triangles and an answer of " +
+                          std::to_string(ask.triangles - 1) + ", and the object's block to hold " +
+                          std::to_string(std::uint64_t{3} * ask.triangles) + " entries; got filled " +
+                          std::to_string(fetch.filled) + ", " + std::to_string(fetch.triangles) +
+                          " triangles, an answer of " + std::to_string(answer) + " and " +
+                          std::to_string(blockEntries) + " entries");
+        if (filled) entries = {block->data, blockEntries};
     }
-    return {{"triangles", fetch.triangles},
+    if (!filled) {
+        return {{"triangles", fetch.triangles}, {"bytesCopied", copied}, {"readInPlace", inPlace}, {"area", Report()}};
+    }
+    const std::string mismatch = FirstMismatch(mesh, entries);
+    checks.Record(CheckId::BlockVertices, mismatch.empty(), mismatch);
+    picture = SampleForPicture(entries);
+    return {{"triangles", ask.triangles},
             {"bytesCopied", copied},
-            {"area", fetched ? Number(AreaCovered(mesh, entries)) : Report()}};
+            {"readInPlace", inPlace},
+            {"area", Number(AreaCovered(mesh, entries))}};
+}
+
+// A module whose block could not be made leaves the object without one, as tolm.dll does when
+// the process heap refuses it. The same allocation tried here tells whose fault that was.
+void CheckBlockMemory(const ZGX_obj& object, const Mesh& mesh) {
+    const std::uint64_t triangles = mesh.TriangleCount();
+    if (object.vertexBlock != nullptr || triangles == 0) return;
+    const std::uint64_t block = ModuleBlockBytes(triangles);
+    if (CanAllocateHostBlock(static_cast<std::size_t>(block))) return;
+    const std::uint64_t host = HostMeshBytes(mesh.positions.size(), mesh.Counts());
+    throw ToolError("out of memory: the module could not make its vertex block of " + std::to_string(block) +
+                    " bytes (36 a triangle, " + std::to_string(triangles) + " triangles) beside the " +
+                    std::to_string(host) + " bytes that zgxhost holds of the mesh, " + std::to_string(block + host) +
+                    " bytes in all; a 32-bit process has at most 4 GB: give a smaller mesh");
 }
 
 std::string FunctionName(HostFunction function) {
@@ -249,7 +298,7 @@ std::vector<std::string> Caption(const Mesh& mesh, const CameraDesc& camera, con
 Report MeshReport(const Mesh& mesh) {
     Report groups = Report::array();
     for (const MeshGroupData& group : mesh.groups) {
-        const FaceCounts counts = CountFaces(group.faces);
+        const FaceCounts counts = CountFaces(group);
         groups.push_back({{"name", group.name}, {"faces", counts.faces}, {"triangles", counts.Triangles()}});
     }
     const FaceCounts counts = mesh.Counts();
@@ -267,7 +316,7 @@ Report MeshReport(const Mesh& mesh) {
 
 Report RunSession(const SessionOptions& options, StepObserver& steps) {
     steps.Enter(Step::ReadMesh);
-    const Mesh mesh = options.meshPath ? LoadObjMesh(*options.meshPath) : BuiltInCube();
+    Mesh mesh = options.meshPath ? LoadObjMesh(*options.meshPath) : BuiltInCube();
     const CameraDesc camera = options.camera ? CameraFromValues(*options.camera) : FramingCamera(BoundsOf(mesh));
 
     // Bound before the module loads, so that the module's own import finds it in place.
@@ -297,7 +346,7 @@ Report RunSession(const SessionOptions& options, StepObserver& steps) {
                      {"mesh", MeshReport(mesh)}};
     steps.Enter(Step::CreateDriver);
     HeldDriver held(module, module.createDriver());
-    std::vector<VertexEntry> readBack;
+    PictureTriangles picture;                            // copied before the release takes the block
     std::optional<std::array<float, 16>> pictureMatrix;  // the view-projection to draw the block data with
     if (checks.Record(CheckId::DriverCreated, held.driver != nullptr, Expected("a driver", held.driver))) {
         DriverInterface& driver = *held.driver;
@@ -315,9 +364,11 @@ Report RunSession(const SessionOptions& options, StepObserver& steps) {
             HeldObject heldObject(*reinterpret_cast<ObjectInterface*>(object));
             HostMeshRecords records(mesh);
             steps.Enter(Step::BuildBlock);
+            mesh.blockRoom.Release();
             driver.BuildVertexBlock(records.Source(), object, 0);
+            CheckBlockMemory(*object, mesh);
             steps.Enter(Step::ReadBack);
-            report["block"] = BlockReport(*reinterpret_cast<ObjectInterface*>(object), mesh, checks, readBack);
+            report["block"] = BlockReport(*object, mesh, checks, picture);
             steps.Enter(Step::Release);
             report["teardown"] = TeardownReport(object, heldObject, hostLibrary, heapBefore, checks);
             if (options.svgPath) {
@@ -335,7 +386,7 @@ Report RunSession(const SessionOptions& options, StepObserver& steps) {
     // the first file that it opens; and after the last check, so that the caption has the verdict.
     if (pictureMatrix) {
         steps.Enter(Step::DrawPicture);
-        report["picture"] = WritePicture(*options.svgPath, readBack, pictureMatrix->data(), camera.aspect,
+        report["picture"] = WritePicture(*options.svgPath, picture, pictureMatrix->data(), camera.aspect,
                                          Caption(mesh, camera, checks));
     }
     steps.Enter(Step::Unload);

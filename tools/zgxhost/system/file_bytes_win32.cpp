@@ -8,18 +8,6 @@
 namespace tolm::zgxhost {
 namespace {
 
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    ~FileHandle() { CloseHandle(handle_); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
-
 // The same words as the native build's C library, so that a message reads alike in both.
 std::string Reason(DWORD error) {
     switch (error) {
@@ -32,12 +20,14 @@ std::string Reason(DWORD error) {
     }
 }
 
+HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
 }  // namespace
 
-std::string ReadRegularFile(const std::string& path, const std::string& what) {
-    const std::string named = what + " '" + ValidUtf8(path) + "'";
-    const auto cannotRead = [&] { return InputError("cannot read " + named + ": " + Reason(GetLastError())); };
-    if (ValidUtf8(path) != path) throw InputError("the path of " + named + " is not valid UTF-8");
+RegularFile::RegularFile(const std::string& path, const std::string& what)
+    : named_(what + " '" + ValidUtf8(path) + "'") {
+    const auto cannotRead = [&] { return InputError("cannot read " + named_ + ": " + Reason(GetLastError())); };
+    if (ValidUtf8(path) != path) throw InputError("the path of " + named_ + " is not valid UTF-8");
     // Narrow file functions take the ANSI code page, so any other character in a path would be lost.
     const std::wstring widePath = tools::Widen(path);
 
@@ -45,31 +35,43 @@ std::string ReadRegularFile(const std::string& path, const std::string& what) {
     // file; devices and pipes open without waiting, and their type gives them away.
     const HANDLE handle =
         CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) throw cannotRead();
-    const FileHandle file(handle);
-    if (GetFileType(handle) != FILE_TYPE_DISK) {
-        throw InputError(named + " is not a regular file (a device or a pipe); give the path of a file");
+    handle_ = reinterpret_cast<std::intptr_t>(handle);
+    try {
+        if (GetFileType(handle) != FILE_TYPE_DISK) {
+            throw InputError(named_ + " is not a regular file (a device or a pipe); give the path of a file");
+        }
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (!GetFileInformationByHandle(handle, &information)) throw cannotRead();
+        if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            throw InputError(named_ + " is a directory; give the path of a file");
+        }
+        LARGE_INTEGER size{};
+        if (!GetFileSizeEx(handle, &size)) throw cannotRead();
+        size_ = static_cast<std::uint64_t>(size.QuadPart);
+    } catch (...) {
+        CloseHandle(handle);
+        throw;
     }
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(handle, &information)) throw cannotRead();
-    if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        throw InputError(named + " is a directory; give the path of a file");
+}
+
+RegularFile::~RegularFile() { CloseHandle(Handle(handle_)); }
+
+std::size_t RegularFile::Read(char* buffer, std::size_t size) {
+    DWORD got = 0;
+    // ReadFile takes a 32-bit count.
+    const auto asked = static_cast<DWORD>(size > (1u << 30) ? (1u << 30) : size);
+    if (!ReadFile(Handle(handle_), buffer, asked, &got, nullptr)) {
+        throw InputError("cannot read " + named_ + ": " + Reason(GetLastError()));
     }
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(handle, &size)) throw cannotRead();
-    std::string bytes;
-    if (static_cast<unsigned long long>(size.QuadPart) > bytes.max_size()) {
-        throw InputError(named + " is " + std::to_string(size.QuadPart) +
-                         " bytes, more than this 32-bit program can hold");
-    }
-    bytes.reserve(static_cast<std::size_t>(size.QuadPart));
-    char chunk[1 << 16];
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(handle, chunk, sizeof chunk, &got, nullptr)) throw cannotRead();
-        if (got == 0) return bytes;
-        bytes.append(chunk, got);
+    return got;
+}
+
+void RegularFile::Rewind() {
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(Handle(handle_), start, nullptr, FILE_BEGIN)) {
+        throw InputError("cannot read " + named_ + " again: " + Reason(GetLastError()));
     }
 }
 
