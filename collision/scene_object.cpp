@@ -4,7 +4,7 @@
 #include <new>
 
 #include "collision/object_teardown.h"
-#include "collision/traced_scene_object.h"
+#include "collision/tracing_scene_object.h"
 #include "host/collision_records.h"
 #include "host/host_library.h"
 #include "host/mesh_records.h"
@@ -19,9 +19,9 @@ constexpr std::size_t kObjSlot8RecordBytes = 28;
 }  // namespace
 
 ZGX_obj* CreateObject() {
-    void* memory = platform::AllocateModuleMemory(sizeof(MadeSceneObject));
+    void* memory = platform::AllocateModuleMemory(sizeof(SceneObjectOfFlavour));
     if (memory == nullptr) return nullptr;
-    ZGX_obj* object = new (memory) MadeSceneObject();
+    ZGX_obj* object = new (memory) SceneObjectOfFlavour();
     trace::NoteObjectMade(object);
     return object;
 }

@@ -21,8 +21,8 @@ struct DriverVariable {
     const DriverInterface* held;
 };
 
-struct ExportValues : trace::PlainValues {
-    using PlainValues::Argument;
+struct ExportArguments : trace::NumbersAndAddresses {
+    using NumbersAndAddresses::Argument;
     static void Argument(trace::TraceLine& line, const DriverVariable& given) {
         line.Address(given.variable);
         if (given.variable == nullptr) return;
@@ -33,9 +33,9 @@ struct ExportValues : trace::PlainValues {
 
 DriverInterface* CreateDriver() {
     if (theDriver == nullptr) {
-        void* memory = platform::AllocateModuleMemory(sizeof(MadeDriver));
+        void* memory = platform::AllocateModuleMemory(sizeof(DriverOfFlavour));
         if (memory == nullptr) return nullptr;
-        theDriver = new (memory) MadeDriver();
+        theDriver = new (memory) DriverOfFlavour();
     }
     return theDriver;
 }
@@ -62,12 +62,12 @@ void DeleteDriver(DriverInterface** driverVariable) {
 }  // namespace
 
 extern "C" tolm::DriverInterface* ZGX_CreateDriver() {
-    return trace::Traced<ExportValues>({trace::Interface::Export, trace::kCreateDriverExport},
-                                       [] { return CreateDriver(); });
+    return trace::Traced<ExportArguments>({trace::Interface::Export, trace::kCreateDriverExport},
+                                          [] { return CreateDriver(); });
 }
 
 extern "C" void ZGX_DeleteDriver(tolm::DriverInterface** driverVariable) {
     const DriverVariable given{driverVariable, driverVariable == nullptr ? nullptr : *driverVariable};
-    trace::Traced<ExportValues>(
+    trace::Traced<ExportArguments>(
         {trace::Interface::Export, trace::kDeleteDriverExport}, [&] { DeleteDriver(driverVariable); }, given);
 }
