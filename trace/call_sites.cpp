@@ -48,11 +48,12 @@ const char* SlotName(Interface where, unsigned slot) { return FactsOf(where).slo
 
 unsigned SlotCount(Interface where) { return FactsOf(where).slotCount; }
 
-void StartCallLine(TraceLine& line, const CallSite& site) {
+std::uint32_t StartCallLine(TraceLine& line, const CallSite& site) {
     const InterfaceFacts& facts = FactsOf(site.where);
     facts.callCounts[site.slot].fetch_add(1, std::memory_order_relaxed);
     line.Text("#");
-    line.Count(lastSequenceNumber.fetch_add(1, std::memory_order_relaxed) + 1);
+    const std::uint32_t number = lastSequenceNumber.fetch_add(1, std::memory_order_relaxed) + 1;
+    line.Count(number);
     line.Text(facts.lineWords);
     if (site.where == Interface::Object) {
         line.Address(site.object);
@@ -64,6 +65,7 @@ void StartCallLine(TraceLine& line, const CallSite& site) {
     }
     line.Text(SlotName(site.where, site.slot));
     line.Text("(");
+    return number;
 }
 
 std::uint32_t CallsOf(Interface where, unsigned slot) {

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "host/slot_list.h"
+#include "trace/call_recording.h"
 #include "trace/call_sites.h"
 #include "trace/flavour.h"
 #include "trace/trace_line.h"
@@ -39,14 +40,29 @@ auto DescribeArguments(TraceLine& line, int, const Arguments&... arguments)
     Description::AllArguments(line, arguments...);
 }
 
+// An argument as the recording keeps it: a number, an address by its identity, or what the
+// description type records of a record of its own.
+template <typename Description, typename Argument>
+void RecordArgumentOf(long, const Argument& argument) {
+    RecordArgument(argument);
+}
+
+template <typename Description, typename Argument>
+auto RecordArgumentOf(int, const Argument& argument) -> decltype(Description::Record(argument)) {
+    Description::Record(argument);
+}
+
 template <typename Description, typename Call, typename... Arguments>
 std::invoke_result_t<Call&> Traced(const CallSite& site, Call&& call, const Arguments&... arguments) {
 #if TOLM_TRACE
+    const bool recorded = BeginCallRecord(site);
+    if (recorded) (RecordArgumentOf<Description>(0, arguments), ...);
     auto writeLine = [&](auto describeAnswer) {
         TraceLine line;
-        StartCallLine(line, site);
+        const std::uint32_t number = StartCallLine(line, site);
         DescribeArguments<Description>(line, 0, arguments...);
         describeAnswer(line);
+        if (recorded) EndCallRecord(number, line.Content());
         line.Write();
     };
     if constexpr (std::is_void_v<std::invoke_result_t<Call&>>) {
@@ -54,6 +70,7 @@ std::invoke_result_t<Call&> Traced(const CallSite& site, Call&& call, const Argu
         writeLine([](TraceLine& line) { line.Text(") returns nothing"); });
     } else {
         auto answer = call();
+        if (recorded) RecordResult(answer);
         writeLine([&](TraceLine& line) {
             line.Text(") returns ");
             Description::Answer(line, answer);
