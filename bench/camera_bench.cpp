@@ -11,8 +11,8 @@
 #include "bench/host_floating_point.h"
 #include "bench/reference_camera.h"
 #include "bench/side_by_side.h"
-#include "camera/floating_point_guard.h"
-#include "camera/view_projection.h"
+#include "camera/set_camera.h"
+#include "platform/floating_point_guard.h"
 
 namespace tolm::bench {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/side_by_side.h"
-#include "tools/zgxhost/triangulate.h"
+#include "tools/zgxhost/mesh/triangulate.h"
 
 namespace tolm::bench {
 namespace {

@@ -1,13 +1,8 @@
 #pragma once
+// Arithmetic on the host's matrix record, which the camera computes in place.
+#include "host/matrix4.h"
 
 namespace tolm {
-
-// Sixteen floats, row-major, for row vectors: a point is the row (x, y, z, 1) times it, so
-// row 3 carries the translation.
-struct Matrix4 {
-    float m[4][4];
-};
-static_assert(sizeof(Matrix4) == 64);
 
 // Each element is accumulated in double from 0, in column order, and rounded once. Starting
 // from +0 makes an element whose terms are all -0 come out +0.

@@ -53,7 +53,7 @@ std::uint32_t FindMemberFrom(MembershipLink* const* members, std::uint32_t from,
     for (; count - i >= 8; i += 8, lines += 2) {
         const __m128i low = _mm_cmpeq_epi32(_mm_loadu_si128(lines), wanted);
         const __m128i high = _mm_cmpeq_epi32(_mm_loadu_si128(lines + 1), wanted);
-        // Two mask bits a link, in member order.
+        // Two mask bits for each link, in member order.
         const auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi32(low, high)));
         if (found != 0) return i + std::countr_zero(found) / 2;
     }

@@ -20,16 +20,16 @@ constexpr std::size_t kObjSlot8RecordBytes = 28;
 }  // namespace
 
 ZGX_obj* CreateObject() {
-    void* memory = platform::AllocateModuleMemory(sizeof(SceneObjectOfFlavour));
-    trace::RecordAllocation(recording::Heap::Module, sizeof(SceneObjectOfFlavour), memory,
+    void* memory = platform::AllocateModuleMemory(sizeof(SceneObjectOfThisBuild));
+    trace::RecordAllocation(recording::Heap::Module, sizeof(SceneObjectOfThisBuild), memory,
                             recording::ValueKind::Object);
     if (memory == nullptr) return nullptr;
-    ZGX_obj* object = new (memory) SceneObjectOfFlavour();
+    ZGX_obj* object = new (memory) SceneObjectOfThisBuild();
     trace::NoteObjectMade(object);
     return object;
 }
 
-std::uint32_t* ZGX_obj::ObjSlot3(std::uint32_t* first, std::uint32_t* second) {
+std::uint32_t* SceneObject::ObjSlot3(std::uint32_t* first, std::uint32_t* second) {
     if (first != nullptr) *first = 0;
     if (second != nullptr) *second = 0;
     // Once both are written: one word given twice holds what the second write left.
@@ -38,7 +38,7 @@ std::uint32_t* ZGX_obj::ObjSlot3(std::uint32_t* first, std::uint32_t* second) {
     return first;
 }
 
-std::uint32_t ZGX_obj::ObjSlot8(void* record) {
+std::uint32_t SceneObject::ObjSlot8(void* record) {
     if (record != nullptr) {
         std::memset(record, 0, kObjSlot8RecordBytes);
         trace::RecordWritten(record, 0, kObjSlot8RecordBytes, recording::ValueKind::HostBlock);
@@ -46,7 +46,7 @@ std::uint32_t ZGX_obj::ObjSlot8(void* record) {
     return 0;
 }
 
-std::uint32_t ZGX_obj::DoCommand(std::uint32_t code, void* data) {
+std::uint32_t SceneObject::DoCommand(std::uint32_t code, void* data) {
     switch (code) {
         case CMD_RELEASE: ReleaseObject(this); return 0;
         case CMD_GET_BLOCK_DATA: return data == nullptr ? 0 : GetBlockData(static_cast<BlockRequest*>(data));
@@ -54,10 +54,10 @@ std::uint32_t ZGX_obj::DoCommand(std::uint32_t code, void* data) {
     }
 }
 
-std::uint32_t ZGX_obj::GetBlockData(BlockRequest* request) {
+std::uint32_t SceneObject::GetBlockData(BlockRequest* request) {
     trace::RecordRead(request, sizeof *request, offsetof(BlockRequest, kind), 4);
     if (request->kind != kWholeBlock) {
-        constexpr char kUnsupported[] = "ZGX_obj::_GetBlockData() unsopported force block";
+        constexpr char kUnsupported[] = "SceneObject::_GetBlockData() unsopported force block";
         trace::RecordHostCall(recording::HostFunction::Message, nullptr, nullptr, kUnsupported);
         host::PassMessage(kUnsupported);
         return 0;

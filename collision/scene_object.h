@@ -1,18 +1,17 @@
 #pragma once
-// The host's scene objects, made by the driver: the object interface on top of the words
-// whose layout the host shares.
+// The host's scene objects, made by the driver: the module's implementation of the host's
+// view of an object (host/zgx_obj.h).
 #include <cstdint>
 #include <type_traits>
 
-#include "host/object_interface.h"
-#include "host/object_words.h"
+#include "host/zgx_obj.h"
 
 namespace tolm {
 
 struct BlockRequest;
 
 // Not final: the tracing build makes scene objects whose slots log each call.
-class ZGX_obj : public ObjectInterface, public ObjectWords {
+class SceneObject : public ZGX_obj {
 public:
     TOLM_OBJECT_SLOTS(TOLM_SLOT_IMPLEMENTATION)
 
@@ -21,10 +20,10 @@ public:
     std::uint32_t GetBlockData(BlockRequest* request);
 };
 
-// The words sit right after the table pointer, which the tests check on a real object.
-static_assert(sizeof(ZGX_obj) == kObjectWordsAt + sizeof(ObjectWords), "table pointer and sixteen words");
+// The host's view and nothing more: the words stay where the host looks for them.
+static_assert(sizeof(SceneObject) == sizeof(ZGX_obj));
 // Given back without running any code of its own.
-static_assert(std::is_trivially_destructible_v<ZGX_obj>);
+static_assert(std::is_trivially_destructible_v<SceneObject>);
 
 // A new object with all its words cleared, or null when the module's allocator has no
 // memory for it.

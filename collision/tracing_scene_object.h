@@ -1,7 +1,7 @@
 #pragma once
-// The scene objects that CreateObject makes: in the tracing build a ZGX_obj whose every slot,
-// once the ZGX_obj's own has run, writes one line to the debugger output; in the default
-// build the ZGX_obj itself. Either way the host sees the same 68 bytes.
+// The scene objects that CreateObject makes: in the tracing build a SceneObject whose every slot,
+// once the SceneObject's own has run, writes one line to the debugger output; in the default
+// build the SceneObject itself. Either way the host sees the same 68 bytes.
 #include "collision/scene_object.h"
 #include "trace/flavour.h"
 
@@ -11,15 +11,15 @@
 
 namespace tolm {
 
-TOLM_TRACING_WRAPPER(TracingSceneObject, ZGX_obj, Object, trace::NumbersAndAddresses, TOLM_OBJECT_SLOTS);
-using SceneObjectOfFlavour = TracingSceneObject;
+TOLM_TRACING_WRAPPER(TracingSceneObject, SceneObject, Object, trace::NumbersAndAddresses, TOLM_OBJECT_SLOTS);
+using SceneObjectOfThisBuild = TracingSceneObject;
 
 }  // namespace tolm
 
 #else
 
 namespace tolm {
-using SceneObjectOfFlavour = ZGX_obj;
+using SceneObjectOfThisBuild = SceneObject;
 }
 
 #endif

@@ -4,13 +4,9 @@
 // it stored.
 #include <cstdint>
 
-namespace tolm {
+#include "host/settings_block.h"
 
-// Forty bytes that the driver stores and hands back without looking inside.
-struct SettingsBlock {
-    std::uint32_t words[10];
-};
-static_assert(sizeof(SettingsBlock) == 40);
+namespace tolm {
 
 extern std::uint32_t setupValue;
 extern SettingsBlock settingsBlock;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "camera/view_projection.h"
+#include "camera/set_camera.h"
 #include "collision/scene_object.h"
 #include "collision/vertex_block.h"
 #include "driver/driver_settings.h"

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "camera/floating_point_guard.h"
 #include "host/camera_desc.h"
 #include "host/mesh_records.h"
+#include "platform/floating_point_guard.h"
 #include "trace/trace_line.h"
 
 namespace tolm {
@@ -15,19 +15,19 @@ namespace {
 // The shortest text that reads back as the same float. Callers hold a FloatingPointGuard: the
 // C++ library's conversion may run on the x87 unit, where a signalling NaN or a denormal
 // raises a flag, and an unmasked one an exception.
-void Float(trace::TraceLine& line, float value) {
+void AppendFloat(trace::TraceLine& line, float value) {
     char digits[32];
     const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
     line.Text({digits, static_cast<std::size_t>(end.ptr - digits)});
 }
 
-void Triple(trace::TraceLine& line, const Float3& v) {
+void AppendFloat3(trace::TraceLine& line, const Float3& v) {
     line.Text("(");
-    Float(line, v.x);
+    AppendFloat(line, v.x);
     line.Text(", ");
-    Float(line, v.y);
+    AppendFloat(line, v.y);
     line.Text(", ");
-    Float(line, v.z);
+    AppendFloat(line, v.z);
     line.Text(")");
 }
 
@@ -42,11 +42,11 @@ void DriverRecordSummaries::Argument(trace::TraceLine& line, const CameraDesc* c
     if (camera == nullptr) return;
     const FloatingPointGuard guard;
     line.Text(" {position ");
-    Triple(line, camera->position);
+    AppendFloat3(line, camera->position);
     line.Text(", direction ");
-    Triple(line, camera->direction);
+    AppendFloat3(line, camera->direction);
     line.Text(", field of view ");
-    Float(line, camera->fieldOfView);
+    AppendFloat(line, camera->fieldOfView);
     line.Text("}");
 }
 
@@ -77,7 +77,7 @@ void DriverRecordSummaries::AllArguments(trace::TraceLine& line, const MeshSourc
 
 void DriverRecordSummaries::Answer(trace::TraceLine& line, float value) {
     const FloatingPointGuard guard;
-    Float(line, value);
+    AppendFloat(line, value);
 }
 
 }  // namespace tolm

@@ -25,14 +25,14 @@ struct DriverRecordSummaries : trace::NumbersAndAddresses {
 };
 
 TOLM_TRACING_WRAPPER(TracingDriver, FakeDriver, Driver, DriverRecordSummaries, TOLM_DRIVER_SLOTS);
-using DriverOfFlavour = TracingDriver;
+using DriverOfThisBuild = TracingDriver;
 
 }  // namespace tolm
 
 #else
 
 namespace tolm {
-using DriverOfFlavour = FakeDriver;
+using DriverOfThisBuild = FakeDriver;
 }
 
 #endif

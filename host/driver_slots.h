@@ -9,6 +9,7 @@
 
 namespace tolm {
 
+// The records the slots pass, all defined in host/.
 struct CameraDesc;
 struct Matrix4;
 struct MeshSource;
@@ -206,6 +207,6 @@ namespace tolm {
 inline constexpr unsigned kDriverSlotPositions[] = {TOLM_DRIVER_SLOTS(TOLM_SLOT_POSITION)};
 inline constexpr unsigned kDriverSlotCount = sizeof kDriverSlotPositions / sizeof kDriverSlotPositions[0];
 static_assert(kDriverSlotCount == 178, "the host's driver interface has 178 slots");
-static_assert(InSlotOrder(kDriverSlotPositions), "the lines stand in slot order, one a slot");
+static_assert(InSlotOrder(kDriverSlotPositions), "the list has one line for each slot, in slot order");
 
 }  // namespace tolm

@@ -27,6 +27,6 @@ namespace tolm {
 inline constexpr unsigned kObjectSlotPositions[] = {TOLM_OBJECT_SLOTS(TOLM_SLOT_POSITION)};
 inline constexpr unsigned kObjectSlotCount = sizeof kObjectSlotPositions / sizeof kObjectSlotPositions[0];
 static_assert(kObjectSlotCount == 12, "the host's scene object interface has 12 slots");
-static_assert(InSlotOrder(kObjectSlotPositions), "the lines stand in slot order, one a slot");
+static_assert(InSlotOrder(kObjectSlotPositions), "the list has one line for each slot, in slot order");
 
 }  // namespace tolm

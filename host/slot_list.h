@@ -1,5 +1,5 @@
 #pragma once
-// How the host's two slot interfaces are written down: each is one list, a line a slot, from
+// How the host's two slot interfaces are written down: each is one list, one line for each slot, from
 // which the interface, the module's implementation and the tracing build's wrapper are all
 // generated, so the three cannot drift apart. A list is a macro that applies X to every slot:
 //

@@ -14,7 +14,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
         // Nothing is released: a driver still live at unload stays allocated. The tracing
         // build goes on to say what was called and what is still live.
         OutputDebugStringA("Tolm.dll: Leaks check\n");
-        tolm::trace::WriteUnloadSummary(tolm::theDriver, sizeof(tolm::DriverOfFlavour));
+        tolm::trace::WriteUnloadSummary(tolm::theDriver, sizeof(tolm::DriverOfThisBuild));
         tolm::trace::EndRecording();
     }
     // Never make a load fail.

@@ -22,7 +22,7 @@ struct DriverVariable {
     const DriverInterface* held;
 };
 
-struct ExportArguments : trace::NumbersAndAddresses {
+struct DriverVariableSummary : trace::NumbersAndAddresses {
     using NumbersAndAddresses::Argument;
     static void Argument(trace::TraceLine& line, const DriverVariable& given) {
         line.Address(given.variable);
@@ -44,10 +44,11 @@ void ReportMisuse() {
 
 DriverInterface* CreateDriver() {
     if (theDriver == nullptr) {
-        void* memory = platform::AllocateModuleMemory(sizeof(DriverOfFlavour));
-        trace::RecordAllocation(recording::Heap::Module, sizeof(DriverOfFlavour), memory, recording::ValueKind::Driver);
+        void* memory = platform::AllocateModuleMemory(sizeof(DriverOfThisBuild));
+        trace::RecordAllocation(recording::Heap::Module, sizeof(DriverOfThisBuild), memory,
+                                recording::ValueKind::Driver);
         if (memory == nullptr) return nullptr;
-        theDriver = new (memory) DriverOfFlavour();
+        theDriver = new (memory) DriverOfThisBuild();
     }
     return theDriver;
 }
@@ -76,12 +77,12 @@ void DeleteDriver(DriverInterface** driverVariable) {
 }  // namespace
 
 extern "C" tolm::DriverInterface* ZGX_CreateDriver() {
-    return trace::Traced<ExportArguments>({trace::Interface::Export, trace::kCreateDriverExport},
-                                          [] { return CreateDriver(); });
+    return trace::Traced<DriverVariableSummary>({trace::Interface::Export, trace::kCreateDriverExport},
+                                                [] { return CreateDriver(); });
 }
 
 extern "C" void ZGX_DeleteDriver(tolm::DriverInterface** driverVariable) {
     const DriverVariable given{driverVariable, driverVariable == nullptr ? nullptr : *driverVariable};
-    trace::Traced<ExportArguments>(
+    trace::Traced<DriverVariableSummary>(
         {trace::Interface::Export, trace::kDeleteDriverExport}, [&] { DeleteDriver(driverVariable); }, given);
 }

@@ -1,10 +1,6 @@
 #pragma once
-// The module's two exports, C linkage, cdecl: ZGX_CreateDriver at ordinal 1 and
-// ZGX_DeleteDriver at ordinal 2.
-
-namespace tolm {
-class DriverInterface;
-}
+// The module's two exports, bound by the host as host/driver_exports.h says.
+#include "host/driver_exports.h"
 
 extern "C" {
 
@@ -12,7 +8,4 @@ extern "C" {
 tolm::DriverInterface* ZGX_CreateDriver();
 // Frees the driver only when *driverVariable holds the live one; nulls *driverVariable always.
 void ZGX_DeleteDriver(tolm::DriverInterface** driverVariable);
-
-using ZGX_CreateDriverFn = tolm::DriverInterface* (*)();
-using ZGX_DeleteDriverFn = void (*)(tolm::DriverInterface**);
 }

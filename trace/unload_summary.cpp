@@ -12,13 +12,13 @@
 namespace tolm::trace {
 namespace {
 
-// Records listed one a line, per kind; any further ones are only counted.
+// Records listed one to a line, for each kind; any further ones are only counted.
 constexpr std::uint32_t kListedAtUnload = 100;
 constexpr std::uint32_t kSceneObjectBytes = kObjectWordsAt + sizeof(ObjectWords);
 
 constexpr Interface kInterfaces[] = {Interface::Export, Interface::Driver, Interface::Object};
 
-void Amount(TraceLine& line, std::uint32_t count, const char* one, const char* many) {
+void AppendCounted(TraceLine& line, std::uint32_t count, const char* one, const char* many) {
     line.Count(count);
     line.Text(" ");
     line.Text(count == 1 ? one : many);
@@ -35,7 +35,7 @@ void WriteCallCounts() {
         heading.Write();
         return;
     }
-    Amount(heading, total, "call", "calls");
+    AppendCounted(heading, total, "call", "calls");
     heading.Text(", by slot:");
     heading.Write();
     for (Interface where : kInterfaces) {
@@ -103,12 +103,12 @@ void WriteLiveRecords(const void* liveDriver, std::size_t driverBytes) {
     }
     if (objects != 0) {
         heading.Text(separator);
-        Amount(heading, objects, "scene object", "scene objects");
+        AppendCounted(heading, objects, "scene object", "scene objects");
         separator = ", ";
     }
     if (blocks != 0) {
         heading.Text(separator);
-        Amount(heading, blocks, "vertex block", "vertex blocks");
+        AppendCounted(heading, blocks, "vertex block", "vertex blocks");
     }
     heading.Write();
 
@@ -127,9 +127,9 @@ void WriteLiveRecords(const void* liveDriver, std::size_t driverBytes) {
     });
     ListRecords(liveBlocks, "vertex block", "vertex blocks", [](TraceLine& line, const void* record) {
         const auto* block = static_cast<const VertexBlock*>(record);
-        Amount(line, block->refs, "reference", "references");
+        AppendCounted(line, block->refs, "reference", "references");
         line.Text(", ");
-        Amount(line, block->count, "entry", "entries");
+        AppendCounted(line, block->count, "entry", "entries");
         line.Text(" in ");
         line.Count(block->count * static_cast<std::uint32_t>(sizeof(VertexEntry)));
         line.Text(" bytes");

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "camera/floating_point_guard.h"
+#include "platform/floating_point_guard.h"
 #include "tests/camera/floating_point_state.h"
 
 namespace tolm::test {

@@ -1,7 +1,7 @@
 // The guard around the camera math: fixed settings inside, the caller's exactly afterwards.
 #include <gtest/gtest.h>
 
-#include "camera/floating_point_guard.h"
+#include "platform/floating_point_guard.h"
 #include "tests/camera/floating_point_state.h"
 
 namespace tolm::test {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "camera/view_and_projection.h"
+#include "camera/camera_matrices.h"
 #include "tests/camera/camera_examples.h"
 
 namespace tolm::test {

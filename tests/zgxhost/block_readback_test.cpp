@@ -1,6 +1,6 @@
 // The read-back checks on a small picture: the built-in cube's twelve triangles, as a module
 // that copies faithfully would hand them back, then with one corner or one triangle wrong.
-#include "tools/zgxhost/block_readback.h"
+#include "tools/zgxhost/session/block_readback.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/wide_text/wide_text.h"
-#include "tools/zgxhost/command_line_quote.h"
+#include "tools/zgxhost/child/command_line_quote.h"
 
 namespace tolm::zgxhost {
 namespace {

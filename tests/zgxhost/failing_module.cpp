@@ -1,4 +1,4 @@
-// Driver modules that fail a host session, for zgxhost's tests, one a build:
+// Driver modules that fail a host session, for zgxhost's tests, one for each build:
 //   TOLM_FAIL_CRASH_ON_CREATE  ZGX_CreateDriver writes through a null pointer;
 //   TOLM_FAIL_CRASH_IN_SLOT    it hands out a driver whose every slot does;
 //   TOLM_FAIL_NO_DRIVER        it gives no driver at all;

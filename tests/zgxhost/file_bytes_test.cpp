@@ -1,13 +1,13 @@
 // Reading a whole file by a UTF-8 path: on Windows through wide-character calls, so that a name
 // outside the ANSI code page opens.
-#include "tools/zgxhost/file_bytes.h"
+#include "tools/zgxhost/system/file_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "tools/zgxhost/input_error.h"
+#include "tools/zgxhost/failure/failure.h"
 
 namespace tolm::zgxhost {
 namespace {

@@ -1,6 +1,6 @@
 // What the reader makes of sound OBJ text; every refusal is in the end-to-end table of
 // mesh_test.py, with its message.
-#include "tools/zgxhost/obj_reader.h"
+#include "tools/zgxhost/mesh/obj_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/zgxhost/output_file.h"
+#include "tools/zgxhost/system/output_file.h"
 
 namespace {
 

@@ -178,7 +178,7 @@ expect_status "a module in $unicode" 0 &&
 
 echo "== --version"
 zgx --version
-expect_status "--version" 0 && { grep -qx "zgxhost $version (built with tolm $version)" <<<"$out" &&
+expect_status "--version" 0 && { grep -qx "zgxhost of tolm $version" <<<"$out" &&
   ok "--version: $(head -n 1 <<<"$out")" || fail "--version printed: $out"; }
 
 echo "== the text report: aligned columns, no trailing spaces, singular counts"

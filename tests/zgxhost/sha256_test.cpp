@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/zgxhost/sha256.h"
+#include "tools/zgxhost/report/sha256.h"
 
 namespace tolm::zgxhost {
 namespace {

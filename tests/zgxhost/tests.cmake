@@ -13,10 +13,10 @@ endif()
 # Units of zgxhost whose faults are easiest to see alone: the digest natively, the quoting
 # against the system's own splitting on Windows.
 if(WIN32)
-  list(APPEND wine_tests zgxhost/command_line_quote_test.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/command_line_quote.cpp)
+  list(APPEND wine_tests zgxhost/command_line_quote_test.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/child/command_line_quote.cpp)
 else()
   include(GoogleTest)
-  add_executable(zgxhost_unit_tests zgxhost/sha256_test.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/sha256.cpp)
+  add_executable(zgxhost_unit_tests zgxhost/sha256_test.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/report/sha256.cpp)
   target_include_directories(zgxhost_unit_tests PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(zgxhost_unit_tests PRIVATE GTest::gtest_main)
   gtest_discover_tests(zgxhost_unit_tests DISCOVERY_TIMEOUT 60)
@@ -71,6 +71,8 @@ if(WIN32)
   # The main job builds this same tree and stops the Wine server at its end: alone, then.
   add_test(NAME zgxhost_main_job COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/main_job_test.sh ${PROJECT_SOURCE_DIR})
   set_tests_properties(zgxhost_main_job PROPERTIES RUN_SERIAL TRUE)
+  # The session of `cmake --workflow --preset main-job`, as tools/main-job.sh runs it.
+  add_test(NAME main_job_session COMMAND ${zgxhost_command} --mesh /usr/share/assimp/models/OBJ/spider.obj)
 endif()
 
 add_test(NAME zgxhost_meshes
@@ -89,8 +91,8 @@ else()
   set(platform_io_flavour native)
 endif()
 add_executable(zgxhost_output_file_test zgxhost/output_file_test.cpp
-  ${PROJECT_SOURCE_DIR}/tools/zgxhost/output_file.cpp
-  ${PROJECT_SOURCE_DIR}/tools/zgxhost/platform_io_${platform_io_flavour}.cpp)
+  ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/output_file.cpp
+  ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/platform_io_${platform_io_flavour}.cpp)
 target_include_directories(zgxhost_output_file_test PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(zgxhost_output_file_test PRIVATE GTest::gtest_main)
 if(WIN32)

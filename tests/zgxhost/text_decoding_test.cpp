@@ -1,4 +1,4 @@
-#include "tools/zgxhost/text_decoding.h"
+#include "tools/zgxhost/text/text_decoding.h"
 
 #include <gtest/gtest.h>
 

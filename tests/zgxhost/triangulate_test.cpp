@@ -1,6 +1,6 @@
 // The triangulator against an oracle that knows nothing of ear clipping: points sampled over
 // the polygon's box must lie in exactly one triangle when inside it and in none outside.
-#include "tools/zgxhost/triangulate.h"
+#include "tools/zgxhost/mesh/triangulate.h"
 
 #include <gtest/gtest.h>
 

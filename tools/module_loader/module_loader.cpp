@@ -64,7 +64,16 @@ std::string WhyNotLoaded(const std::wstring& path, DWORD error) {
 
 }  // namespace
 
-std::string ModuleLoader::DefaultModulePath() { return Narrow(ProgramFolder()) + "tolm.dll"; }
+std::string ModuleLoader::DefaultModulePath() {
+    // The build tree has the module beside the program; the package, in the folder above
+    // its zgxhost folder.
+    const std::wstring folder = ProgramFolder();
+    const std::wstring beside = folder + L"tolm.dll";
+    const std::wstring above = folder.substr(0, folder.find_last_of(L"\\/", folder.size() - 2) + 1) + L"tolm.dll";
+    const bool onlyAbove = GetFileAttributesW(beside.c_str()) == INVALID_FILE_ATTRIBUTES &&
+                           GetFileAttributesW(above.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return Narrow(onlyAbove ? above : beside);
+}
 
 ModuleLoader::ModuleLoader(const std::string& path) {
     const std::wstring widePath = Widen(path);
@@ -75,10 +84,10 @@ ModuleLoader::ModuleLoader(const std::string& path) {
     }
     // The host binds by ordinal; a DLL whose ordinals 1 and 2 are other functions must not be
     // called as a driver module.
-    void* create = ExportByOrdinal(1);
-    void* destroy = ExportByOrdinal(2);
-    if (create == nullptr || create != ExportByName("ZGX_CreateDriver") || destroy == nullptr ||
-        destroy != ExportByName("ZGX_DeleteDriver")) {
+    void* create = ExportByOrdinal(kCreateDriverOrdinal);
+    void* destroy = ExportByOrdinal(kDeleteDriverOrdinal);
+    if (create == nullptr || create != ExportByName(kCreateDriverExport) || destroy == nullptr ||
+        destroy != ExportByName(kDeleteDriverExport)) {
         error_ =
             "module '" + path + "' does not export ZGX_CreateDriver at ordinal 1 and ZGX_DeleteDriver at ordinal 2";
         return;
@@ -131,8 +140,12 @@ std::string ModuleLoader::DefaultModulePath() {
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) return "libtolm.so";
-    std::string path(self, static_cast<std::size_t>(length));
-    return path.substr(0, path.find_last_of('/') + 1) + "libtolm.so";
+    // Beside the program, else in the folder above, as on Windows.
+    const std::string path(self, static_cast<std::size_t>(length));
+    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    const std::string beside = folder + "libtolm.so";
+    const std::string above = folder.substr(0, folder.find_last_of('/', folder.size() - 2) + 1) + "libtolm.so";
+    return access(beside.c_str(), F_OK) != 0 && access(above.c_str(), F_OK) == 0 ? above : beside;
 }
 
 ModuleLoader::ModuleLoader(const std::string& path) {
@@ -141,8 +154,8 @@ ModuleLoader::ModuleLoader(const std::string& path) {
         error_ = "cannot load module '" + path + "': " + dlerror();
         return;
     }
-    createDriver = reinterpret_cast<ZGX_CreateDriverFn>(ExportByName("ZGX_CreateDriver"));
-    deleteDriver = reinterpret_cast<ZGX_DeleteDriverFn>(ExportByName("ZGX_DeleteDriver"));
+    createDriver = reinterpret_cast<ZGX_CreateDriverFn>(ExportByName(kCreateDriverExport));
+    deleteDriver = reinterpret_cast<ZGX_DeleteDriverFn>(ExportByName(kDeleteDriverExport));
     if (!Ready()) error_ = "module '" + path + "' does not export ZGX_CreateDriver and ZGX_DeleteDriver";
 }
 

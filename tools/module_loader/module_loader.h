@@ -4,13 +4,13 @@
 #include <optional>
 #include <string>
 
-#include "module/exports.h"
+#include "host/driver_exports.h"
 
 namespace tolm::tools {
 
 class ModuleLoader {
 public:
-    // The module of the build, found next to the program.
+    // The module beside the program (a build tree), else in the folder above (the package).
     static std::string DefaultModulePath();
 
     explicit ModuleLoader(const std::string& path);

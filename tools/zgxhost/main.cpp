@@ -1,7 +1,7 @@
 // zgxhost: plays the host's side of a whole session against a driver module (start-up
 // answers, a camera, a mesh's vertex block read back, a release with collision data, the
 // unload) and reports what the module did. The session runs in a child process; the exit
-// status says whose fault an unsuccessful run was (see exit_status.h).
+// status says whose fault an unsuccessful run was (see failure/failure.h).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,15 +12,13 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/module_loader/module_loader.h"
-#include "tools/zgxhost/camera_view.h"
-#include "tools/zgxhost/exit_status.h"
-#include "tools/zgxhost/input_error.h"
-#include "tools/zgxhost/output_file.h"
-#include "tools/zgxhost/platform_io.h"
-#include "tools/zgxhost/report.h"
-#include "tools/zgxhost/session_process.h"
-#include "tools/zgxhost/svg_picture.h"
-#include "tools/zgxhost/tool_error.h"
+#include "tools/zgxhost/child/session_process.h"
+#include "tools/zgxhost/failure/failure.h"
+#include "tools/zgxhost/report/report.h"
+#include "tools/zgxhost/report/svg_picture.h"
+#include "tools/zgxhost/session/camera_view.h"
+#include "tools/zgxhost/system/output_file.h"
+#include "tools/zgxhost/system/platform_io.h"
 
 namespace {
 
@@ -37,7 +35,8 @@ constexpr const char* kFooter =
     "In the JSON report a number that is not finite is one of the strings \"nan\", \"inf\", \"-inf\".";
 
 int PrintVersion(const std::string& modulePath) {
-    std::printf("zgxhost %s (built with tolm %s)\n", TOLM_VERSION, TOLM_VERSION);
+    // zgxhost has no version of its own: it is released with tolm and carries tolm's.
+    std::printf("zgxhost of tolm %s\n", TOLM_VERSION);
     const std::optional<std::string> version = tolm::tools::FileVersionOf(modulePath);
     if (version) {
         std::printf("module %s: file version %s\n", modulePath.c_str(), version->c_str());
@@ -91,7 +90,10 @@ int main(int argc, char** argv) {
     std::string sessionFile;
     std::string outOfMemoryIn;
     std::string traceFile;
-    app.add_option("--module", options.modulePath, "driver module to load")->capture_default_str();
+    app.add_option("--module", options.modulePath,
+                   "driver module to load (default: the build's beside the program, else the package's in the folder "
+                   "above)")
+        ->capture_default_str();
     app.add_option("--mesh", meshPath, "Wavefront OBJ file to build the vertex block from (default: a cube)")
         // An empty value is most likely a shell variable that was not set: never the cube.
         ->check([](const std::string& path) {

@@ -1,0 +1,150 @@
+#include "tools/zgxhost/child/session_child.h"
+
+#include <cstdio>
+#include <new>
+
+#include "tools/zgxhost/failure/failure.h"
+#include "tools/zgxhost/report/report_number.h"
+#include "tools/zgxhost/report/svg_picture.h"
+#include "tools/zgxhost/system/output_file.h"
+#include "tools/zgxhost/system/platform_io.h"
+
+namespace tolm::zgxhost {
+namespace {
+
+std::string Doing(const std::optional<Step>& step) {
+    return step ? std::string(DoingOf(*step)) : std::string("starting the session");
+}
+
+// Keeps the step for messages, plays the out-of-memory hook, and passes each step on.
+class ChildSteps final : public StepObserver {
+public:
+    ChildSteps(StepObserver& next, std::optional<Step> outOfMemoryIn) : next_(next), outOfMemoryIn_(outOfMemoryIn) {}
+    void Enter(Step step) override {
+        current = step;
+        next_.Enter(step);
+        if (step == outOfMemoryIn_) throw std::bad_alloc();
+    }
+    std::optional<Step> current;
+
+private:
+    StepObserver& next_;
+    std::optional<Step> outOfMemoryIn_;
+};
+
+// Windows status codes read best in hex: 0xc0000409.
+std::string ExitCodeText(int code) {
+    if (code >= 0 && code <= 255) return std::to_string(code);
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(code));
+    return text;
+}
+
+int LeaveError(const std::string& outcomePath, int status, const std::string& message) {
+    try {
+        WriteDocument(outcomePath, {{"error", {{"status", status}, {"message", message}}}});
+    } catch (const ToolError& error) {
+        // Nothing to leave the outcome in: this process says it, and the parent stays quiet.
+        std::fprintf(stderr, "zgxhost: error: %s\nzgxhost: error: %s\n", message.c_str(), error.what());
+        return kToolFailed;
+    }
+    return status;
+}
+
+}  // namespace
+
+Report OptionsDocument(const SessionOptions& options) {
+    Report camera;
+    if (options.camera) {
+        for (float value : *options.camera) camera.push_back(Number(value));
+    }
+    return {{"module", options.modulePath},
+            {"mesh", options.meshPath ? Report(*options.meshPath) : Report()},
+            {"camera", camera},
+            {"svg", options.svgPath ? Report(*options.svgPath) : Report()},
+            {"outOfMemoryIn", options.outOfMemoryIn ? Report(IdOf(*options.outOfMemoryIn)) : Report()}};
+}
+
+SessionOptions OptionsFromDocument(const Report& document) {
+    try {
+        SessionOptions options{document.at("module").get<std::string>(), {}, {}, {}, {}};
+        if (!document.at("mesh").is_null()) options.meshPath = document["mesh"].get<std::string>();
+        if (!document.at("camera").is_null()) {
+            options.camera.emplace();
+            for (const Report& value : document["camera"])
+                options.camera->push_back(static_cast<float>(NumberFrom(value)));
+        }
+        if (!document.at("svg").is_null()) options.svgPath = document["svg"].get<std::string>();
+        if (!document.at("outOfMemoryIn").is_null()) {
+            options.outOfMemoryIn = StepWithId(document["outOfMemoryIn"].get<std::string>());
+        }
+        return options;
+    } catch (const std::exception& error) {
+        throw ToolError(std::string("the session's options are damaged: ") + error.what());
+    }
+}
+
+std::optional<Report> ReadDocument(const std::string& path) {
+    std::FILE* file = OpenFile(path, "rb");
+    if (file == nullptr) return std::nullopt;
+    std::string text;
+    char buffer[1 << 14];
+    for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, read);
+    std::fclose(file);
+    Report document = Report::parse(text, nullptr, false);
+    if (document.is_discarded()) return std::nullopt;
+    return document;
+}
+
+void WriteDocument(const std::string& path, const Report& document) {
+    const std::string error = WriteOutputFile(path, document.dump(-1, ' ', false, Report::error_handler_t::replace));
+    if (!error.empty()) throw ToolError("cannot write '" + path + "': " + error);
+}
+
+int RunSessionChild(const SessionOptions& options, const std::string& outcomePath, StepObserver& steps,
+                    const std::function<void(Report&)>& completeReport) {
+    ChildSteps childSteps(steps, options.outOfMemoryIn);
+    try {
+        Report report = RunSession(options, childSteps);
+        completeReport(report);
+        WriteDocument(outcomePath, {{"report", report}});
+        return StatusOf(report);
+    } catch (const InputError& error) {
+        return LeaveError(outcomePath, kBadInput, error.what());
+    } catch (const ToolError& error) {
+        return LeaveError(outcomePath, kToolFailed, error.what());
+    } catch (const std::bad_alloc&) {
+        // Unwinding gave back what the session held, so there is room to say it.
+        return LeaveError(outcomePath, kToolFailed,
+                          "zgxhost ran out of memory while " + Doing(childSteps.current) +
+                              "; a 32-bit process has at most 4 GB: try a smaller mesh");
+    } catch (const std::exception& error) {
+        return LeaveError(outcomePath, kToolFailed,
+                          "zgxhost could not go on while " + Doing(childSteps.current) + ": " + error.what());
+    }
+}
+
+SessionResult ResultOf(const SessionEnd& end, const std::string& outcomePath) {
+    if (end.crash)
+        return {kModuleCrashed, {}, "the module crashed the session while " + Doing(end.lastStep) + ": " + *end.crash};
+    if (!end.abnormal) {
+        const std::optional<Report> outcome = ReadDocument(outcomePath);
+        if (outcome && outcome->contains("report")) {
+            const Report& report = (*outcome)["report"];
+            return {StatusOf(report), report, PictureError(report).value_or("")};
+        }
+        if (outcome && outcome->contains("error")) {
+            const Report& error = (*outcome)["error"];
+            return {error.at("status").get<int>(), {}, error.at("message").get<std::string>()};
+        }
+        // The child had nowhere to leave its outcome and said why itself.
+        if (end.exitStatus == kToolFailed) return {kToolFailed, {}, {}};
+    }
+    const std::string how = end.abnormal ? *end.abnormal : "exit code " + ExitCodeText(end.exitStatus);
+    return {kModuleCrashed,
+            {},
+            "the session process ended (" + how + ") while " + Doing(end.lastStep) +
+                ", before it could report: the module ended it"};
+}
+
+}  // namespace tolm::zgxhost

@@ -1,8 +1,0 @@
-#include "platform/linux/standin_control.h"
-#include "tools/zgxhost/host_heap.h"
-
-namespace tolm::zgxhost {
-
-long LiveProcessHeapBlocks() { return StandInLiveHeapBlocks(); }
-
-}  // namespace tolm::zgxhost

@@ -1,0 +1,15 @@
+#include "tools/zgxhost/session/host_heap.h"
+
+#include <new>
+
+#include "platform/platform.h"
+
+namespace tolm::zgxhost {
+
+void* AllocateHostBlock(std::size_t bytes) {
+    void* block = HeapAlloc(GetProcessHeap(), 0, bytes);
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+}
+
+}  // namespace tolm::zgxhost

@@ -1,0 +1,35 @@
+#include <windows.h>
+// After windows.h, which shellapi.h needs.
+#include <io.h>
+#include <shellapi.h>
+
+#include "tools/wide_text/wide_text.h"
+#include "tools/zgxhost/system/platform_io.h"
+
+namespace tolm::zgxhost {
+
+// argv is in the ANSI code page, which loses every character outside it; the wide command
+// line has them all.
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) return {argv, argv + argc};
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i) arguments.push_back(tools::Narrow(wide[i]));
+    LocalFree(wide);
+    return arguments;
+}
+
+std::string ProgramPath() {
+    std::wstring path(32768, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    return tools::Narrow(path);
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+    return _wfopen(tools::Widen(path).c_str(), tools::Widen(mode).c_str());
+}
+
+bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+
+}  // namespace tolm::zgxhost
