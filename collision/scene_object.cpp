@@ -57,7 +57,7 @@ std::uint32_t SceneObject::DoCommand(std::uint32_t code, void* data) {
 std::uint32_t SceneObject::GetBlockData(BlockRequest* request) {
     trace::RecordRead(request, sizeof *request, offsetof(BlockRequest, kind), 4);
     if (request->kind != kWholeBlock) {
-        constexpr char kUnsupported[] = "SceneObject::_GetBlockData() unsopported force block";
+        constexpr char kUnsupported[] = "ZGX_obj::_GetBlockData() unsopported force block";
         trace::RecordHostCall(recording::HostFunction::Message, nullptr, nullptr, kUnsupported);
         host::PassMessage(kUnsupported);
         return 0;
