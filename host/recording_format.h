@@ -30,7 +30,7 @@ enum class RecordKind : std::uint32_t { Header = 1, Call = 2, End = 3 };
 enum class ItemKind : std::uint32_t {
     Argument = 1,    // one Value
     Read = 2,        // Value where, u32 length, the bytes
-    Pointer = 3,     // Value where, Value what: a pointer word among bytes read
+    Pointer = 3,     // u32 PointerSide, Value where, Value what: a pointer word among bytes read or written
     Result = 4,      // one Value
     Written = 5,     // Value where, u32 length, the bytes: after the call
     HostCall = 6,    // u32 HostFunction, Value first, Value second, u32 text length, text
@@ -62,6 +62,7 @@ struct Value {
 };
 static_assert(sizeof(Value) == 12);
 
+enum class PointerSide : std::uint32_t { Read = 0, Written = 1 };
 enum class HostFunction : std::uint32_t { Message = 0, Misuse = 1, RemoveSpoItem = 2, FreeDesignTemplate = 3 };
 enum class Heap : std::uint32_t { Process = 0, Module = 1 };
 

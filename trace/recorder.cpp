@@ -130,10 +130,14 @@ struct Region {
     std::uint32_t ordinal;
 };
 
-// A pointer word among recorded bytes, named once the call has read all that it reads.
+// A pointer word among recorded bytes: named at once when its address has an identity, else
+// once the call has read all that it reads (it may point into a block read later).
 struct PendingPointer {
+    PointerSide side;
     Value where;
     std::uint32_t address;
+    Value what;
+    bool named;
 };
 
 struct OpenCall {
@@ -302,11 +306,20 @@ void PutItem(ItemKind kind, const Parts&... parts) {
 
 bool Recording() { return state == State::Recording && openDepth != 0 && HeldHere(); }
 
-void NotePointers(const void* base, Value where, std::uint32_t offset, PointerOffsets offsets) {
+void NotePointer(PointerSide side, const Value& where, std::uint32_t address) {
+    PendingPointer pending{side, where, address, {static_cast<std::uint32_t>(ValueKind::Null), 0, 0}, address == 0};
+    if (const Identity* known = address == 0 ? nullptr : identities.Find(address)) {
+        pending.what = {static_cast<std::uint32_t>(known->kind), known->ordinal, 0};
+        pending.named = true;
+    }
+    if (!pointers.Put(pending)) Stop();
+}
+
+void NotePointers(PointerSide side, const void* base, Value where, std::uint32_t offset, PointerOffsets offsets) {
     for (std::uint32_t at : offsets) {
         std::uint32_t word;
         std::memcpy(&word, static_cast<const std::uint8_t*>(base) + offset + at, sizeof word);
-        if (!pointers.Put(PendingPointer{{where.kind, where.ordinal, offset + at}, word})) Stop();
+        NotePointer(side, {where.kind, where.ordinal, offset + at}, word);
     }
 }
 
@@ -325,8 +338,8 @@ void ResolvePointers(const OpenCall& call) {
     for (std::size_t i = 0; i < pointerCount && state == State::Recording; ++i) {
         PendingPointer pending;
         std::memcpy(&pending, pointers.Data() + call.pointersStart + i * sizeof pending, sizeof pending);
-        Value what{static_cast<std::uint32_t>(ValueKind::Null), 0, 0};
-        if (pending.address != 0) {
+        Value what = pending.what;
+        if (!pending.named) {
             if (const Identity* known = identities.Find(pending.address)) {
                 what = {static_cast<std::uint32_t>(known->kind), known->ordinal, 0};
             } else {
@@ -340,7 +353,7 @@ void ResolvePointers(const OpenCall& call) {
                 }
             }
         }
-        PutItem(ItemKind::Pointer, pending.where, what);
+        PutItem(ItemKind::Pointer, static_cast<std::uint32_t>(pending.side), pending.where, what);
     }
 }
 
@@ -468,7 +481,7 @@ void RecordPointersRead(const void* base, std::uint32_t blockBytes, std::uint32_
     for (std::uint32_t i = 0; i < words && state == State::Recording; ++i) {
         std::uint32_t word;
         std::memcpy(&word, static_cast<const std::uint8_t*>(base) + offset + 4 * i, sizeof word);
-        if (!pointers.Put(PendingPointer{{where.kind, where.ordinal, offset + 4 * i}, word})) Stop();
+        NotePointer(PointerSide::Read, {where.kind, where.ordinal, offset + 4 * i}, word);
     }
 }
 
@@ -476,7 +489,7 @@ void RecordRead(const void* base, std::uint32_t blockBytes, std::uint32_t offset
                 PointerOffsets pointerOffsets) {
     if (!Recording()) return;
     const Value where = ReadItem(base, blockBytes, offset, bytes);
-    if (state == State::Recording) NotePointers(base, where, offset, pointerOffsets);
+    if (state == State::Recording) NotePointers(PointerSide::Read, base, where, offset, pointerOffsets);
 }
 
 void RecordWritten(const void* base, std::uint32_t offset, std::uint32_t bytes, ValueKind kind,
@@ -490,7 +503,7 @@ void RecordWritten(const void* base, std::uint32_t offset, std::uint32_t bytes, 
         Stop();
     }
     CloseItem(start);
-    NotePointers(base, where, offset, pointerOffsets);
+    NotePointers(PointerSide::Written, base, where, offset, pointerOffsets);
 }
 
 void RecordAllocation(Heap heap, std::size_t bytes, const void* given, ValueKind kind) {

@@ -14,6 +14,10 @@
 #include "tools/module_loader/module_loader.h"
 #include "tools/zgxhost/child/session_process.h"
 #include "tools/zgxhost/failure/failure.h"
+#include "tools/zgxhost/replay/dump.h"
+#include "tools/zgxhost/replay/recording.h"
+#include "tools/zgxhost/replay/replay.h"
+#include "tools/zgxhost/replay/replay_child.h"
 #include "tools/zgxhost/report/report.h"
 #include "tools/zgxhost/report/svg_picture.h"
 #include "tools/zgxhost/session/camera_view.h"
@@ -113,6 +117,40 @@ int main(int argc, char** argv) {
     app.add_flag("--quiet", quiet, "print nothing but failed checks")->excludes(jsonFlag);
     app.add_option("--trace", traceFile, "also write the module's debugger output to FILE")->type_name("FILE");
     app.add_flag("--version", version, "print the version of zgxhost and of the module, and stop");
+    std::string recordPath;
+    app.add_option("--record", recordPath,
+                   "record the session through the tracing build (tolm_trace beside the program, unless --module "
+                   "names another) into FILE")
+        ->type_name("FILE");
+
+    std::string recordingPath;
+    std::string callsText;
+    CLI::App* dump = app.add_subcommand("dump", "print a recording as lines in the tracing build's format");
+    dump->add_option("FILE", recordingPath, "the recording")->required();
+    dump->add_option("--calls", callsText, "only the calls FROM-TO, counted from 1")->type_name("FROM-TO");
+    ReplayOptions replayOptions{tolm::tools::ModuleLoader::DefaultModulePath(), {}, {}, {}, false};
+    CLI::App* replay = app.add_subcommand(
+        "replay", "replay a recording against a module and name every call whose answer differs from the recording");
+    replay->add_option("FILE", replayOptions.recordingPath, "the recording")->required();
+    replay
+        ->add_option("--module", replayOptions.modulePath,
+                     "the module to replay against (default: tolm beside "
+                     "the program)")
+        ->capture_default_str();
+    replay
+        ->add_option("--against", replayOptions.againstPath,
+                     "a second module: both replay, each in its own process, and are compared with each other")
+        ->type_name("PATH");
+    replay->add_flag("--json", replayOptions.json, "print the verdict as one JSON document");
+    replay->add_option("--calls", callsText, "compare only the calls FROM-TO, counted from 1")->type_name("FROM-TO");
+    // The replay's own process, for one module.
+    CLI::App* replayChild = app.add_subcommand("replay-child")->group("");
+    std::string childOutcome;
+    replayChild->add_option("FILE", replayOptions.recordingPath)->required();
+    replayChild->add_option("--module", replayOptions.modulePath)->required();
+    replayChild->add_option("--outcome", childOutcome)->required();
+    app.require_subcommand(0, 1);
+
     // How the parent hands its session process the options and gets the outcome back.
     app.add_option("--session-file", sessionFile)->group("");
     // A test hook: zgxhost runs out of memory as the named step starts.
@@ -127,6 +165,34 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& error) {
         std::fprintf(stderr, "zgxhost: error: %s (see zgxhost --help)\n", error.what());
         return kBadInput;
+    }
+    try {
+        if (*dump) return RunDump(recordingPath, callsText.empty() ? CallRange{} : ParseCallRange(callsText));
+        if (*replay) {
+            if (!callsText.empty()) replayOptions.calls = ParseCallRange(callsText);
+            return Flushed(RunReplay(replayOptions));
+        }
+        if (*replayChild) return RunReplayChild(replayOptions.recordingPath, replayOptions.modulePath, childOutcome);
+    } catch (const MalformedRecording& error) {
+        std::fprintf(stderr, "zgxhost: error: recording '%s': %s\n", recordingPath.c_str(), error.what());
+        return kBadInput;
+    } catch (const InputError& error) {
+        std::fprintf(stderr, "zgxhost: error: %s\n", error.what());
+        return kBadInput;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "zgxhost: error: zgxhost ran out of memory; a 32-bit process has at most 4 GB\n");
+        return kToolFailed;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "zgxhost: error: %s\n", error.what());
+        return kToolFailed;
+    }
+    if (!recordPath.empty()) {
+        if (!app.get_option("--module")->count()) options.modulePath = tolm::tools::ModuleLoader::TracingModulePath();
+        if (!StartRecordingTo(recordPath)) {
+            std::fprintf(stderr, "zgxhost: error: --record '%s': cannot set TOLM_RECORD for the session\n",
+                         recordPath.c_str());
+            return kToolFailed;
+        }
     }
     if (version) return Flushed(PrintVersion(options.modulePath));
     if (!meshPath.empty()) options.meshPath = meshPath;

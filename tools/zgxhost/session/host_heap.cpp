@@ -12,4 +12,6 @@ void* AllocateHostBlock(std::size_t bytes) {
     return block;
 }
 
+void FreeHostBlock(void* block) { HeapFree(GetProcessHeap(), 0, block); }
+
 }  // namespace tolm::zgxhost

@@ -6,6 +6,7 @@
 namespace tolm::zgxhost {
 
 void* AllocateHostBlock(std::size_t bytes);
+void FreeHostBlock(void* block);
 
 // Blocks in use on the process heap now. Only differences between two readings mean anything.
 long LiveProcessHeapBlocks();
