@@ -37,6 +37,7 @@ enum class ItemKind : std::uint32_t {
     Allocation = 7,  // u32 Heap, u32 bytes asked, Value given (null when it failed)
     Freed = 8,       // u32 Heap, Value block
     DebugLine = 9,   // the line's text
+    Alias = 10,      // Value alias, Value of: a host block known by its address until now lies inside another
 };
 
 // Where a call came in; the slot is the export's number from 0 or the slot's position.

@@ -126,9 +126,12 @@ private:
 struct Region {
     std::uint32_t base;
     std::uint32_t bytes;
-    ValueKind kind;
     std::uint32_t ordinal;
 };
+
+// How far before an address a pointer into a block read by an earlier call is looked for: the
+// host's records that others point into (a membership link) are smaller than this.
+constexpr std::uint32_t kMostInteriorOffset = 128;
 
 // A pointer word among recorded bytes: named at once when its address has an identity, else
 // once the call has read all that it reads (it may point into a block read later).
@@ -159,8 +162,8 @@ platform::RecordingFile file = platform::kNoRecordingFile;
 std::uint32_t callsWritten = 0;
 PageBuffer records;
 PageBuffer regions;
-PageBuffer pointers;
 PageBuffer sortedRegions;
+PageBuffer pointers;
 // Blocks freed during the open calls: their identities end with the call, once its line has
 // named them.
 PageBuffer freed;
@@ -271,10 +274,20 @@ void Open() {
 }
 
 // The identity of an address, made now of `kind` when it has none.
+// The identity of an address, made now of `kind` when it has none; a host address inside a
+// host block read before is that block's, at an offset.
 Value ValueOf(std::uint32_t address, ValueKind kind) {
     if (address == 0) return {static_cast<std::uint32_t>(ValueKind::Null), 0, 0};
     if (const Identity* known = identities.Find(address)) {
         return {static_cast<std::uint32_t>(known->kind), known->ordinal, 0};
+    }
+    if (kind == ValueKind::HostBlock) {
+        for (std::uint32_t back = 4; back < kMostInteriorOffset && back <= address; back += 4) {
+            const Identity* holding = identities.Find(address - back);
+            if (holding != nullptr && holding->kind == ValueKind::HostBlock && back < holding->bytes) {
+                return {static_cast<std::uint32_t>(ValueKind::HostBlock), holding->ordinal, back};
+            }
+        }
     }
     const Identity* made = identities.Add(address, kind, 0);
     if (made == nullptr) {
@@ -325,6 +338,8 @@ void NotePointers(PointerSide side, const void* base, Value where, std::uint32_t
 
 // Every pointer noted since the call began, by identity: an exact address first, then one
 // inside a block read meanwhile, else a host block of its own.
+// Every pointer noted since the call began that had no identity when noted: an exact address
+// first, then one inside a block read meanwhile, else what ValueOf makes of it.
 void ResolvePointers(const OpenCall& call) {
     const std::size_t regionCount = (regions.Size() - call.regionsStart) / sizeof(Region);
     sortedRegions.Truncate(0);
@@ -340,17 +355,14 @@ void ResolvePointers(const OpenCall& call) {
         std::memcpy(&pending, pointers.Data() + call.pointersStart + i * sizeof pending, sizeof pending);
         Value what = pending.what;
         if (!pending.named) {
-            if (const Identity* known = identities.Find(pending.address)) {
-                what = {static_cast<std::uint32_t>(known->kind), known->ordinal, 0};
+            const Region* after = std::upper_bound(sorted, sorted + regionCount, pending.address,
+                                                   [](std::uint32_t a, const Region& r) { return a < r.base; });
+            if (identities.Find(pending.address) == nullptr && after != sorted &&
+                pending.address - after[-1].base < after[-1].bytes) {
+                what = {static_cast<std::uint32_t>(ValueKind::HostBlock), after[-1].ordinal,
+                        pending.address - after[-1].base};
             } else {
-                const Region* after = std::upper_bound(sorted, sorted + regionCount, pending.address,
-                                                       [](std::uint32_t a, const Region& r) { return a < r.base; });
-                if (after != sorted && pending.address - after[-1].base < after[-1].bytes) {
-                    what = {static_cast<std::uint32_t>(after[-1].kind), after[-1].ordinal,
-                            pending.address - after[-1].base};
-                } else {
-                    what = ValueOf(pending.address, ValueKind::HostBlock);
-                }
+                what = ValueOf(pending.address, ValueKind::HostBlock);
             }
         }
         PutItem(ItemKind::Pointer, static_cast<std::uint32_t>(pending.side), pending.where, what);
@@ -429,8 +441,8 @@ void EndCallRecord(std::uint32_t sequenceNumber, std::string_view line) {
         identities.Forget(address);
     }
     freed.Truncate(call.freedStart);
-    records.Truncate(call.recordStart);
     regions.Truncate(call.regionsStart);
+    records.Truncate(call.recordStart);
     pointers.Truncate(call.pointersStart);
     Unlock();
 }
@@ -449,6 +461,21 @@ void AppendIdentity(TraceLine& line, const void* address) {
 namespace {
 
 // A Read item, and its pointer words for naming at the call's end.
+// A host block read: kept for the pointers into it that this call's end names; the addresses
+// inside a small one that were known alone until now are said to be its, at their offsets.
+bool NoteHostRegion(std::uint32_t base, std::uint32_t bytes, std::uint32_t ordinal) {
+    if (!regions.Put(Region{base, bytes, ordinal})) return false;
+    for (std::uint32_t offset = 4; offset < bytes && offset < kMostInteriorOffset; offset += 4) {
+        const Identity* alone = identities.Find(base + offset);
+        if (alone == nullptr || alone->kind != ValueKind::HostBlock || alone->bytes != 0) continue;
+        PutItem(ItemKind::Alias, Value{static_cast<std::uint32_t>(ValueKind::HostBlock), alone->ordinal, 0},
+                Value{static_cast<std::uint32_t>(ValueKind::HostBlock), ordinal, offset});
+        // Found once: the address is the block's from now on.
+        identities.Forget(base + offset);
+    }
+    return state == State::Recording;
+}
+
 Value ReadItem(const void* base, std::uint32_t blockBytes, std::uint32_t offset, std::uint32_t bytes) {
     const std::uint32_t address = AddressWord(base);
     const Identity* known = identities.Find(address);
@@ -458,8 +485,7 @@ Value ReadItem(const void* base, std::uint32_t blockBytes, std::uint32_t offset,
         return {};
     }
     identities.Widen(*known, blockBytes);
-    if (known->kind == ValueKind::HostBlock &&
-        !regions.Put(Region{address, std::max(known->bytes, blockBytes), known->kind, known->ordinal})) {
+    if (known->kind == ValueKind::HostBlock && !NoteHostRegion(address, blockBytes, known->ordinal)) {
         Stop();
         return {};
     }

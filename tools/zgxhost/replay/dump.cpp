@@ -16,14 +16,26 @@ constexpr const char* kHeapNames[] = {"the process heap", "the module's heap"};
 
 const char* HeapName(std::uint32_t heap) { return heap < std::size(kHeapNames) ? kHeapNames[heap] : "a heap"; }
 
-// The first bytes in hexadecimal, enough to tell records apart on one line.
-std::string HexStart(const std::vector<std::uint8_t>& bytes) {
+// The first bytes in hexadecimal, enough to tell records apart on one line; a pointer word
+// shows as "pppppppp", as its address differs from run to run (its identity is on its own line).
+std::string HexStart(const RecordedCall& call, PointerSide side, const RecordedBytes& item) {
     constexpr std::size_t kShown = 32;
+    const std::vector<std::uint8_t>& bytes = item.bytes;
+    auto isPointer = [&](std::size_t i) {
+        for (const RecordedPointer& pointer : call.pointers) {
+            if (pointer.side == side && pointer.where.kind == item.where.kind &&
+                pointer.where.ordinal == item.where.ordinal && pointer.where.offset <= item.where.offset + i &&
+                item.where.offset + i < pointer.where.offset + 4) {
+                return true;
+            }
+        }
+        return false;
+    };
     std::string text;
     char pair[3];
     for (std::size_t i = 0; i < bytes.size() && i < kShown; ++i) {
         std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
-        text += pair;
+        text += isPointer(i) ? "pp" : pair;
     }
     if (bytes.size() > kShown) text += "...";
     return text;
@@ -43,7 +55,7 @@ void PrintCall(const RecordedCall& call) {
     std::printf("%s\n", line.c_str());
     for (const RecordedBytes& read : call.reads) {
         std::printf("    read %s: %zu bytes %s\n", ValueText(read.where).c_str(), read.bytes.size(),
-                    HexStart(read.bytes).c_str());
+                    HexStart(call, PointerSide::Read, read).c_str());
     }
     for (const RecordedAllocation& allocation : call.allocations) {
         std::printf("    allocation of %u bytes from %s: %s\n", allocation.bytes, HeapName(allocation.heap),
@@ -63,7 +75,7 @@ void PrintCall(const RecordedCall& call) {
     }
     for (const RecordedBytes& written : call.written) {
         std::printf("    gave back %s: %zu bytes %s\n", ValueText(written.where).c_str(), written.bytes.size(),
-                    HexStart(written.bytes).c_str());
+                    HexStart(call, PointerSide::Written, written).c_str());
     }
     for (const RecordedPointer& pointer : call.pointers) {
         std::printf("    pointer at %s: %s\n", ValueText(pointer.where).c_str(), ValueText(pointer.what).c_str());

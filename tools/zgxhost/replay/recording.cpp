@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <string_view>
 
 #include "host/driver_slots.h"
@@ -100,7 +101,39 @@ RecordedBytes TakeBytesItem(FieldReader& fields) {
     return item;
 }
 
-RecordedCall ReadCall(const std::uint8_t* bytes, std::uint64_t frameAt, FieldReader fields) {
+using Aliases = std::map<std::uint64_t, Value>;
+
+std::uint64_t KeyOf(const Value& value) { return std::uint64_t{value.kind} << 32 | value.ordinal; }
+
+// A host block first known by its address alone and later found inside another is that one,
+// at an offset, wherever it appears.
+void Canonical(Value& value, const Aliases& aliases) {
+    for (int step = 0; step < 64; ++step) {
+        const auto alias = aliases.find(KeyOf(value));
+        if (alias == aliases.end()) return;
+        value = {alias->second.kind, alias->second.ordinal, alias->second.offset + value.offset};
+    }
+}
+
+void Canonical(RecordedCall& call, const Aliases& aliases) {
+    Canonical(call.target, aliases);
+    for (Value& argument : call.arguments) Canonical(argument, aliases);
+    if (call.result) Canonical(*call.result, aliases);
+    for (RecordedBytes& read : call.reads) Canonical(read.where, aliases);
+    for (RecordedBytes& written : call.written) Canonical(written.where, aliases);
+    for (RecordedPointer& pointer : call.pointers) {
+        Canonical(pointer.where, aliases);
+        Canonical(pointer.what, aliases);
+    }
+    for (HostLibraryCall& host : call.hostCalls) {
+        Canonical(host.first, aliases);
+        Canonical(host.second, aliases);
+    }
+    for (RecordedAllocation& allocation : call.allocations) Canonical(allocation.given, aliases);
+    for (RecordedFree& freed : call.freed) Canonical(freed.block, aliases);
+}
+
+RecordedCall ReadCall(const std::uint8_t* bytes, std::uint64_t frameAt, FieldReader fields, Aliases& aliases) {
     RecordedCall call;
     call.offset = frameAt;
     call.sequence = fields.Take<std::uint32_t>();
@@ -165,6 +198,11 @@ RecordedCall ReadCall(const std::uint8_t* bytes, std::uint64_t frameAt, FieldRea
                 break;
             }
             case ItemKind::DebugLine: call.debugLine = item.TakeText(length); break;
+            case ItemKind::Alias: {
+                const Value alias = item.TakeValue();
+                aliases[KeyOf(alias)] = item.TakeValue();
+                break;
+            }
             default: continue;  // a kind of a newer minor version
         }
         if (!item.AtEnd()) {
@@ -181,6 +219,7 @@ Recording ParseRecording(const std::vector<std::uint8_t>& bytes) {
         throw MalformedRecording(0, "not a tolm recording: it does not start with the recording's mark");
     }
     Recording recording;
+    Aliases aliases;
     bool headerSeen = false;
     std::uint64_t at = sizeof kMagic;
     while (at < bytes.size()) {
@@ -207,7 +246,7 @@ Recording ParseRecording(const std::vector<std::uint8_t>& bytes) {
                 ReadHeader(payload, recording);
                 headerSeen = true;
                 break;
-            case RecordKind::Call: recording.calls.push_back(ReadCall(bytes.data(), at, payload)); break;
+            case RecordKind::Call: recording.calls.push_back(ReadCall(bytes.data(), at, payload, aliases)); break;
             case RecordKind::End: {
                 const auto count = payload.Take<std::uint32_t>();
                 if (count != recording.calls.size()) {
@@ -223,6 +262,7 @@ Recording ParseRecording(const std::vector<std::uint8_t>& bytes) {
         at = payloadAt + length;
     }
     if (!headerSeen) throw MalformedRecording(sizeof kMagic, "the recording has no header: it was cut at its start");
+    for (RecordedCall& call : recording.calls) Canonical(call, aliases);
     return recording;
 }
 
