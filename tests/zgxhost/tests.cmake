@@ -118,6 +118,12 @@ else()
   gtest_discover_tests(zgxhost_mesh_tests DISCOVERY_TIMEOUT 60)
 endif()
 
+if(WIN32)
+  add_test(NAME zgxhost_replay_wine
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/replay_wine_test.sh ${zgxhost_command}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+endif()
+
 # Recording and replay, natively: the sessions are recorded by a program that loads the
 # tracing build as a host does, and replayed against tolm and against modules that each
 # differ from it in one thing.
