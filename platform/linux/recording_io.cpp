@@ -36,7 +36,8 @@ void UnmapPages(void* pages, std::size_t bytes) {
 
 RecordingFile CreateRecordingFile(const char* path) {
     const KeptErrno kept;
-    const int file = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Large-file offsets: a 32-bit process may record more than 2 GB.
+    const int file = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_LARGEFILE, 0644);
     return file < 0 ? kNoRecordingFile : file;
 }
 
