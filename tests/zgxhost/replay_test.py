@@ -147,6 +147,10 @@ for trial in range(40):
 status, verdict = replay_json(os.path.join(work, "no-such.tolmrec"))
 if status != 2 or verdict is None:
     fail(f"a missing recording: status {status}")
+for bad in (("--calls", "9-3"), ("--no-such-option",)):
+    status, verdict = replay_json(own, *bad)
+    if status != 2 or verdict is None or not verdict["error"]["message"]:
+        fail(f"replay {bad}: status {status}, {verdict}")
 
 print("failures:", len(failures))
 sys.exit(1 if failures else 0)

@@ -2,6 +2,7 @@
 // answers, a camera, a mesh's vertex block read back, a release with collision data, the
 // unload) and reports what the module did. The session runs in a child process; the exit
 // status says whose fault an unsuccessful run was (see failure/failure.h).
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -163,13 +164,25 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForHelp& help) {
         return app.exit(help);
     } catch (const CLI::ParseError& error) {
+        const std::string message = std::string(error.what()) + " (see zgxhost replay --help)";
+        // A replay asked for JSON gets its document even for a command line it cannot use.
+        const std::vector<std::string> given(argv, argv + argc);
+        if (std::find(given.begin(), given.end(), "replay") != given.end() &&
+            std::find(given.begin(), given.end(), "--json") != given.end()) {
+            replayOptions.json = true;
+            return Flushed(ReplayUsageError(replayOptions, message));
+        }
         std::fprintf(stderr, "zgxhost: error: %s (see zgxhost --help)\n", error.what());
         return kBadInput;
     }
     try {
         if (*dump) return RunDump(recordingPath, callsText.empty() ? CallRange{} : ParseCallRange(callsText));
         if (*replay) {
-            if (!callsText.empty()) replayOptions.calls = ParseCallRange(callsText);
+            try {
+                if (!callsText.empty()) replayOptions.calls = ParseCallRange(callsText);
+            } catch (const InputError& error) {
+                return Flushed(ReplayUsageError(replayOptions, error.what()));
+            }
             return Flushed(RunReplay(replayOptions));
         }
         if (*replayChild) return RunReplayChild(replayOptions.recordingPath, replayOptions.modulePath, childOutcome);

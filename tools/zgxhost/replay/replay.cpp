@@ -227,6 +227,10 @@ int RunReplay(const ReplayOptions& options) {
     }
 }
 
+int ReplayUsageError(const ReplayOptions& options, const std::string& message) {
+    return Verdict(options).Fail(kBadInput, message);
+}
+
 bool StartRecordingTo(const std::string& path) { return SetEnvironment("TOLM_RECORD", path); }
 
 }  // namespace tolm::zgxhost

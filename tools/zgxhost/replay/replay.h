@@ -22,6 +22,9 @@ struct ReplayOptions {
 // loaded, 3 a module that crashed, 4 zgxhost itself could not go on.
 int RunReplay(const ReplayOptions& options);
 
+// A command line that the replay cannot use, said in the verdict's form: exit status 2.
+int ReplayUsageError(const ReplayOptions& options, const std::string& message);
+
 // zgxhost --record: the session's module records into `path`.
 bool StartRecordingTo(const std::string& path);
 
