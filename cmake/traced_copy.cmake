@@ -1,10 +1,12 @@
 # The tracing flavour builds the floors whose code differs a second time, from the same
-# sources with TOLM_TRACE defined; the floors that do not differ are shared by both flavours.
+# sources in the tracing flavour (trace/flavour.h); the floors that do not differ are shared by
+# both flavours.
 #
 #   tolm_traced_copy(<floor> <folder> [SOURCES <sources only the tracing flavour has>...])
 #
-# makes <floor>_trace, linked to the tracing copies of the floors below where there are any,
-# and to the tracing flavour's own code.
+# makes <floor>_trace, linked to the tracing copies of the floors below where there are any
+# (tolm_flavour_trace in place of tolm_flavour among them), and to the tracing flavour's own
+# code.
 function(tolm_traced_copy floor folder)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SOURCES")
   get_target_property(sources ${floor} SOURCES)
@@ -19,6 +21,5 @@ function(tolm_traced_copy floor folder)
   endforeach()
   add_library(${floor}_trace OBJECT ${sources} ${arg_SOURCES})
   tolm_include_root(${floor}_trace ${folder})
-  target_compile_definitions(${floor}_trace PRIVATE TOLM_TRACE)
   target_link_libraries(${floor}_trace PUBLIC ${traced_links} tolm_trace_code)
 endfunction()

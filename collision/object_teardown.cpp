@@ -14,6 +14,7 @@
 #include "platform/module_memory.h"
 #include "platform/process_heap.h"
 #include "trace/live_records.h"
+#include "trace/recording.h"
 
 namespace tolm {
 namespace {
@@ -69,43 +70,83 @@ std::uint32_t FindMemberFrom(MembershipLink* const* members, std::uint32_t from,
     return FindMemberFrom(members, from, count, link);
 }
 
+// The members that the search compared, up to the one found, and the last, which moves into
+// its place.
+void RecordMembersRead(MembershipLink* const* members, std::uint32_t count, std::uint32_t found) {
+    const std::uint32_t bytes = count * sizeof *members;
+    trace::RecordPointersRead(members, bytes, 0, found == count ? count : found + 1);
+    if (found + 1 < count) trace::RecordPointersRead(members, bytes, bytes - sizeof *members, 1);
+}
+
 // Moves the last entry into the link's place; false when the link is not among the members.
 bool RemoveMember(CollisionNode& node, const MembershipLink* link) {
+    trace::RecordRead(&node, sizeof node, offsetof(CollisionNode, members), 4, {0});
     MembershipLink** const members = node.members;
     if (members == nullptr) return false;
+    trace::RecordRead(&node, sizeof node, offsetof(CollisionNode, memberCount), 4);
     const std::uint32_t count = node.memberCount;
     const std::uint32_t i = count >= kWideSearchFromMembers ? FindMemberWide(members, count, link)
                                                             : FindMemberFrom(members, 0, count, link);
+    RecordMembersRead(members, count, i);
     if (i == count) return false;
     members[i] = members[count - 1];
     node.memberCount = count - 1;
     return true;
 }
 
+// Frees a host block of the collision data.
+void FreeHostBlock(void* block) {
+    if (block != nullptr) trace::RecordFreed(recording::Heap::Process, block);
+    FreeToProcessHeap(block);
+}
+
+// Lowers the node's references; true when that was its last.
+bool LosesLastReference(CollisionNode& node) {
+    trace::RecordRead(&node, sizeof node, offsetof(CollisionNode, refs), 4);
+    return --node.refs == 0;
+}
+
 }  // namespace
 
 void ReleaseObject(ZGX_obj* object) {
+    // The object's words as the host left them: the module's two block words, the host's two
+    // lists and its record.
+    trace::RecordRead(object, sizeof *object, kObjectWordsAt + offsetof(ObjectWords, vertexBlock), 8, {0, 4});
+    trace::RecordRead(object, sizeof *object, kObjectWordsAt + offsetof(ObjectWords, auxEntries), 12, {0, 4, 8});
     if (object->vertexBlock != nullptr) GiveBackVertexBlock(object->vertexBlock, object);
     if (object->secondVertexBlock != nullptr) GiveBackVertexBlock(object->secondVertexBlock, object);
 
     while (AuxEntry* entry = object->auxEntries) {
+        trace::RecordRead(entry, sizeof *entry, offsetof(AuxEntry, next), 4, {0});
         object->auxEntries = entry->next;
-        FreeToProcessHeap(entry);
+        FreeHostBlock(entry);
     }
     // The host's store hears of each item with the entry already off the list but not yet
     // freed, and while the record is still attached; without a record it hears nothing.
     while (SpoItemEntry* entry = object->spoItems) {
+        trace::RecordRead(entry, sizeof *entry, offsetof(SpoItemEntry, next), 4, {0});
         object->spoItems = entry->next;
-        if (object->collisionRecord != nullptr) COM_SPO_RemoveItem(entry->item, object);
-        FreeToProcessHeap(entry);
+        if (object->collisionRecord != nullptr) {
+            trace::RecordRead(entry, sizeof *entry, offsetof(SpoItemEntry, item), 4, {0});
+            trace::RecordHostCall(recording::HostFunction::RemoveSpoItem, entry->item, object, nullptr);
+            COM_SPO_RemoveItem(entry->item, object);
+        }
+        FreeHostBlock(entry);
     }
 
     if (CollisionRecord* record = object->collisionRecord) {
-        if (record->designTemplate != nullptr) COM_SPO_FreeCollisionDesignTemplate(record->designTemplate);
+        trace::RecordRead(record, sizeof *record, offsetof(CollisionRecord, designTemplate), 4, {0});
+        if (record->designTemplate != nullptr) {
+            trace::RecordHostCall(recording::HostFunction::FreeDesignTemplate, record->designTemplate, nullptr,
+                                  nullptr);
+            COM_SPO_FreeCollisionDesignTemplate(record->designTemplate);
+        }
+        trace::RecordRead(record, sizeof *record, offsetof(CollisionRecord, node), 4, {0});
         if (record->node != nullptr) ReleaseCollisionNode(record->node, &record->link);
-        FreeToProcessHeap(record);
+        FreeHostBlock(record);
     }
     trace::NoteObjectReleased(object);
+    trace::RecordFreed(recording::Heap::Module, object);
     platform::FreeModuleMemory(object);
 }
 
@@ -116,7 +157,8 @@ void ReleaseCollisionNode(CollisionNode* node, MembershipLink* link) {
     // climb stops there. An emptied node's parent word is turned to name the emptied node
     // below it, so the way back down needs no memory; nothing reads it again before the free.
     CollisionNode* emptied = nullptr;  // the highest emptied node so far
-    while (node != nullptr && RemoveMember(*node, link) && --node->refs == 0) {
+    while (node != nullptr && RemoveMember(*node, link) && LosesLastReference(*node)) {
+        trace::RecordRead(node, sizeof *node, offsetof(CollisionNode, parent), 4, {0});
         CollisionNode* const parent = node->parent;
         node->parent = emptied;
         emptied = node;
@@ -126,10 +168,12 @@ void ReleaseCollisionNode(CollisionNode* node, MembershipLink* link) {
     // Down the chain: the highest emptied ancestor is freed first, then each node below it.
     while (emptied != nullptr) {
         CollisionNode* const below = emptied->parent;
-        FreeToProcessHeap(emptied->members);
-        FreeToProcessHeap(emptied->bufferB);
-        FreeToProcessHeap(emptied->bufferA);
-        FreeToProcessHeap(emptied);
+        trace::RecordRead(emptied, sizeof *emptied, offsetof(CollisionNode, bufferB), 4, {0});
+        trace::RecordRead(emptied, sizeof *emptied, offsetof(CollisionNode, bufferA), 4, {0});
+        FreeHostBlock(emptied->members);
+        FreeHostBlock(emptied->bufferB);
+        FreeHostBlock(emptied->bufferA);
+        FreeHostBlock(emptied);
         emptied = below;
     }
 }

@@ -13,6 +13,7 @@
 #include "host/mesh_records.h"
 #include "platform/process_heap.h"
 #include "trace/live_records.h"
+#include "trace/recording.h"
 
 namespace tolm {
 namespace {
@@ -21,8 +22,12 @@ constexpr std::uint32_t kMostTriangles = std::numeric_limits<std::uint32_t>::max
 
 // The triangle total of all groups, or nothing when its array would not fit in 32 bits.
 std::optional<std::uint32_t> TriangleTotal(const MeshSource& source) {
+    trace::RecordRead(&source, sizeof source, offsetof(MeshSource, groupCount), 4);
+    trace::RecordRead(&source, sizeof source, offsetof(MeshSource, groups), 4, {0});
     std::uint64_t total = 0;
     for (std::uint32_t i = 0; i < source.groupCount; ++i) {
+        trace::RecordRead(source.groups, source.groupCount * sizeof(MeshGroup),
+                          i * sizeof(MeshGroup) + offsetof(MeshGroup, triangles), 4);
         total += source.groups[i].triangles;
         if (total > kMostTriangles) return std::nullopt;
     }
@@ -130,6 +135,12 @@ void GatherTriangles(const MeshSource& source, VertexEntry* out) {
         const MeshGroup& group = source.groups[i];
         // An empty group's arrays need not exist.
         if (group.triangles == 0) continue;
+        // What the gather reads of the group; the vertices it copies are the block's data.
+        const std::uint32_t groupsBytes = source.groupCount * sizeof(MeshGroup);
+        trace::RecordRead(source.groups, groupsBytes, i * sizeof(MeshGroup) + offsetof(MeshGroup, stride), 4);
+        trace::RecordRead(source.groups, groupsBytes, i * sizeof(MeshGroup) + offsetof(MeshGroup, vertices), 8, {0, 4});
+        const std::uint32_t indexBytes = group.triangles * kEntriesPerTriangle * sizeof(std::uint32_t);
+        trace::RecordRead(group.indices, indexBytes, 0, indexBytes);
         out = group.stride == PackedStride::value ? GatherGroup(group, PackedStride{}, out)
                                                   : GatherGroup(group, group.stride, out);
     }
@@ -143,13 +154,24 @@ void BuildVertexBlock(const MeshSource* source, ZGX_obj* object) {
     // the teardown to release and nothing for the block-data command to read.
     object->vertexBlock = nullptr;
     object->secondVertexBlock = nullptr;
+    struct BlockWordsWritten {
+        const ZGX_obj* object;
+        ~BlockWordsWritten() {
+            trace::RecordWritten(object, kObjectWordsAt + offsetof(ObjectWords, vertexBlock), 8,
+                                 recording::ValueKind::Object, {0, 4});
+        }
+    } const blockWords{object};
 
     const std::optional<std::uint32_t> triangles = TriangleTotal(*source);
     if (!triangles) return;
     auto* block = static_cast<VertexBlock*>(AllocateFromProcessHeap(sizeof(VertexBlock)));
+    trace::RecordAllocation(recording::Heap::Process, sizeof(VertexBlock), block, recording::ValueKind::Block);
     if (block == nullptr) return;
     auto* data = static_cast<VertexEntry*>(AllocateFromProcessHeap(*triangles * kTriangleBytes));
+    trace::RecordAllocation(recording::Heap::Process, *triangles * kTriangleBytes, data,
+                            recording::ValueKind::BlockData);
     if (data == nullptr) {
+        trace::RecordFreed(recording::Heap::Process, block);
         FreeToProcessHeap(block);
         return;
     }
@@ -159,17 +181,24 @@ void BuildVertexBlock(const MeshSource* source, ZGX_obj* object) {
     block->refs = 1;
     object->vertexBlock = block;
     trace::NoteBlockBuilt(block);
+    trace::RecordWritten(block, 0, sizeof *block, recording::ValueKind::Block, {offsetof(VertexBlock, data)});
+    trace::RecordWritten(data, 0, *triangles * kTriangleBytes, recording::ValueKind::BlockData);
 }
 
 VertexBlock* AddRefVertexBlock(VertexBlock* block) {
-    if (block != nullptr) ++block->refs;
+    if (block != nullptr) {
+        ++block->refs;
+        trace::RecordWritten(block, offsetof(VertexBlock, refs), 4, recording::ValueKind::Block);
+    }
     return block;
 }
 
 void ReleaseVertexBlock(VertexBlock* block) {
     if (block == nullptr || --block->refs != 0) return;
     trace::NoteBlockFreed(block);
+    trace::RecordFreed(recording::Heap::Process, block->data);
     FreeToProcessHeap(block->data);
+    trace::RecordFreed(recording::Heap::Process, block);
     FreeToProcessHeap(block);
 }
 

@@ -50,22 +50,29 @@ void DriverRecordSummaries::Argument(trace::TraceLine& line, const CameraDesc* c
     line.Text("}");
 }
 
-void DriverRecordSummaries::Argument(trace::TraceLine& line, const MeshSource* source) {
+void DriverRecordSummaries::AllArguments(trace::TraceLine& line, const MeshSource* source, const ZGX_obj* object,
+                                         Word flags) {
     line.Address(source);
-    if (source == nullptr) return;
-    std::uint64_t triangles = 0;
-    for (std::uint32_t i = 0; i < source->groupCount && triangles <= kMostTriangles; ++i) {
-        triangles += source->groups[i].triangles;
+    // Without an object the build returns before it looks at the mesh; so does its line.
+    if (source != nullptr && object != nullptr) {
+        std::uint64_t triangles = 0;
+        for (std::uint32_t i = 0; i < source->groupCount && triangles <= kMostTriangles; ++i) {
+            triangles += source->groups[i].triangles;
+        }
+        line.Text(" {");
+        line.Count(source->groupCount);
+        line.Text(source->groupCount == 1 ? " group, " : " groups, ");
+        if (triangles > kMostTriangles) {
+            line.Text("too many triangles for one block}");
+        } else {
+            line.Count(static_cast<std::uint32_t>(triangles));
+            line.Text(triangles == 1 ? " triangle}" : " triangles}");
+        }
     }
-    line.Text(" {");
-    line.Count(source->groupCount);
-    line.Text(source->groupCount == 1 ? " group, " : " groups, ");
-    if (triangles > kMostTriangles) {
-        line.Text("too many triangles for one block}");
-        return;
-    }
-    line.Count(static_cast<std::uint32_t>(triangles));
-    line.Text(triangles == 1 ? " triangle}" : " triangles}");
+    line.Text(", ");
+    line.Address(object);
+    line.Text(", ");
+    line.Number(flags);
 }
 
 void DriverRecordSummaries::Answer(trace::TraceLine& line, float value) {

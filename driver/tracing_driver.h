@@ -3,8 +3,9 @@
 // slot, once the FakeDriver's own has run, writes one line to the debugger output; in the
 // default build the FakeDriver itself.
 #include "driver/fake_driver.h"
+#include "trace/flavour.h"
 
-#if defined(TOLM_TRACE)
+#if TOLM_TRACE
 
 #include "trace/traced_call.h"
 
@@ -17,23 +18,13 @@ struct DriverRecordSummaries : trace::NumbersAndAddresses {
     using NumbersAndAddresses::Answer;
     using NumbersAndAddresses::Argument;
     static void Argument(trace::TraceLine& line, const CameraDesc* camera);
-    static void Argument(trace::TraceLine& line, const MeshSource* source);
     static void Answer(trace::TraceLine& line, float value);
+    // BuildVertexBlock's: the mesh is read only where the build reads it, with an object to
+    // build on.
+    static void AllArguments(trace::TraceLine& line, const MeshSource* source, const ZGX_obj* object, Word flags);
 };
 
-#define TOLM_TRACED_DRIVER_SLOT(...) TOLM_TRACED_SLOT(FakeDriver, DriverRecordSummaries, Driver, __VA_ARGS__)
-
-class TracingDriver final : public FakeDriver {
-public:
-    TOLM_DRIVER_SLOTS(TOLM_TRACED_DRIVER_SLOT)
-};
-
-#undef TOLM_TRACED_DRIVER_SLOT
-
-// Made and given back as a FakeDriver is: no state of its own, nothing to clean up.
-static_assert(sizeof(TracingDriver) == sizeof(FakeDriver));
-static_assert(std::is_trivially_destructible_v<TracingDriver>);
-
+TOLM_TRACING_WRAPPER(TracingDriver, FakeDriver, Driver, DriverRecordSummaries, TOLM_DRIVER_SLOTS);
 using DriverOfThisBuild = TracingDriver;
 
 }  // namespace tolm

@@ -4,6 +4,7 @@
 #include "collision/live_driver.h"
 #include "driver/tracing_driver.h"
 #include "platform/process_heap.h"
+#include "trace/recording.h"
 #include "trace/unload_summary.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
@@ -14,6 +15,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
         // build goes on to say what was called and what is still live.
         OutputDebugStringA("Tolm.dll: Leaks check\n");
         tolm::trace::WriteUnloadSummary(tolm::theDriver, sizeof(tolm::DriverOfThisBuild));
+        tolm::trace::EndRecording();
     }
     // Never make a load fail.
     return TRUE;

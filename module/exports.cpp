@@ -6,6 +6,7 @@
 #include "driver/tracing_driver.h"
 #include "host/host_library.h"
 #include "platform/module_memory.h"
+#include "trace/recording.h"
 #include "trace/traced_call.h"
 
 namespace {
@@ -29,11 +30,23 @@ struct DriverVariableSummary : trace::NumbersAndAddresses {
         line.Text(" holding ");
         line.Address(given.held);
     }
+    // The variable and the driver it held, which the delete reads.
+    static void Record(const DriverVariable& given) {
+        trace::RecordArgument(given.variable);
+        if (given.variable != nullptr) trace::RecordRead(given.variable, sizeof *given.variable, 0, 4, {0});
+    }
 };
+
+void ReportMisuse() {
+    trace::RecordHostCall(recording::HostFunction::Misuse, nullptr, nullptr, kDeleteMisuse);
+    host::ReportMisuse(kDeleteMisuse);
+}
 
 DriverInterface* CreateDriver() {
     if (theDriver == nullptr) {
         void* memory = platform::AllocateModuleMemory(sizeof(DriverOfThisBuild));
+        trace::RecordAllocation(recording::Heap::Module, sizeof(DriverOfThisBuild), memory,
+                                recording::ValueKind::Driver);
         if (memory == nullptr) return nullptr;
         theDriver = new (memory) DriverOfThisBuild();
     }
@@ -43,20 +56,22 @@ DriverInterface* CreateDriver() {
 void DeleteDriver(DriverInterface** driverVariable) {
     if (driverVariable == nullptr) {
         // No variable at all: report it like any other misuse, and touch nothing.
-        host::ReportMisuse(kDeleteMisuse);
+        ReportMisuse();
         return;
     }
     if (*driverVariable == theDriver) {
         DriverInterface* driver = theDriver;
         theDriver = nullptr;
         // Trivially destructible: giving the memory back is all the clean-up there is.
+        trace::RecordFreed(recording::Heap::Module, driver);
         platform::FreeModuleMemory(driver);
     } else {
         // Only the live driver is ever freed: a stale or foreign pointer, or a null while a
         // driver is live, is reported and left alone.
-        host::ReportMisuse(kDeleteMisuse);
+        ReportMisuse();
     }
     *driverVariable = nullptr;
+    trace::RecordWritten(driverVariable, 0, sizeof *driverVariable, recording::ValueKind::HostBlock);
 }
 
 }  // namespace

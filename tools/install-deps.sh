@@ -22,6 +22,8 @@ packages=(
   # the camera oracle's high-precision tan and atan; reading the DLL's export and import
   # tables; the package's zip archive, with fixed times and order
   python3 python3-mpmath python3-pefile
+  # the replay's JSON verdict checked against its schema
+  python3-jsonschema
   "$@"
 )
 

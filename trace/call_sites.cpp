@@ -1,6 +1,7 @@
 #include "trace/call_sites.h"
 
 #include <atomic>
+#include <iterator>
 
 #include "host/driver_slots.h"
 #include "host/object_slots.h"
@@ -23,56 +24,52 @@ std::atomic<std::uint32_t> exportCalls[kExportCount];
 std::atomic<std::uint32_t> driverCalls[kDriverSlotCount];
 std::atomic<std::uint32_t> objectCalls[kObjectSlotCount];
 
-std::atomic<std::uint32_t>& CounterOf(Interface where, unsigned slot) {
-    switch (where) {
-        case Interface::Export: return exportCalls[slot];
-        case Interface::Driver: return driverCalls[slot];
-        case Interface::Object: break;
-    }
-    return objectCalls[slot];
-}
+// What the lines and the counts need of each interface, in Interface's order.
+struct InterfaceFacts {
+    const char* const* slotNames;
+    std::atomic<std::uint32_t>* callCounts;
+    unsigned slotCount;
+    const char* lineWords;  // between the call's number and the slot, before an object's address
+    bool showsSlotNumber;
+};
+
+const InterfaceFacts kInterfaces[] = {
+    {kExportNames, exportCalls, kExportCount, " ", false},
+    {kDriverSlotNames, driverCalls, kDriverSlotCount, " driver slot ", true},
+    {kObjectSlotNames, objectCalls, kObjectSlotCount, " object ", true},
+};
+static_assert(std::size(kInterfaces) == static_cast<std::size_t>(Interface::Object) + 1);
+
+const InterfaceFacts& FactsOf(Interface where) { return kInterfaces[static_cast<std::size_t>(where)]; }
 
 }  // namespace
 
-const char* SlotName(Interface where, unsigned slot) {
-    switch (where) {
-        case Interface::Export: return kExportNames[slot];
-        case Interface::Driver: return kDriverSlotNames[slot];
-        case Interface::Object: break;
-    }
-    return kObjectSlotNames[slot];
-}
+const char* SlotName(Interface where, unsigned slot) { return FactsOf(where).slotNames[slot]; }
 
-unsigned SlotCount(Interface where) {
-    switch (where) {
-        case Interface::Export: return kExportCount;
-        case Interface::Driver: return kDriverSlotCount;
-        case Interface::Object: break;
-    }
-    return kObjectSlotCount;
-}
+unsigned SlotCount(Interface where) { return FactsOf(where).slotCount; }
 
-void StartCallLine(TraceLine& line, const CallSite& site) {
-    CounterOf(site.where, site.slot).fetch_add(1, std::memory_order_relaxed);
+std::uint32_t StartCallLine(TraceLine& line, const CallSite& site) {
+    const InterfaceFacts& facts = FactsOf(site.where);
+    facts.callCounts[site.slot].fetch_add(1, std::memory_order_relaxed);
     line.Text("#");
-    line.Count(lastSequenceNumber.fetch_add(1, std::memory_order_relaxed) + 1);
-    switch (site.where) {
-        case Interface::Export: line.Text(" "); break;
-        case Interface::Driver: line.Text(" driver slot "); break;
-        case Interface::Object:
-            line.Text(" object ");
-            line.Address(site.object);
-            line.Text(" slot ");
-            break;
+    const std::uint32_t number = lastSequenceNumber.fetch_add(1, std::memory_order_relaxed) + 1;
+    line.Count(number);
+    line.Text(facts.lineWords);
+    if (site.where == Interface::Object) {
+        line.Address(site.object);
+        line.Text(" slot ");
     }
-    if (site.where != Interface::Export) {
+    if (facts.showsSlotNumber) {
         line.Count(site.slot);
         line.Text(" ");
     }
     line.Text(SlotName(site.where, site.slot));
     line.Text("(");
+    return number;
 }
 
-std::uint32_t CallsOf(Interface where, unsigned slot) { return CounterOf(where, slot).load(std::memory_order_relaxed); }
+std::uint32_t CallsOf(Interface where, unsigned slot) {
+    return FactsOf(where).callCounts[slot].load(std::memory_order_relaxed);
+}
 
 }  // namespace tolm::trace

@@ -22,8 +22,8 @@ struct CallSite {
 const char* SlotName(Interface where, unsigned slot);
 unsigned SlotCount(Interface where);
 
-// Counts the call, then starts its line: "#12 driver slot 25 SetCamera(".
-void StartCallLine(TraceLine& line, const CallSite& site);
+// Counts the call, then starts its line: "#12 driver slot 25 SetCamera("; returns its number.
+std::uint32_t StartCallLine(TraceLine& line, const CallSite& site);
 
 // Calls counted so far at one slot.
 std::uint32_t CallsOf(Interface where, unsigned slot);

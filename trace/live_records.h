@@ -2,13 +2,15 @@
 // The scene objects and vertex blocks that the module has made and not yet given back. The
 // tracing build keeps them for its unload summary; the default build keeps nothing, and
 // these calls compile to nothing there.
+#include "trace/flavour.h"
+
 namespace tolm {
 struct VertexBlock;
 }
 
 namespace tolm::trace {
 
-#if defined(TOLM_TRACE)
+#if TOLM_TRACE
 
 class LiveTable;
 extern LiveTable liveObjects;

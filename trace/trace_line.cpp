@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "trace/call_recording.h"
 
 namespace tolm::trace {
 namespace {
@@ -53,6 +54,7 @@ void TraceLine::Address(const void* pointer) {
     char digits[2 + 8] = {'0', 'x'};
     for (int i = 0; i < 8; ++i) digits[2 + i] = kHexDigits[(value >> (28 - 4 * i)) & 0xF];
     Text({digits, sizeof digits});
+    AppendIdentity(*this, pointer);
 }
 
 void TraceLine::Write() {

@@ -21,8 +21,11 @@ public:
     void Number(std::uint32_t value);
     // Always decimal, for the summary's counts.
     void Count(std::uint32_t value);
-    // Eight hexadecimal digits, or "null".
+    // Eight hexadecimal digits, or "null"; during a recorded call followed by the address's
+    // identity in the recording, " (object 3)".
     void Address(const void* pointer);
+    // The line so far, without its ending.
+    std::string_view Content() const { return {text_, length_}; }
 
     // Ends the line with a line feed and writes it to the debugger output. A line too long
     // for the buffer is cut and ends in "...".

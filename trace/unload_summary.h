@@ -5,9 +5,11 @@
 // that nothing is. The default build writes no summary.
 #include <cstddef>
 
+#include "trace/flavour.h"
+
 namespace tolm::trace {
 
-#if defined(TOLM_TRACE)
+#if TOLM_TRACE
 void WriteUnloadSummary(const void* liveDriver, std::size_t driverBytes);
 #else
 inline void WriteUnloadSummary(const void*, std::size_t) {}

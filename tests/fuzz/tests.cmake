@@ -24,4 +24,18 @@ if(TOLM_FUZZ)
   add_test(NAME teardown_fuzz
     COMMAND tolm_teardown_fuzzer -max_total_time=${TOLM_FUZZ_SECONDS} -print_final_stats=1
             -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/ ${fuzz_corpus} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus)
+
+  # The reader of recordings, seeded with two recorded sessions.
+  add_executable(tolm_recording_fuzzer fuzz/recording_fuzzer.cpp
+    ${PROJECT_SOURCE_DIR}/tools/zgxhost/replay/recording.cpp)
+  target_link_libraries(tolm_recording_fuzzer PRIVATE tolm_tool_includes)
+  target_include_directories(tolm_recording_fuzzer PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(tolm_recording_fuzzer PRIVATE -fsanitize=fuzzer)
+  target_link_options(tolm_recording_fuzzer PRIVATE -fsanitize=fuzzer)
+  set(recording_corpus ${CMAKE_BINARY_DIR}/fuzz/recording_corpus)
+  file(MAKE_DIRECTORY ${recording_corpus})
+  add_test(NAME recording_fuzz
+    COMMAND tolm_recording_fuzzer -max_total_time=${TOLM_FUZZ_SECONDS} -print_final_stats=1 -timeout=10
+            -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/ ${recording_corpus}
+            ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/recording_corpus)
 endif()

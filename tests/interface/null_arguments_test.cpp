@@ -15,6 +15,7 @@
 #include "collision/scene_object.h"
 #include "driver/driver_settings.h"
 #include "host/camera_desc.h"
+#include "host/mesh_records.h"
 #include "host/object_words.h"
 #include "host/setup_record.h"
 #include "tests/abi/slot_call.h"
@@ -35,6 +36,9 @@ constexpr std::uint32_t kUnwritten = 0xCDCDCDCD;
 constexpr std::uint32_t kTheMesh = 0xA5A50001;
 constexpr std::uint32_t kTheObject = 0xA5A50002;
 constexpr std::uint32_t kTheOutput = 0xA5A50003;
+// A mesh whose groups lie at an address that no process maps: a build without an object must
+// not look at it, in either flavour.
+constexpr std::uint32_t kAnUnreadableMesh = 0xA5A50004;
 
 // Everything a call could change that the host can see.
 struct Snapshot {
@@ -118,10 +122,12 @@ protected:
         if (word == kTheMesh) return Word(mesh.Source());
         if (word == kTheObject) return Word(object);
         if (word == kTheOutput) return Word(&output);
+        if (word == kAnUnreadableMesh) return Word(&unreadableMesh);
         return word;
     }
 
     const TestMesh mesh = FourTriangleMesh();
+    const MeshSource unreadableMesh{1, {}, reinterpret_cast<const MeshGroup*>(std::uintptr_t{16})};
     ZGX_obj* object = nullptr;
     std::uint32_t output = kUnwritten;
 };
@@ -145,6 +151,7 @@ const NullCase kNullCases[] = {
     {"BuildVertexBlock without a source", false, 79, {0, kTheObject, kIgnored}, {}, {}},
     {"BuildVertexBlock without an object", false, 79, {kTheMesh, 0, kIgnored}, {}, {}},
     {"BuildVertexBlock without either", false, 79, {0, 0, kIgnored}, {}, {}},
+    {"BuildVertexBlock of an unreadable mesh without an object", false, 79, {kAnUnreadableMesh, 0, kIgnored}, {}, {}},
     {"AddRefVertexBlock without a block", false, 80, {0, kIgnored, kIgnored}, 0, {}},
     {"ReleaseVertexBlock without a block", false, 81, {0, kTheObject}, {}, {}},
     {"CopyDeviceName without a buffer", false, 126, {0, kIgnored}, 15, {}},

@@ -33,6 +33,8 @@ if(NOT WIN32)
     # Against the tracing build too: it must fail, count and free exactly as tolm does.
     gtest_discover_tests(tolm_reliability_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX traced.
       PROPERTIES ENVIRONMENT TOLM_TEST_MODULE=$<TARGET_FILE:tolm_trace>)
+    add_test(NAME recorded.reliability_tests COMMAND tolm_reliability_tests)
+    set_tests_properties(recorded.reliability_tests PROPERTIES ENVIRONMENT "${TOLM_RECORDED_ENVIRONMENT}")
   endif()
 
   # The leak checker of the build is really on: a deliberate leak must be reported.

@@ -18,10 +18,13 @@ else()
   target_link_libraries(tolm_trace_tests PRIVATE tolm_test_support GTest::gtest_main)
   target_compile_definitions(tolm_trace_tests PRIVATE TOLM_TRACE_MODULE_PATH="$<TARGET_FILE:tolm_trace>")
   gtest_discover_tests(tolm_trace_tests DISCOVERY_TIMEOUT 60)
+  # The host's state is left alone while recording too; the lines then carry identities.
+  gtest_discover_tests(tolm_trace_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX recorded. TEST_FILTER TracedHostStateTest.*
+    PROPERTIES ENVIRONMENT "TOLM_RECORD=${CMAKE_BINARY_DIR}/recorded-%p.tolmrec")
 
   # White-box: the tracing build's own code, linked in.
   add_executable(tolm_trace_unit_tests trace/trace_line_test.cpp trace/live_table_test.cpp)
-  target_link_libraries(tolm_trace_unit_tests PRIVATE tolm_trace_code GTest::gtest_main)
+  target_link_libraries(tolm_trace_unit_tests PRIVATE tolm_trace_code tolm_recording_io GTest::gtest_main)
   target_include_directories(tolm_trace_unit_tests PRIVATE ${PROJECT_SOURCE_DIR})
   gtest_discover_tests(tolm_trace_unit_tests DISCOVERY_TIMEOUT 60)
 endif()

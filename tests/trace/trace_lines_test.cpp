@@ -19,6 +19,11 @@
 
 #include "tools/debugger_session/debugger_session.h"
 #else
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "platform/linux/standin_control.h"
 #include "platform/module_memory.h"
 #include "platform/platform.h"
@@ -115,6 +120,63 @@ TEST(TraceLines, SummaryListsAHundredRecordsOfAKindAndCountsTheRest) {
     }
     EXPECT_EQ(listed, 100);
     EXPECT_NE(trace.find("Tolm.dll:   and 2 more scene objects\n"), std::string::npos) << trace;
+}
+
+// The short session with TOLM_RECORD naming `path`.
+TracedRun RunRecordedSession(const std::string& path) {
+    setenv("TOLM_RECORD", path.c_str(), 1);
+    TracedRun run = RunSession("short");
+    unsetenv("TOLM_RECORD");
+    return run;
+}
+
+// The trace without the identities that a recording adds beside addresses, " (object 1)".
+std::string WithoutIdentities(std::string trace) {
+    for (const char* kind : {"driver", "object", "block", "block data", "host block", "module record"}) {
+        const std::string opening = std::string(" (") + kind + " ";
+        for (std::size_t at = trace.find(opening); at != std::string::npos; at = trace.find(opening, at)) {
+            std::size_t end = at + opening.size();
+            while (end < trace.size() && std::isdigit(static_cast<unsigned char>(trace[end]))) ++end;
+            if (end == at + opening.size() || end == trace.size() || trace[end] != ')') {
+                ++at;
+                continue;
+            }
+            trace.erase(at, end + 1 - at);
+        }
+    }
+    return trace;
+}
+
+TEST(TraceLines, RecordingAddsIdentitiesBesideTheAddressesAndNothingElse) {
+    const std::string path = ::testing::TempDir() + "trace-lines-recorded.tolmrec";
+    const TracedRun run = RunRecordedSession(path);
+    const std::string masked = Masked(run.trace, run.names);
+    EXPECT_NE(masked.find("<object> (object 1)"), std::string::npos) << masked;
+    EXPECT_EQ(WithoutIdentities(masked), kShortSessionTrace);
+    std::remove(path.c_str());
+}
+
+TEST(TraceLines, ARecordingThatCannotBeWrittenSaysSoOnceAndChangesNoOtherLine) {
+    const struct {
+        const char* path;
+        const char* line;
+    } cases[] = {
+        {"/dev/full",
+         "Tolm.dll: recording stopped: the TOLM_RECORD file could not be written; it holds the calls before this line "
+         "and is incomplete\n"},
+        {"/nonexistent-folder/session.tolmrec",
+         "Tolm.dll: recording not started: cannot create the TOLM_RECORD file /nonexistent-folder/session.tolmrec\n"},
+    };
+    for (const auto& unwritable : cases) {
+        SCOPED_TRACE(unwritable.path);
+        const TracedRun run = RunRecordedSession(unwritable.path);
+        std::string trace = Masked(run.trace, run.names);
+        const std::size_t at = trace.find(unwritable.line);
+        ASSERT_NE(at, std::string::npos) << trace;
+        trace.erase(at, std::strlen(unwritable.line));
+        EXPECT_EQ(trace.find("Tolm.dll: recording"), std::string::npos) << "said more than once: " << trace;
+        EXPECT_EQ(trace, kShortSessionTrace);
+    }
 }
 #endif
 

@@ -44,6 +44,8 @@ cases=(
   "--mesh $work/mesh.obj --svg $work/mesh-link.obj|--svg '.*mesh-link\.obj' names the same file as --mesh"
   "--module $work/module.dll --svg $work/module-link.dll|--svg '.*module-link\.dll' names the same file as --module"
   "--svg $work/new.out --trace $work/./new.out|--svg '.*new\.out' names the same file as --trace"
+  "--mesh $work/mesh.obj --record $work/./mesh.obj|--record '.*mesh\.obj' names the same file as --mesh"
+  "--record EMPTY|--record: the value is empty"
 )
 
 for case in "${cases[@]}"; do

@@ -130,3 +130,37 @@ else()
   include(GoogleTest)
   gtest_discover_tests(zgxhost_mesh_tests DISCOVERY_TIMEOUT 60)
 endif()
+
+if(WIN32)
+  add_test(NAME zgxhost_replay_wine
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/replay_wine_test.sh ${zgxhost_command}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+endif()
+
+# Recording and replay, natively: the sessions are recorded by a program that loads the
+# tracing build as a host does, and replayed against tolm and against modules that each
+# differ from it in one thing.
+if(NOT WIN32)
+  add_executable(recorded_session zgxhost/recorded_session.cpp)
+  target_link_libraries(recorded_session PRIVATE tolm_test_support)
+  set(altered_modules)
+  foreach(alteration camera_bit free_order constant_answer missing_host_call crash_in_slot)
+    add_library(altered_${alteration} SHARED zgxhost/altered_module.cpp)
+    target_include_directories(altered_${alteration} PRIVATE ${PROJECT_SOURCE_DIR})
+    string(TOUPPER ${alteration} mode)
+    target_compile_definitions(altered_${alteration} PRIVATE TOLM_ALTER_${mode}
+                                                             TOLM_REAL_MODULE_PATH="$<TARGET_FILE:tolm>")
+    target_link_libraries(altered_${alteration} PRIVATE tolm_platform ${CMAKE_DL_LIBS})
+    # GCC applies thiscall to the free functions that stand in for slots, and warns at each one;
+    # the crash is the test's subject, not a finding.
+    target_compile_options(altered_${alteration} PRIVATE -Wno-attributes -fno-sanitize=all)
+    add_dependencies(altered_${alteration} tolm)
+    list(APPEND altered_modules "${mode}=$<TARGET_FILE:altered_${alteration}>")
+  endforeach()
+  add_test(NAME zgxhost_replay
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/replay_test.py $<TARGET_FILE:zgxhost>
+            $<TARGET_FILE:recorded_session> $<TARGET_FILE:tolm_trace> $<TARGET_FILE:tolm>
+            ${PROJECT_SOURCE_DIR}/tools/zgxhost/replay/replay-report.schema.json
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(zgxhost_replay PROPERTIES ENVIRONMENT "${altered_modules}")
+endif()

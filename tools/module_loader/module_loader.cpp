@@ -77,6 +77,16 @@ std::string ModuleLoader::DefaultModulePath() {
     return Narrow(onlyAbove ? above : beside);
 }
 
+std::string ModuleLoader::TracingModulePath() {
+    const std::wstring folder = ProgramFolder();
+    const std::wstring beside = folder + L"tolm_trace.dll";
+    const std::wstring above =
+        folder.substr(0, folder.find_last_of(L"\\/", folder.size() - 2) + 1) + L"trace\\tolm.dll";
+    const bool onlyAbove = GetFileAttributesW(beside.c_str()) == INVALID_FILE_ATTRIBUTES &&
+                           GetFileAttributesW(above.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return Narrow(onlyAbove ? above : beside);
+}
+
 ModuleLoader::ModuleLoader(const std::string& path) {
     const std::wstring widePath = Widen(path);
     handle_ = LoadLibraryW(widePath.c_str());
@@ -148,6 +158,11 @@ std::string ModuleLoader::DefaultModulePath() {
     const std::string beside = folder + "libtolm.so";
     const std::string above = folder.substr(0, folder.find_last_of('/', folder.size() - 2) + 1) + "libtolm.so";
     return access(beside.c_str(), F_OK) != 0 && access(above.c_str(), F_OK) == 0 ? above : beside;
+}
+
+std::string ModuleLoader::TracingModulePath() {
+    const std::string library = DefaultModulePath();
+    return library.substr(0, library.find_last_of('/') + 1) + "libtolm_trace.so";
 }
 
 ModuleLoader::ModuleLoader(const std::string& path) {

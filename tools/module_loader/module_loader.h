@@ -12,6 +12,9 @@ class ModuleLoader {
 public:
     // The module beside the program (a build tree), else in the folder above (the package).
     static std::string DefaultModulePath();
+    // The tracing build: beside the program as tolm_trace (a build tree), else trace/tolm in
+    // the folder above (the package).
+    static std::string TracingModulePath();
 
     explicit ModuleLoader(const std::string& path);
     ~ModuleLoader();

@@ -2,6 +2,7 @@
 // answers, a camera, a mesh's vertex block read back, a release with collision data, the
 // unload) and reports what the module did. The session runs in a child process; the exit
 // status says whose fault an unsuccessful run was (see failure/failure.h).
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,10 @@
 #include "tools/zgxhost/child/session_process.h"
 #include "tools/zgxhost/child/step_time_limit.h"
 #include "tools/zgxhost/failure/failure.h"
+#include "tools/zgxhost/replay/dump.h"
+#include "tools/zgxhost/replay/recording.h"
+#include "tools/zgxhost/replay/replay.h"
+#include "tools/zgxhost/replay/replay_child.h"
 #include "tools/zgxhost/report/failure_document.h"
 #include "tools/zgxhost/report/report.h"
 #include "tools/zgxhost/report/svg_picture.h"
@@ -114,7 +119,8 @@ CLI::Validator NotEmpty(const std::string& what) {
 
 // Refused before anything is written: an output never replaces a file that the session reads,
 // nor the other output, however the two paths are spelt.
-void RefuseOutputsOverInputs(const SessionOptions& options, const std::string& traceFile) {
+void RefuseOutputsOverInputs(const SessionOptions& options, const std::string& traceFile,
+                             const std::string& recordFile) {
     struct Named {
         std::string option;
         std::string path;
@@ -124,6 +130,7 @@ void RefuseOutputsOverInputs(const SessionOptions& options, const std::string& t
     std::vector<Named> outputs;
     if (!traceFile.empty()) outputs.push_back({"--trace", traceFile});
     if (options.svgPath) outputs.push_back({"--svg", *options.svgPath});
+    if (!recordFile.empty()) outputs.push_back({"--record", recordFile});
     for (const Named& output : outputs) {
         for (const Named& input : inputs) {
             if (!SameFile(output.path, input.path)) continue;
@@ -187,6 +194,41 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->type_name("SECONDS");
     app.add_flag("--version", version, "print the version of zgxhost and of the module, and stop");
+    std::string recordPath;
+    app.add_option("--record", recordPath,
+                   "record the session through the tracing build (tolm_trace beside the program, unless --module "
+                   "names another) into FILE")
+        ->check(NotEmpty("the recording file to write"))
+        ->type_name("FILE");
+
+    std::string recordingPath;
+    std::string callsText;
+    CLI::App* dump = app.add_subcommand("dump", "print a recording as lines in the tracing build's format");
+    dump->add_option("FILE", recordingPath, "the recording")->required();
+    dump->add_option("--calls", callsText, "only the calls FROM-TO, counted from 1")->type_name("FROM-TO");
+    ReplayOptions replayOptions{tolm::tools::ModuleLoader::DefaultModulePath(), {}, {}, {}, false};
+    CLI::App* replay = app.add_subcommand(
+        "replay", "replay a recording against a module and name every call whose answer differs from the recording");
+    replay->add_option("FILE", replayOptions.recordingPath, "the recording")->required();
+    replay
+        ->add_option("--module", replayOptions.modulePath,
+                     "the module to replay against (default: tolm beside "
+                     "the program)")
+        ->capture_default_str();
+    replay
+        ->add_option("--against", replayOptions.againstPath,
+                     "a second module: both replay, each in its own process, and are compared with each other")
+        ->type_name("PATH");
+    replay->add_flag("--json", replayOptions.json, "print the verdict as one JSON document");
+    replay->add_option("--calls", callsText, "compare only the calls FROM-TO, counted from 1")->type_name("FROM-TO");
+    // The replay's own process, for one module.
+    CLI::App* replayChild = app.add_subcommand("replay-child")->group("");
+    std::string childOutcome;
+    replayChild->add_option("FILE", replayOptions.recordingPath)->required();
+    replayChild->add_option("--module", replayOptions.modulePath)->required();
+    replayChild->add_option("--outcome", childOutcome)->required();
+    app.require_subcommand(0, 1);
+
     // How the parent hands its session process the options and gets the outcome back.
     app.add_option("--session-file", sessionFile)->group("");
     // A test hook: zgxhost runs out of memory as the named step starts.
@@ -200,8 +242,46 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForHelp& help) {
         return app.exit(help);
     } catch (const CLI::ParseError& error) {
+        // A replay asked for JSON gets its document even for a command line it cannot use.
+        if (std::find(arguments.begin(), arguments.end(), "replay") != arguments.end() &&
+            std::find(arguments.begin(), arguments.end(), "--json") != arguments.end()) {
+            replayOptions.json = true;
+            return Flushed(ReplayUsageError(replayOptions, std::string(error.what()) + " (see zgxhost replay --help)"));
+        }
         return Failed({kBadInput, std::string(error.what()) + " (see zgxhost --help)", {}, {}, {}},
                       AsksForJson(arguments));
+    }
+    try {
+        if (*dump) return RunDump(recordingPath, callsText.empty() ? CallRange{} : ParseCallRange(callsText));
+        if (*replay) {
+            try {
+                if (!callsText.empty()) replayOptions.calls = ParseCallRange(callsText);
+            } catch (const InputError& error) {
+                return Flushed(ReplayUsageError(replayOptions, error.what()));
+            }
+            return Flushed(RunReplay(replayOptions));
+        }
+        if (*replayChild) return RunReplayChild(replayOptions.recordingPath, replayOptions.modulePath, childOutcome);
+    } catch (const MalformedRecording& error) {
+        std::fprintf(stderr, "zgxhost: error: recording '%s': %s\n", recordingPath.c_str(), error.what());
+        return kBadInput;
+    } catch (const InputError& error) {
+        std::fprintf(stderr, "zgxhost: error: %s\n", error.what());
+        return kBadInput;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "zgxhost: error: zgxhost ran out of memory; a 32-bit process has at most 4 GB\n");
+        return kToolFailed;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "zgxhost: error: %s\n", error.what());
+        return kToolFailed;
+    }
+    if (!recordPath.empty()) {
+        if (!app.get_option("--module")->count()) options.modulePath = tolm::tools::ModuleLoader::TracingModulePath();
+        if (!StartRecordingTo(recordPath)) {
+            std::fprintf(stderr, "zgxhost: error: --record '%s': cannot set TOLM_RECORD for the session\n",
+                         recordPath.c_str());
+            return kToolFailed;
+        }
     }
     if (version) return Flushed(PrintVersion(options.modulePath, json));
     if (!meshPath.empty()) options.meshPath = meshPath;
@@ -230,7 +310,7 @@ int main(int argc, char** argv) {
     const std::optional<std::string> module = options.modulePath;
     try {
         if (!sessionFile.empty()) return RunSessionFile(sessionFile);
-        RefuseOutputsOverInputs(options, traceFile);
+        RefuseOutputsOverInputs(options, traceFile, recordPath);
         if (!traceFile.empty()) CreateTraceFile(traceFile);
         const SessionResult result = RunSessionProcess(options, std::chrono::seconds(timeoutSeconds));
         if (!result.report) {

@@ -19,4 +19,6 @@ bool CanAllocateHostBlock(std::size_t bytes) {
     return true;
 }
 
+void FreeHostBlock(void* block) { HeapFree(GetProcessHeap(), 0, block); }
+
 }  // namespace tolm::zgxhost

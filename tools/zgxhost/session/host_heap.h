@@ -6,6 +6,7 @@
 namespace tolm::zgxhost {
 
 void* AllocateHostBlock(std::size_t bytes);
+void FreeHostBlock(void* block);
 
 // Whether the process heap can give a block of this size now; the block is given back at once.
 bool CanAllocateHostBlock(std::size_t bytes);

@@ -17,5 +17,7 @@ std::string ProgramPath();
 std::FILE* OpenFile(const std::string& path, const char* mode);
 
 bool IsTerminal(std::FILE* stream);
+// Sets a variable of this process's environment, which the processes it starts inherit.
+bool SetEnvironment(const std::string& name, const std::string& value);
 
 }  // namespace tolm::zgxhost

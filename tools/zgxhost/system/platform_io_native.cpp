@@ -1,3 +1,4 @@
+#include <stdlib.h>
 #include <unistd.h>
 
 #include "tools/zgxhost/system/platform_io.h"
@@ -15,5 +16,13 @@ std::string ProgramPath() {
 std::FILE* OpenFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
 
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+
+}  // namespace tolm::zgxhost
+
+namespace tolm::zgxhost {
+
+bool SetEnvironment(const std::string& name, const std::string& value) {
+    return setenv(name.c_str(), value.c_str(), 1) == 0;
+}
 
 }  // namespace tolm::zgxhost

@@ -32,4 +32,8 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
 
 bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
+bool SetEnvironment(const std::string& name, const std::string& value) {
+    return SetEnvironmentVariableW(tools::Widen(name).c_str(), tools::Widen(value).c_str()) != 0;
+}
+
 }  // namespace tolm::zgxhost

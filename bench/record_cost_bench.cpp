@@ -1,0 +1,146 @@
+// What recording costs a host: the same calls made on a recording tracing build, on the tracing
+// build without a recording and on tolm, each loaded as a host loads a module. The recording
+// build is a copy of libtolm_trace.so, so that it is a module of its own with its own
+// recorder; TOLM_RECORD is set for its first call only. Its file is emptied outside the timing.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "bench/bench_mesh.h"
+#include "bench/side_by_side.h"
+#include "collision/scene_object.h"
+#include "host/camera_desc.h"
+#include "host/driver_interface.h"
+#include "platform/linux/standin_control.h"
+#include "tools/module_loader/module_loader.h"
+
+#include <unistd.h>
+
+namespace tolm::bench {
+namespace {
+
+constexpr std::uint32_t kCallsPerRun = 1'000;
+constexpr CameraDesc kCamera{{1, 2, 3}, 1.2f, 0.5f, 100, 1.6f, 0, 0, {1, -0.5f, 2}, {0, 1, 0}, 0};
+
+namespace fs = std::filesystem;
+
+struct ThreeBuilds {
+    ThreeBuilds() {
+        fs::copy_file(TOLM_TRACE_MODULE_PATH, recordingCopy, fs::copy_options::overwrite_existing);
+        recording.emplace(recordingCopy.string());
+    }
+    ~ThreeBuilds() {
+        recording.reset();
+        fs::remove(recordingCopy);
+        fs::remove(recordingFile);
+    }
+    const fs::path folder = fs::temp_directory_path();
+    const fs::path recordingCopy = folder / ("libtolm_recording-" + std::to_string(getpid()) + ".so");
+    const fs::path recordingFile = folder / ("tolm-bench-" + std::to_string(getpid()) + ".tolmrec");
+    tools::ModuleLoader untraced{TOLM_MODULE_PATH};
+    tools::ModuleLoader traced{TOLM_TRACE_MODULE_PATH};
+    std::optional<tools::ModuleLoader> recording;
+};
+
+ThreeBuilds& Builds() {
+    static ThreeBuilds builds;
+    return builds;
+}
+
+// The three drivers, the recording one made with TOLM_RECORD set.
+struct Drivers {
+    DriverInterface* recorded = nullptr;
+    DriverInterface* traced = nullptr;
+    DriverInterface* untraced = nullptr;
+};
+
+bool MakeDrivers(benchmark::State& state, Drivers& drivers) {
+    ThreeBuilds& builds = Builds();
+    if (!builds.untraced.Ready() || !builds.traced.Ready() || !builds.recording->Ready()) {
+        state.SkipWithError((builds.untraced.Error() + builds.traced.Error() + builds.recording->Error()).c_str());
+        return false;
+    }
+    drivers.traced = builds.traced.createDriver();
+    drivers.untraced = builds.untraced.createDriver();
+    setenv("TOLM_RECORD", builds.recordingFile.c_str(), 1);
+    drivers.recorded = builds.recording->createDriver();
+    unsetenv("TOLM_RECORD");
+    return true;
+}
+
+void DeleteDrivers(Drivers& drivers) {
+    Builds().recording->deleteDriver(&drivers.recorded);
+    Builds().traced.deleteDriver(&drivers.traced);
+    Builds().untraced.deleteDriver(&drivers.untraced);
+    StandInClearDebugOutput();
+}
+
+// Outside the timing: the lines that the stand-in keeps, the recording's bytes.
+void ClearOutputs() {
+    StandInClearDebugOutput();
+    fs::resize_file(Builds().recordingFile, 0);
+}
+
+using SlotCall = std::function<void(DriverInterface&)>;
+
+void RecordCostCase(benchmark::State& state, const SlotCall& call) {
+    Drivers drivers;
+    if (!MakeDrivers(state, drivers)) return;
+    auto calls = [&](DriverInterface* driver) {
+        return [&call, driver] {
+            for (std::uint32_t i = 0; i < kCallsPerRun; ++i) call(*driver);
+        };
+    };
+    const Part recorded{"recorded", calls(drivers.recorded), ClearOutputs};
+    const Part traced{"traced", calls(drivers.traced), ClearOutputs};
+    const Part untraced{"default", calls(drivers.untraced)};
+    MeasureCost(state, kCallsPerRun, recorded, {traced, untraced});
+    DeleteDrivers(drivers);
+}
+
+void RecordedBuildCase(benchmark::State& state) {
+    Drivers drivers;
+    if (!MakeDrivers(state, drivers)) return;
+    const BenchMesh& mesh = MeshOf<12, IndexOrder::Sequential>();
+    auto build = [&mesh](DriverInterface* driver, ZGX_obj* object) {
+        return Part{"", [=, &mesh] { driver->BuildVertexBlock(mesh.Source(), object, 0); },
+                    [=] {
+                        driver->ReleaseVertexBlock(object->vertexBlock, object);
+                        object->vertexBlock = nullptr;
+                        ClearOutputs();
+                    }};
+    };
+    ZGX_obj* objects[] = {drivers.recorded->CreateObject(), drivers.traced->CreateObject(),
+                          drivers.untraced->CreateObject()};
+    Part recorded = build(drivers.recorded, objects[0]);
+    recorded.name = "recorded";
+    Part traced = build(drivers.traced, objects[1]);
+    traced.name = "traced";
+    Part untraced = build(drivers.untraced, objects[2]);
+    untraced.name = "default";
+    MeasureThroughput(state, mesh.OutputBytes(), recorded, {traced, untraced});
+    for (ZGX_obj* object : objects) {
+        reinterpret_cast<ObjectInterface*>(object)->DoCommand(CMD_RELEASE, nullptr);
+    }
+    DeleteDrivers(drivers);
+}
+
+[[maybe_unused]] const bool kRegistered = [] {
+    auto slot = [](const char* name, SlotCall call) {
+        benchmark::RegisterBenchmark(name, RecordCostCase, std::move(call))
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+    };
+    slot("RecordingCost/returns_0:slot2", [](DriverInterface& driver) { benchmark::DoNotOptimize(driver.Slot2()); });
+    slot("RecordingCost/SetCamera:slot25", [](DriverInterface& driver) { driver.SetCamera(&kCamera); });
+    benchmark::RegisterBenchmark("RecordingCost/BuildVertexBlock/sequential_stride12", RecordedBuildCase)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+}  // namespace
+}  // namespace tolm::bench

@@ -1,0 +1,30 @@
+#pragma once
+// What the tracing build's recorder asks of the operating system: memory of its own, never
+// from the process heap that the host watches; a file that each finished call is written to
+// at once, so that a host that crashes loses no call that had ended; and the few facts it
+// needs to name the file. None of these touches the thread's last-error value.
+#include <cstddef>
+#include <cstdint>
+
+namespace tolm::platform {
+
+// Zeroed pages, or null when there are none to be had.
+void* MapPages(std::size_t bytes);
+void UnmapPages(void* pages, std::size_t bytes);
+
+using RecordingFile = std::intptr_t;
+inline constexpr RecordingFile kNoRecordingFile = -1;
+
+// Created or emptied for writing; kNoRecordingFile when that cannot be done.
+RecordingFile CreateRecordingFile(const char* path);
+// False when not every byte could be written (the disk full, the file gone).
+bool WriteRecordingFile(RecordingFile file, const void* bytes, std::size_t count);
+void CloseRecordingFile(RecordingFile file);
+
+// The variable's value with its terminating zero; false when it is unset, empty or longer
+// than the buffer.
+bool EnvironmentValue(const char* name, char* buffer, std::size_t size);
+std::uint32_t CurrentProcessId();
+std::uint32_t CurrentThreadId();
+
+}  // namespace tolm::platform

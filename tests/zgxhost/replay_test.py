@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""Recording and replay through the binary interface: sessions recorded with the tracing build
+and replayed against tolm with no difference; two recordings of one session equal after
+identities; modules that differ in one thing each, named exactly; recordings cut at every byte
+of their last records, of a newer major version or of random bytes, read without a crash or a
+hang. Every --json verdict is checked against its schema.
+
+Usage: replay_test.py ZGXHOST RECORDED_SESSION TRACED_MODULE MODULE SCHEMA
+The altered modules come in the environment: CAMERA_BIT, FREE_ORDER, CONSTANT_ANSWER,
+MISSING_HOST_CALL, CRASH_IN_SLOT.
+"""
+import json
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+import jsonschema
+
+zgxhost, recorded_session, traced, module, schema_path = sys.argv[1:6]
+schema = json.load(open(schema_path))
+failures = []
+work = tempfile.mkdtemp(prefix="replay-test-")
+
+
+def fail(what):
+    print("FAIL:", what)
+    failures.append(what)
+
+
+def run(*arguments, env=None):
+    done = subprocess.run([zgxhost, *arguments], capture_output=True, text=True, timeout=600, env=env)
+    return done.returncode, done.stdout, done.stderr
+
+
+def replay_json(recording, *options):
+    status, out, err = run("replay", recording, "--json", *options)
+    try:
+        verdict = json.loads(out)
+        jsonschema.validate(verdict, schema)
+    except (ValueError, jsonschema.ValidationError) as error:
+        fail(f"replay {recording} {options}: not a valid verdict ({error}): {out[:300]} {err[:300]}")
+        return status, None
+    if verdict["status"] != status:
+        fail(f"the verdict says status {verdict['status']}, zgxhost exited {status}")
+    return status, verdict
+
+
+def record(name, *session):
+    path = os.path.join(work, name + ".tolmrec")
+    env = dict(os.environ, TOLM_RECORD=path)
+    done = subprocess.run(list(session), capture_output=True, text=True, timeout=600, env=env)
+    return path, done.returncode
+
+
+print("zgxhost's own session, recorded with --record, replayed against tolm")
+own = os.path.join(work, "own.tolmrec")
+status, _, err = run("--record", own, "--mesh", "/usr/share/assimp/models/OBJ/spider.obj", "--quiet")
+if status != 0:
+    fail(f"zgxhost --record exited {status}: {err}")
+status, out, err = run("replay", own)
+if status != 0 or not out.rstrip().endswith("calls replayed, no difference"):
+    fail(f"replay of zgxhost's session against tolm: status {status}: {out[-500:]} {err[-500:]}")
+
+print("two recordings of the same session are equal after identities")
+again = os.path.join(work, "again.tolmrec")
+run("--record", again, "--mesh", "/usr/share/assimp/models/OBJ/spider.obj", "--quiet")
+dumps = [run("dump", path)[1].split("\n", 1)[1] for path in (own, again)]
+if dumps[0] != dumps[1]:
+    fail("two recordings of one session differ after identities")
+
+sessions = {}
+for name in ("every-slot", "hierarchy"):
+    print(f"the {name} session, recorded and replayed against tolm and against the tracing build")
+    path, code = record(name, recorded_session, traced, name)
+    sessions[name] = path
+    if code != 0:
+        fail(f"the {name} session exited {code}")
+    # The hierarchy's replay is long under the sanitizers: against tolm only.
+    for against in (module, traced) if name == "every-slot" else (module,):
+        status, verdict = replay_json(path, "--module", against)
+        if status != 0 or verdict is None or verdict["differences"]:
+            fail(f"{name} against {against}: status {status}, {verdict and verdict['differences'][:3]}")
+
+print("a host that crashes part way: its whole calls replay, and the recording says it is incomplete")
+crashed, code = record("crash", recorded_session, traced, "crash")
+status, verdict = replay_json(crashed)
+if code == 0 or status != 0 or verdict is None or verdict["recordingComplete"] or verdict["callsReplayed"] != 4:
+    fail(f"crashed host's recording: session {code}, replay {status}, {verdict}")
+
+print("modules that differ in one thing each: exactly that difference, and nothing else")
+expected = {
+    "CAMERA_BIT": (own, 1, "driver slot 24 GetViewProjection", "gave back module record 2, word at +20"),
+    "FREE_ORDER": (own, 1, "object slot 11 DoCommand", "free 1"),
+    "CONSTANT_ANSWER": (own, 1, "driver slot 15 Slot15", "answer"),
+    "MISSING_HOST_CALL": (sessions["every-slot"], 1, "driver slot 0 DoEnumDevices", "host call 1"),
+}
+for variable, (recording, want, slot, field) in expected.items():
+    status, verdict = replay_json(recording, "--module", os.environ[variable])
+    differences = verdict["differences"] if verdict else []
+    if status != want or len(differences) != 1 or differences[0]["slot"] != slot or differences[0]["field"] != field:
+        fail(f"{variable}: status {status}, differences {json.dumps(differences)[:600]}")
+    text_status, text, _ = run("replay", recording, "--module", os.environ[variable])
+    if text_status != want or "1 difference" not in text:
+        fail(f"{variable}: the text verdict: {text[-400:]}")
+status, verdict = replay_json(own, "--module", os.environ["CRASH_IN_SLOT"])
+if status != 3 or verdict is None or verdict["crash"] is None or verdict["crash"]["slot"] != "driver slot 16 Slot16":
+    fail(f"a module that crashes in slot 16: status {status}, {verdict}")
+
+print("--against: two modules compared with each other")
+status, verdict = replay_json(own, "--module", module, "--against", os.environ["CONSTANT_ANSWER"])
+if status != 1 or verdict is None or [d["field"] for d in verdict["differences"]] != ["answer"]:
+    fail(f"--against a module with another constant: status {status}, {verdict}")
+
+print("recordings cut at every byte of their last two records")
+data = open(own, "rb").read()
+whole = int(json.loads(run("replay", own, "--json")[1])["callsReplayed"])
+for cut in range(max(8, len(data) - 300), len(data)):
+    path = os.path.join(work, "cut.tolmrec")
+    open(path, "wb").write(data[:cut])
+    status, out, err = run("dump", path)
+    if status not in (0, 2) or (status == 2 and "byte offset" not in err):
+        fail(f"dump of the recording cut at {cut}: status {status}: {err}")
+for cut in (len(data) - 5, len(data) - 150, len(data) - 290):
+    open(path, "wb").write(data[:cut])
+    status, verdict = replay_json(path)
+    if status != 0 or verdict is None or verdict["recordingComplete"] or verdict["callsReplayed"] > whole:
+        fail(f"replay of the recording cut at {cut}: status {status}, {verdict}")
+
+print("a newer major version, random bytes, a missing file")
+newer = bytearray(data)
+newer[8 + 8] = 2
+open(path, "wb").write(newer)
+status, verdict = replay_json(path)
+if status != 2 or verdict is None or "newer" not in verdict["error"]["message"] or verdict["error"]["byteOffset"] != 16:
+    fail(f"a newer major version: status {status}, {verdict}")
+rng = random.Random(19)
+for trial in range(40):
+    noise = bytes(rng.randrange(256) for _ in range(rng.randrange(0, 400)))
+    if trial % 2:
+        noise = data[:8 + 29] + noise  # a good header, then noise
+    open(path, "wb").write(noise)
+    status, out, err = run("dump", path)
+    if status not in (0, 2):
+        fail(f"dump of random bytes (trial {trial}): status {status}: {err}")
+status, verdict = replay_json(os.path.join(work, "no-such.tolmrec"))
+if status != 2 or verdict is None:
+    fail(f"a missing recording: status {status}")
+for bad in (("--calls", "9-3"), ("--no-such-option",)):
+    status, verdict = replay_json(own, *bad)
+    if status != 2 or verdict is None or not verdict["error"]["message"]:
+        fail(f"replay {bad}: status {status}, {verdict}")
+
+print("failures:", len(failures))
+sys.exit(1 if failures else 0)

@@ -1,0 +1,38 @@
+#pragma once
+// What a module did in one replayed call, as the replay's own process saw it, addresses put
+// back as the recording's identities: the process writes one document a call, and the replay
+// compares them with the recording, or with another module's.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/zgxhost/replay/recording.h"
+#include "tools/zgxhost/report/document.h"
+
+namespace tolm::zgxhost {
+
+// An address that has no identity in the recording: the ordinal holds the address.
+inline constexpr std::uint32_t kUnknownAddress = 0xFFFFFFFF;
+
+struct ObservedBytes {
+    bool handedOut = false;  // false: the module gave no address for the recorded identity
+    std::vector<std::uint8_t> bytes;
+};
+
+struct ObservedCall {
+    std::uint32_t sequence = 0;
+    // Set when the call could not be made: what it needed that an earlier call did not give.
+    std::string notMade;
+    std::optional<Value> result;
+    std::vector<ObservedBytes> written;  // one for each of the recording's written items
+    std::vector<Value> pointers;         // one for each of the recording's pointer items
+    std::vector<HostLibraryCall> hostCalls;
+    std::optional<std::vector<Value>> freed;  // the process heap's frees, where they can be seen
+};
+
+Report ObservationDocument(const ObservedCall& call);
+// Throws ToolError for a document that ObservationDocument did not make.
+ObservedCall ObservationFromDocument(const Report& document);
+
+}  // namespace tolm::zgxhost

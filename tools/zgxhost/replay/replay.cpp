@@ -1,0 +1,236 @@
+#include "tools/zgxhost/replay/replay.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "host/recording_format.h"
+#include "tools/zgxhost/failure/failure.h"
+#include "tools/zgxhost/replay/comparison.h"
+#include "tools/zgxhost/replay/observation.h"
+#include "tools/zgxhost/replay/recording_file.h"
+#include "tools/zgxhost/replay/replay_process.h"
+#include "tools/zgxhost/system/file_bytes.h"
+#include "tools/zgxhost/system/platform_io.h"
+
+namespace tolm::zgxhost {
+namespace {
+
+// Enough for any session a host plays by hand; a module that takes longer is stuck.
+constexpr int kReplayTimeoutSeconds = 600;
+
+struct Crash {
+    std::uint32_t call;
+    std::string slot;
+    std::string how;
+};
+
+struct ModuleReplay {
+    std::vector<ObservedCall> calls;
+    std::optional<Crash> crash;
+};
+
+// The recording's calls of depth 0, the ones that the replay makes.
+std::vector<const RecordedCall*> HostCalls(const Recording& recording) {
+    std::vector<const RecordedCall*> calls;
+    for (const RecordedCall& call : recording.calls) {
+        if (call.depth == 0) calls.push_back(&call);
+    }
+    return calls;
+}
+
+// Replays on one module in a process of its own and reads back what it saw.
+ModuleReplay ReplayOn(const Recording& recording, const std::string& recordingPath, const std::string& modulePath) {
+    const std::string outcomePath = TemporaryFilePath();
+    const ProcessEnd end = RunReplayProcess(
+        {"replay-child", recordingPath, "--module", modulePath, "--outcome", outcomePath}, kReplayTimeoutSeconds);
+    std::string outcome;
+    try {
+        outcome = ReadRegularFile(outcomePath, "replay outcome");
+    } catch (const InputError&) {}
+    std::remove(outcomePath.c_str());
+    ModuleReplay replay;
+    std::optional<std::string> crashLine;
+    bool finished = false;
+    for (std::size_t at = 0; at < outcome.size();) {
+        std::size_t newline = outcome.find('\n', at);
+        if (newline == std::string::npos) break;  // a line cut by a crash
+        const std::string text = outcome.substr(at, newline - at);
+        at = newline + 1;
+        if (text.rfind("crash ", 0) == 0) {
+            crashLine = text.substr(6);
+            break;
+        }
+        const Report line = Report::parse(text, nullptr, false);
+        if (line.is_discarded()) break;
+        if (line.contains("moduleError")) throw InputError(line["moduleError"].get<std::string>());
+        if (line.contains("finished")) {
+            finished = true;
+            break;
+        }
+        replay.calls.push_back(ObservationFromDocument(line));
+    }
+    if (finished && end.exitStatus == kChecksHeld) return replay;
+    if (end.exitStatus && !end.crash && !end.timedOut && *end.exitStatus != kModuleCrashed) {
+        throw ToolError("the replay process on " + modulePath + " stopped with exit status " +
+                        std::to_string(*end.exitStatus) + " before it finished");
+    }
+    const std::vector<const RecordedCall*> calls = HostCalls(recording);
+    const std::size_t next = replay.calls.size();
+    Crash crash{0, "",
+                end.timedOut ? "did not return within " + std::to_string(kReplayTimeoutSeconds) + " s"
+                             : "crashed: " + crashLine.value_or(end.crash.value_or("it ended its process"))};
+    if (next < calls.size()) {
+        crash.call = calls[next]->sequence;
+        crash.slot = SlotDescription(calls[next]->where, calls[next]->slot);
+    }
+    replay.crash = crash;
+    return replay;
+}
+
+Report DifferenceDocument(const Difference& difference) {
+    Report document = {{"call", difference.call},
+                       {"slot", difference.slot},
+                       {"field", difference.field},
+                       {"recorded", difference.expected},
+                       {"got", difference.got}};
+    Report following = Report::array();
+    for (const Difference& follower : difference.following) following.push_back(DifferenceDocument(follower));
+    document["following"] = following;
+    return document;
+}
+
+void PrintDifference(const Difference& difference, const char* indent, const char* expectedName) {
+    std::printf("%scall %u %s: %s: %s %s, got %s\n", indent, difference.call, difference.slot.c_str(),
+                difference.field.c_str(), expectedName, difference.expected.c_str(), difference.got.c_str());
+    for (const Difference& follower : difference.following) {
+        PrintDifference(follower, "    follows from it: ", expectedName);
+    }
+}
+
+class Verdict {
+public:
+    explicit Verdict(const ReplayOptions& options) : options_(options) {
+        document_ = {{"schemaVersion", 1},
+                     {"tool", {{"name", "zgxhost replay"}, {"version", TOLM_VERSION}}},
+                     {"recording", options.recordingPath},
+                     {"module", options.modulePath},
+                     {"against", options.againstPath ? Report(*options.againstPath) : Report(nullptr)}};
+    }
+
+    int Fail(int status, const std::string& message, std::optional<std::uint64_t> offset = {}) {
+        document_["status"] = status;
+        document_["error"] = {{"message", message}, {"byteOffset", offset ? Report(*offset) : Report(nullptr)}};
+        if (options_.json) {
+            Print();
+        } else {
+            std::fprintf(stderr, "zgxhost: error: %s\n", message.c_str());
+        }
+        return status;
+    }
+
+    int Done(const Recording& recording, std::size_t replayed, const std::vector<Difference>& differences,
+             const std::optional<Crash>& crash, const std::string& crashedModule) {
+        const int status = crash ? kModuleCrashed : differences.empty() ? kChecksHeld : kCheckFailed;
+        document_["status"] = status;
+        document_["recordingVersion"] = recording.moduleVersion;
+        document_["recordingComplete"] = recording.ended;
+        document_["recordingCutAt"] = recording.cutAt ? Report(*recording.cutAt) : Report(nullptr);
+        document_["callsReplayed"] = replayed;
+        Report list = Report::array();
+        for (const Difference& difference : differences) list.push_back(DifferenceDocument(difference));
+        document_["differences"] = list;
+        document_["crash"] =
+            crash
+                ? Report({{"module", crashedModule}, {"call", crash->call}, {"slot", crash->slot}, {"how", crash->how}})
+                : Report(nullptr);
+        document_["error"] = nullptr;
+        if (options_.json) {
+            Print();
+            return status;
+        }
+        const char* expectedName = options_.againstPath ? "first module" : "recorded";
+        for (const Difference& difference : differences) PrintDifference(difference, "", expectedName);
+        if (recording.cutAt) {
+            std::printf(
+                "the recording is cut short at byte offset %llu (the host crashed or was killed): its %zu "
+                "whole calls were replayed\n",
+                static_cast<unsigned long long>(*recording.cutAt), recording.calls.size());
+        } else if (!recording.ended) {
+            std::printf(
+                "the recording has no end record (the host did not unload the module): its %zu calls were "
+                "replayed\n",
+                recording.calls.size());
+        }
+        if (crash) {
+            std::printf("the module %s %s in call %u %s\n", crashedModule.c_str(), crash->how.c_str(), crash->call,
+                        crash->slot.c_str());
+        }
+        if (differences.empty()) {
+            std::printf("%zu calls replayed, no difference\n", replayed);
+        } else {
+            std::printf("%zu calls replayed, %zu %s\n", replayed, differences.size(),
+                        differences.size() == 1 ? "difference" : "differences");
+        }
+        return status;
+    }
+
+private:
+    void Print() { std::printf("%s\n", document_.dump(2, ' ', false, Report::error_handler_t::replace).c_str()); }
+
+    const ReplayOptions& options_;
+    Report document_;
+};
+
+}  // namespace
+
+int RunReplay(const ReplayOptions& options) {
+    Verdict verdict(options);
+    try {
+        const Recording recording = ReadRecordingFile(options.recordingPath);
+        if (recording.slotListHash != recording::SlotListHash()) {
+            return verdict.Fail(kBadInput,
+                                "recording '" + options.recordingPath +
+                                    "' was made against other slot lists (a tolm of another interface); replay it "
+                                    "with the zgxhost of the release that recorded it",
+                                20);
+        }
+        const std::vector<ObservedCall> expected = RecordedObservations(recording);
+        const ModuleReplay first = ReplayOn(recording, options.recordingPath, options.modulePath);
+        std::optional<Crash> crash = first.crash;
+        std::string crashedModule = options.modulePath;
+        std::vector<Difference> differences;
+        std::size_t replayed = first.calls.size();
+        if (options.againstPath) {
+            const ModuleReplay second = ReplayOn(recording, options.recordingPath, *options.againstPath);
+            if (!crash && second.crash) {
+                crash = second.crash;
+                crashedModule = *options.againstPath;
+            }
+            replayed = std::min(replayed, second.calls.size());
+            differences = Compare(recording, first.calls, second.calls, options.calls);
+        } else {
+            differences = Compare(recording, expected, first.calls, options.calls);
+        }
+        std::size_t inRange = 0;
+        const std::vector<const RecordedCall*> calls = HostCalls(recording);
+        for (std::size_t i = 0; i < replayed && i < calls.size(); ++i)
+            inRange += options.calls.Holds(calls[i]->sequence);
+        return verdict.Done(recording, inRange, differences, crash, crashedModule);
+    } catch (const MalformedRecording& error) {
+        return verdict.Fail(kBadInput, "recording '" + options.recordingPath + "': " + error.what(), error.Offset());
+    } catch (const InputError& error) {
+        return verdict.Fail(kBadInput, error.what());
+    } catch (const std::bad_alloc&) {
+        return verdict.Fail(kToolFailed, "zgxhost ran out of memory; a 32-bit process has at most 4 GB");
+    } catch (const std::exception& error) {
+        return verdict.Fail(kToolFailed, error.what());
+    }
+}
+
+int ReplayUsageError(const ReplayOptions& options, const std::string& message) {
+    return Verdict(options).Fail(kBadInput, message);
+}
+
+bool StartRecordingTo(const std::string& path) { return SetEnvironment("TOLM_RECORD", path); }
+
+}  // namespace tolm::zgxhost

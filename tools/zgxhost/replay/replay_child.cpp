@@ -1,0 +1,399 @@
+#include "tools/zgxhost/replay/replay_child.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "host/driver_interface.h"
+#include "host/mesh_records.h"
+#include "tools/module_loader/module_loader.h"
+#include "tools/zgxhost/failure/failure.h"
+#include "tools/zgxhost/replay/observation.h"
+#include "tools/zgxhost/replay/recording_file.h"
+#include "tools/zgxhost/replay/slot_caller.h"
+#include "tools/zgxhost/session/host_heap.h"
+#include "tools/zgxhost/session/host_library_record.h"
+#include "tools/zgxhost/system/platform_io.h"
+
+#if !defined(_WIN32)
+#include <cstdio>
+
+#include "platform/linux/standin_control.h"
+#include "tools/zgxhost/child/crash_handler.h"
+#endif
+
+namespace tolm::zgxhost {
+namespace {
+
+using namespace recording;
+
+std::uint64_t KeyOf(const Value& value) { return std::uint64_t{value.kind} << 32 | value.ordinal; }
+
+bool IsIdentity(const Value& value) {
+    return value.kind != static_cast<std::uint32_t>(ValueKind::Number) &&
+           value.kind != static_cast<std::uint32_t>(ValueKind::Null) && value.kind != kUnknownAddress;
+}
+
+std::uint32_t Word(const void* address) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address));
+}
+
+#if !defined(_WIN32)
+std::vector<std::uint32_t> observedFrees;
+void NoteFree(void* block) {
+    if (block != nullptr) observedFrees.push_back(Word(block));
+}
+#endif
+
+// The recording's identities and the addresses that stand for them in this process.
+class Identities {
+public:
+    explicit Identities(const Recording& recording) {
+        // Each host block as big as the furthest byte that any call reads or is given there.
+        auto reach = [this](const Value& where, std::size_t bytes) {
+            if (where.kind != static_cast<std::uint32_t>(ValueKind::HostBlock)) return;
+            std::size_t& size = hostBytes_[KeyOf(where)];
+            size = std::max(size, std::size_t{where.offset} + bytes);
+        };
+        for (const RecordedCall& call : recording.calls) {
+            for (const RecordedBytes& read : call.reads) reach(read.where, read.bytes.size());
+            for (const RecordedBytes& written : call.written) reach(written.where, written.bytes.size());
+            for (const RecordedPointer& pointer : call.pointers) {
+                reach(pointer.where, 4);
+                reach(pointer.what, 1);
+            }
+            for (const Value& argument : call.arguments) reach(argument, 1);
+        }
+    }
+
+    Identities(const Identities&) = delete;
+    Identities& operator=(const Identities&) = delete;
+    // The host blocks that the module did not free go back with the replay.
+    ~Identities() {
+        for (std::uint32_t block : owned_) FreeHostBlock(reinterpret_cast<void*>(static_cast<std::uintptr_t>(block)));
+    }
+
+    // The address of an identity, a host block made for it when it is the host's; 0 when the
+    // module has not handed it out.
+    std::uint32_t AddressOf(const Value& value) {
+        if (value.kind == static_cast<std::uint32_t>(ValueKind::Number)) return value.ordinal;
+        if (!IsIdentity(value)) return 0;
+        const auto found = live_.find(KeyOf(value));
+        if (found != live_.end()) return found->second + value.offset;
+        if (value.kind != static_cast<std::uint32_t>(ValueKind::HostBlock)) return 0;
+        // Never smaller than a word and a few, so that a host block the module frees is a
+        // real block of the process heap.
+        const std::size_t bytes = std::max<std::size_t>(hostBytes_[KeyOf(value)], 16);
+        void* block = AllocateHostBlock(bytes);
+        if (block == nullptr) throw ToolError("zgxhost ran out of memory rebuilding the host's records");
+        std::memset(block, 0, bytes);
+        owned_.insert(Word(block));
+        Bind({value.kind, value.ordinal, 0}, Word(block));
+        return Word(block) + value.offset;
+    }
+
+    bool Bound(const Value& value) const { return live_.contains(KeyOf(value)); }
+
+    // The host block of an identity, at least `bytes` long: moved to a bigger block, what it
+    // held kept, when it is shorter. Returns its address.
+    std::uint32_t AtLeast(const Value& value, std::size_t bytes) {
+        const Value base{value.kind, value.ordinal, 0};
+        const std::uint32_t at = AddressOf(base);
+        std::size_t& size = hostBytes_[KeyOf(base)];
+        if (std::max<std::size_t>(size, 16) >= bytes) return at;
+        void* block = AllocateHostBlock(bytes);
+        if (block == nullptr) throw ToolError("zgxhost ran out of memory rebuilding the host's mesh");
+        std::memset(block, 0, bytes);
+        std::memcpy(block, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(at)),
+                    std::max<std::size_t>(size, 16));
+        size = bytes;
+        identityAt_.erase(at);
+        owned_.erase(at);
+        FreeHostBlock(reinterpret_cast<void*>(static_cast<std::uintptr_t>(at)));
+        owned_.insert(Word(block));
+        Bind(base, Word(block));
+        return Word(block);
+    }
+
+    void Bind(const Value& value, std::uint32_t address) {
+        const std::uint64_t key = KeyOf(value);
+        live_[key] = address - value.offset;
+        identityAt_[address - value.offset] = key;
+    }
+
+    // The identity at an address, exact or inside a host block made here; else an unknown address.
+    Value ValueAt(std::uint32_t address) const {
+        if (address == 0) return {static_cast<std::uint32_t>(ValueKind::Null), 0, 0};
+        auto after = identityAt_.upper_bound(address);
+        if (after != identityAt_.begin()) {
+            --after;
+            const std::uint32_t offset = address - after->first;
+            const auto kind = static_cast<std::uint32_t>(after->second >> 32);
+            const auto size = hostBytes_.find(after->second);
+            const std::size_t reach = size == hostBytes_.end() ? 1 : std::max<std::size_t>(size->second, 16);
+            if (offset == 0 || (kind == static_cast<std::uint32_t>(ValueKind::HostBlock) && offset < reach)) {
+                return {kind, static_cast<std::uint32_t>(after->second), offset};
+            }
+        }
+        return {kUnknownAddress, address, 0};
+    }
+
+    // A block given back: its address may come again as another identity.
+    void Forget(std::uint32_t address) {
+        owned_.erase(address);
+        const auto found = identityAt_.find(address);
+        if (found == identityAt_.end()) return;
+        live_.erase(found->second);
+        identityAt_.erase(found);
+    }
+
+private:
+    std::map<std::uint64_t, std::uint32_t> live_;
+    std::map<std::uint32_t, std::uint64_t> identityAt_;
+    std::map<std::uint64_t, std::size_t> hostBytes_;
+    std::set<std::uint32_t> owned_;
+};
+
+std::uint32_t WordAt(std::uint32_t address) {
+    std::uint32_t word;
+    std::memcpy(&word, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(address)), sizeof word);
+    return word;
+}
+
+class Replayer {
+public:
+    Replayer(const Recording& recording, const tools::ModuleLoader& module, const HostLibraryRecord& hostLibrary)
+        : identities_(recording), module_(module), hostLibrary_(hostLibrary) {}
+
+    ObservedCall Replay(const RecordedCall& call) {
+        ObservedCall observed;
+        observed.sequence = call.sequence;
+        observed.written.resize(call.written.size());
+        observed.pointers.resize(call.pointers.size(), {static_cast<std::uint32_t>(ValueKind::Null), 0, 0});
+        void* target = nullptr;
+        if (call.where != Interface::Export) {
+            target = reinterpret_cast<void*>(static_cast<std::uintptr_t>(identities_.AddressOf(call.target)));
+            if (target == nullptr) {
+                observed.notMade = "the module never handed out " + ValueText(call.target);
+                return observed;
+            }
+        }
+        // Rebuilt as the call found them: the earliest read of a byte is the host's.
+        for (auto read = call.reads.rbegin(); read != call.reads.rend(); ++read) {
+            const std::uint32_t at = identities_.AddressOf(read->where);
+            if (at == 0) {
+                observed.notMade = "the module never handed out " + ValueText(read->where);
+                return observed;
+            }
+            std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(at)), read->bytes.data(),
+                        read->bytes.size());
+        }
+        for (const RecordedPointer& pointer : call.pointers) {
+            if (pointer.side != PointerSide::Read) continue;
+            const std::uint32_t value = identities_.AddressOf(pointer.what);
+            std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(identities_.AddressOf(pointer.where))),
+                        &value, sizeof value);
+        }
+        std::vector<std::uint32_t> arguments;
+        for (const Value& argument : call.arguments) arguments.push_back(identities_.AddressOf(argument));
+        if (call.where == Interface::Driver && call.slot == kBuildVertexBlock) RebuildVertices(call, arguments);
+        FailTheAllocationThatFailed(call);
+        hostLibrary_.clear();
+        const std::optional<std::uint32_t> answer = Call(call, target, arguments);
+        StopWatchingTheHeap();
+        if (answer) observed.result = AnswerValue(call, *answer);
+        ObserveHostCalls(observed);
+        ObserveFrees(observed);
+        ObserveWritten(call, observed);
+        return observed;
+    }
+
+private:
+    static constexpr unsigned kBuildVertexBlock = 79;
+
+    // The vertices that a build gathered are the block's data, entry by entry in the order of
+    // the indices: each is put back at its index in its group's vertex array.
+    void RebuildVertices(const RecordedCall& call, const std::vector<std::uint32_t>& arguments) {
+        const auto entries = std::find_if(call.written.begin(), call.written.end(), [](const RecordedBytes& written) {
+            return written.where.kind == static_cast<std::uint32_t>(ValueKind::BlockData);
+        });
+        if (entries == call.written.end() || arguments.size() < 2 || arguments[0] == 0 || arguments[1] == 0) return;
+        auto* source = reinterpret_cast<MeshSource*>(static_cast<std::uintptr_t>(arguments[0]));
+        auto* groups = const_cast<MeshGroup*>(source->groups);
+        // Each group's vertex array by its identity, grown to reach its highest index first:
+        // groups may share one array.
+        std::vector<Value> arrays(source->groupCount);
+        std::map<std::uint64_t, std::size_t> reach;
+        for (std::uint32_t i = 0; i < source->groupCount; ++i) {
+            const MeshGroup& group = groups[i];
+            if (group.triangles == 0) continue;
+            arrays[i] = identities_.ValueAt(Word(group.vertices));
+            if (arrays[i].kind != static_cast<std::uint32_t>(ValueKind::HostBlock)) return;
+            std::uint32_t highest = 0;
+            for (std::uint32_t j = 0; j < group.triangles * kEntriesPerTriangle; ++j) {
+                highest = std::max(highest, group.indices[j]);
+            }
+            std::size_t& bytes = reach[KeyOf(arrays[i])];
+            bytes = std::max(bytes, arrays[i].offset + std::size_t{highest} * group.stride + sizeof(VertexEntry));
+        }
+        for (const auto& [key, bytes] : reach) {
+            identities_.AtLeast({static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key), 0}, bytes);
+        }
+        std::size_t entry = 0;
+        for (std::uint32_t i = 0; i < source->groupCount; ++i) {
+            MeshGroup& group = groups[i];
+            if (group.triangles == 0) continue;
+            auto* vertices =
+                reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(identities_.AddressOf(arrays[i])));
+            group.vertices = vertices;
+            for (std::uint32_t j = 0;
+                 j < group.triangles * kEntriesPerTriangle && entry + sizeof(VertexEntry) <= entries->bytes.size();
+                 ++j) {
+                std::memcpy(vertices + std::size_t{group.indices[j]} * group.stride, entries->bytes.data() + entry,
+                            sizeof(VertexEntry));
+                entry += sizeof(VertexEntry);
+            }
+        }
+    }
+
+    std::optional<std::uint32_t> Call(const RecordedCall& call, void* target,
+                                      const std::vector<std::uint32_t>& arguments) {
+        if (call.where != Interface::Export) return CallSlot(target, call.where, call.slot, arguments);
+        if (call.slot == 0) return Word(module_.createDriver());
+        if (arguments.size() != 1) throw InputError("the recording gives ZGX_DeleteDriver no variable");
+        module_.deleteDriver(reinterpret_cast<DriverInterface**>(static_cast<std::uintptr_t>(arguments[0])));
+        return {};
+    }
+
+    Value AnswerValue(const RecordedCall& call, std::uint32_t answer) {
+        const bool address = call.where == Interface::Export || AnswersAnAddress(call.where, call.slot);
+        if (!address) return {static_cast<std::uint32_t>(ValueKind::Number), answer, 0};
+        if (call.result && IsIdentity(*call.result) && !identities_.Bound(*call.result) && answer != 0) {
+            identities_.Bind(*call.result, answer);
+        }
+        return identities_.ValueAt(answer);
+    }
+
+    // The recorded pointers among what the call gave back name the blocks that it made: the
+    // object's block word names the block, the block's data word its entries.
+    void ObserveWritten(const RecordedCall& call, ObservedCall& observed) {
+        for (bool bound = true; bound;) {
+            bound = false;
+            for (const RecordedPointer& pointer : call.pointers) {
+                if (pointer.side != PointerSide::Written || !IsIdentity(pointer.what) ||
+                    identities_.Bound(pointer.what) || !identities_.Bound(pointer.where)) {
+                    continue;
+                }
+                const std::uint32_t word = WordAt(identities_.AddressOf(pointer.where));
+                if (word != 0) {
+                    identities_.Bind(pointer.what, word);
+                    bound = true;
+                }
+            }
+        }
+        for (std::size_t i = 0; i < call.written.size(); ++i) {
+            const RecordedBytes& written = call.written[i];
+            if (!identities_.Bound(written.where)) continue;
+            const auto* at = reinterpret_cast<const std::uint8_t*>(
+                static_cast<std::uintptr_t>(identities_.AddressOf(written.where)));
+            observed.written[i] = {true, {at, at + written.bytes.size()}};
+        }
+        for (std::size_t i = 0; i < call.pointers.size(); ++i) {
+            const RecordedPointer& pointer = call.pointers[i];
+            if (pointer.side != PointerSide::Written || !identities_.Bound(pointer.where)) continue;
+            observed.pointers[i] = identities_.ValueAt(WordAt(identities_.AddressOf(pointer.where)));
+        }
+    }
+
+    void ObserveHostCalls(ObservedCall& observed) {
+        const std::uint32_t count = hostLibrary_.callCount();
+        for (std::uint32_t i = 0; i < count; ++i) {
+            ::RecordedHostCall made{};
+            if (!hostLibrary_.call(i, &made)) break;
+            // The host library numbers its functions from 1, the recording from 0.
+            observed.hostCalls.push_back(
+                {static_cast<std::uint32_t>(made.function) - 1, identities_.ValueAt(Word(made.first)),
+                 identities_.ValueAt(Word(made.second)),
+                 made.function == ::HostFunction::Message || made.function == ::HostFunction::Log
+                     ? std::string(made.text)
+                     : std::string()});
+        }
+    }
+
+#if defined(_WIN32)
+    // The process heap's frees and its allocations cannot be watched or failed from here.
+    void FailTheAllocationThatFailed(const RecordedCall&) {}
+    void StopWatchingTheHeap() {}
+    void ObserveFrees(ObservedCall&) {}
+#else
+    // The environment answers as it did: the allocation that failed in the recorded call fails
+    // again, at the same request.
+    void FailTheAllocationThatFailed(const RecordedCall& call) {
+        StandInResetCounters();
+        for (std::size_t i = 0; i < call.allocations.size(); ++i) {
+            if (call.allocations[i].given.kind == static_cast<std::uint32_t>(ValueKind::Null)) {
+                StandInFailAllocation(static_cast<long>(i));
+                break;
+            }
+        }
+        observedFrees.clear();
+        StandInObserveHeapFrees(&NoteFree);
+    }
+    void StopWatchingTheHeap() {
+        StandInObserveHeapFrees(nullptr);
+        StandInFailAllocation(-1);
+    }
+    void ObserveFrees(ObservedCall& observed) {
+        observed.freed.emplace();
+        for (std::uint32_t address : observedFrees) observed.freed->push_back(identities_.ValueAt(address));
+        for (std::uint32_t address : observedFrees) identities_.Forget(address);
+    }
+#endif
+
+    Identities identities_;
+    const tools::ModuleLoader& module_;
+    const HostLibraryRecord& hostLibrary_;
+};
+
+void WriteLine(std::FILE* outcome, const Report& document) {
+    const std::string line = document.dump(-1, ' ', false, Report::error_handler_t::replace) + "\n";
+    if (std::fwrite(line.data(), 1, line.size(), outcome) != line.size() || std::fflush(outcome) != 0) {
+        throw ToolError("cannot write the replay's outcome file");
+    }
+}
+
+}  // namespace
+
+int RunReplayChild(const std::string& recordingPath, const std::string& modulePath, const std::string& outcomePath) {
+    const Recording recording = ReadRecordingFile(recordingPath);
+    std::FILE* outcome = OpenFile(outcomePath, "wb");
+    if (outcome == nullptr) throw ToolError("cannot write the replay's outcome file '" + outcomePath + "'");
+#if !defined(_WIN32)
+    // A crash's line goes into the outcome after the calls that ended: "crash DESCRIPTION".
+    InstallCrashHandler(fileno(outcome), CrashLine::ForParent);
+#endif
+    const tools::ModuleLoader module(modulePath);
+    if (!module.Ready()) {
+        WriteLine(outcome, {{"moduleError", module.Error()}});
+        std::fclose(outcome);
+        return kBadInput;
+    }
+    const HostLibraryRecord hostLibrary = BindHostLibraryRecord();
+    Replayer replayer(recording, module, hostLibrary);
+    for (const RecordedCall& call : recording.calls) {
+        // Calls that the module made itself are part of the call after them.
+        if (call.depth != 0) continue;
+        WriteLine(outcome, ObservationDocument(replayer.Replay(call)));
+    }
+    WriteLine(outcome, {{"finished", true}});
+    std::fclose(outcome);
+    // Whatever the recording left live (a host that crashed deleted no driver) is left so: the
+    // process ends here, without the leak checks of a sanitizer build counting it as ours.
+    std::_Exit(kChecksHeld);
+}
+
+}  // namespace tolm::zgxhost

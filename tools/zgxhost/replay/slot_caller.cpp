@@ -1,0 +1,91 @@
+#include "tools/zgxhost/replay/slot_caller.h"
+
+#include <bit>
+#include <type_traits>
+#include <utility>
+
+#include "host/driver_slots.h"
+#include "host/object_slots.h"
+#include "tools/zgxhost/failure/failure.h"
+
+namespace tolm::zgxhost {
+namespace {
+
+enum class Answer { Nothing, Word, Address, Float };
+
+template <typename Result>
+constexpr Answer AnswerOf() {
+    if constexpr (std::is_void_v<Result>) {
+        return Answer::Nothing;
+    } else if constexpr (std::is_same_v<Result, float>) {
+        return Answer::Float;
+    } else if constexpr (std::is_pointer_v<Result>) {
+        return Answer::Address;
+    } else {
+        return Answer::Word;
+    }
+}
+
+struct SlotShape {
+    Answer answer;
+    unsigned arguments;
+};
+
+#define TOLM_REPLAY_SLOT_SHAPE(slot, name, result, parameters, answer) {AnswerOf<result>(), TOLM_SLOT_ARITY parameters},
+constexpr SlotShape kDriverShapes[] = {TOLM_DRIVER_SLOTS(TOLM_REPLAY_SLOT_SHAPE)};
+constexpr SlotShape kObjectShapes[] = {TOLM_OBJECT_SLOTS(TOLM_REPLAY_SLOT_SHAPE)};
+#undef TOLM_REPLAY_SLOT_SHAPE
+
+const SlotShape& ShapeOf(recording::Interface where, unsigned slot) {
+    return where == recording::Interface::Driver ? kDriverShapes[slot] : kObjectShapes[slot];
+}
+
+template <typename Result, std::size_t... I>
+Result CallWith(void* object, void* function, const std::uint32_t* words, std::index_sequence<I...>) {
+    using Slot = Result(__attribute__((thiscall))*)(void*, decltype((void)I, std::uint32_t())...);
+    return reinterpret_cast<Slot>(function)(object, words[I]...);
+}
+
+template <typename Result>
+Result CallWithCount(void* object, void* function, const std::uint32_t* words, unsigned count) {
+    switch (count) {
+        case 0: return CallWith<Result>(object, function, words, std::make_index_sequence<0>());
+        case 1: return CallWith<Result>(object, function, words, std::make_index_sequence<1>());
+        case 2: return CallWith<Result>(object, function, words, std::make_index_sequence<2>());
+        case 3: return CallWith<Result>(object, function, words, std::make_index_sequence<3>());
+        case 4: return CallWith<Result>(object, function, words, std::make_index_sequence<4>());
+        case 5: return CallWith<Result>(object, function, words, std::make_index_sequence<5>());
+        case 6: return CallWith<Result>(object, function, words, std::make_index_sequence<6>());
+        case 7: return CallWith<Result>(object, function, words, std::make_index_sequence<7>());
+        default: return CallWith<Result>(object, function, words, std::make_index_sequence<8>());
+    }
+}
+
+}  // namespace
+
+bool AnswersAnAddress(recording::Interface where, unsigned slot) {
+    return ShapeOf(where, slot).answer == Answer::Address;
+}
+
+unsigned ArgumentCount(recording::Interface where, unsigned slot) { return ShapeOf(where, slot).arguments; }
+
+std::optional<std::uint32_t> CallSlot(void* object, recording::Interface where, unsigned slot,
+                                      const std::vector<std::uint32_t>& arguments) {
+    const SlotShape& shape = ShapeOf(where, slot);
+    if (arguments.size() != shape.arguments) {
+        throw InputError("the recording gives " + std::to_string(arguments.size()) + " arguments to a slot of " +
+                         std::to_string(shape.arguments));
+    }
+    void* function = (*static_cast<void***>(object))[slot];
+    switch (shape.answer) {
+        case Answer::Nothing: CallWithCount<void>(object, function, arguments.data(), shape.arguments); return {};
+        case Answer::Float:
+            return std::bit_cast<std::uint32_t>(
+                CallWithCount<float>(object, function, arguments.data(), shape.arguments));
+        case Answer::Word:
+        case Answer::Address: break;
+    }
+    return CallWithCount<std::uint32_t>(object, function, arguments.data(), shape.arguments);
+}
+
+}  // namespace tolm::zgxhost

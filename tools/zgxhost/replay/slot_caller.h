@@ -1,0 +1,21 @@
+#pragma once
+// Calls a slot by its position, as the host does: through the table at the object's first
+// word, with the thiscall convention, the arguments as 32-bit words. What the slot answers
+// comes back as its bits: a word, a float's bits, or nothing.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "host/recording_format.h"
+
+namespace tolm::zgxhost {
+
+// The slot's answer; none for a slot that answers nothing.
+std::optional<std::uint32_t> CallSlot(void* object, recording::Interface where, unsigned slot,
+                                      const std::vector<std::uint32_t>& arguments);
+
+// Whether the slot answers with an address, by the slot lists.
+bool AnswersAnAddress(recording::Interface where, unsigned slot);
+unsigned ArgumentCount(recording::Interface where, unsigned slot);
+
+}  // namespace tolm::zgxhost

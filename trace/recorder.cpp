@@ -1,0 +1,582 @@
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
+#include "host/recording_format.h"
+#include "platform/platform.h"
+#include "platform/recording_io.h"
+#include "trace/call_recording.h"
+#include "trace/recording.h"
+#include "trace/trace_line.h"
+
+namespace tolm::trace {
+namespace {
+
+using namespace recording;
+
+// Bytes on the recorder's own pages, grown by doubling; never on the process heap.
+class PageBuffer {
+public:
+    std::uint8_t* Extend(std::size_t bytes) {
+        if (size_ + bytes > capacity_ && !Grow(size_ + bytes)) return nullptr;
+        std::uint8_t* at = data_ + size_;
+        size_ += bytes;
+        return at;
+    }
+    bool Append(const void* bytes, std::size_t count) {
+        if (count == 0) return true;
+        std::uint8_t* at = Extend(count);
+        if (at == nullptr) return false;
+        std::memcpy(at, bytes, count);
+        return true;
+    }
+    template <typename T>
+    bool Put(const T& value) {
+        return Append(&value, sizeof value);
+    }
+    std::uint8_t* Data() { return data_; }
+    std::size_t Size() const { return size_; }
+    void Truncate(std::size_t size) { size_ = size; }
+
+private:
+    bool Grow(std::size_t needed) {
+        std::size_t capacity = std::max<std::size_t>(capacity_ * 2, 1 << 16);
+        while (capacity < needed) capacity *= 2;
+        auto* data = static_cast<std::uint8_t*>(platform::MapPages(capacity));
+        if (data == nullptr) return false;
+        if (size_ != 0) std::memcpy(data, data_, size_);
+        if (data_ != nullptr) platform::UnmapPages(data_, capacity_);
+        data_ = data;
+        capacity_ = capacity;
+        return true;
+    }
+
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+struct Identity {
+    std::uint32_t address;  // 0: a free entry
+    ValueKind kind;
+    std::uint32_t ordinal;
+    std::uint32_t bytes;
+    bool forgotten;  // freed: the next block at this address is a new identity
+};
+
+// Addresses to identities, open addressing on the recorder's pages.
+class IdentityTable {
+public:
+    const Identity* Find(std::uint32_t address) const {
+        if (entries_ == nullptr) return nullptr;
+        for (std::uint32_t i = Start(address);; i = (i + 1) & (capacity_ - 1)) {
+            const Identity& entry = entries_[i];
+            if (entry.address == 0) return nullptr;
+            if (entry.address == address) return entry.forgotten ? nullptr : &entry;
+        }
+    }
+    // A new identity of `kind` at the address, whatever was there before; null without memory.
+    Identity* Add(std::uint32_t address, ValueKind kind, std::uint32_t bytes) {
+        if ((count_ + 1) * 2 > capacity_ && !Grow()) return nullptr;
+        Identity& entry = Slot(address);
+        if (entry.address == 0) ++count_;
+        entry = {address, kind, ++lastOrdinal_[static_cast<std::size_t>(kind)], bytes, false};
+        return &entry;
+    }
+    void Forget(std::uint32_t address) {
+        if (entries_ == nullptr) return;
+        Identity& entry = Slot(address);
+        if (entry.address != 0) entry.forgotten = true;
+    }
+    void Widen(const Identity& identity, std::uint32_t bytes) {
+        Slot(identity.address).bytes = std::max(identity.bytes, bytes);
+    }
+
+private:
+    std::uint32_t Start(std::uint32_t address) const { return (address * 2654435761u) >> 4 & (capacity_ - 1); }
+    Identity& Slot(std::uint32_t address) {
+        std::uint32_t i = Start(address);
+        while (entries_[i].address != 0 && entries_[i].address != address) i = (i + 1) & (capacity_ - 1);
+        return entries_[i];
+    }
+    bool Grow() {
+        const std::uint32_t capacity = capacity_ == 0 ? 4096 : capacity_ * 2;
+        auto* entries = static_cast<Identity*>(platform::MapPages(capacity * sizeof(Identity)));
+        if (entries == nullptr) return false;
+        Identity* old = entries_;
+        const std::uint32_t oldCapacity = capacity_;
+        entries_ = entries;
+        capacity_ = capacity;
+        for (std::uint32_t i = 0; i < oldCapacity; ++i) {
+            if (old[i].address != 0) Slot(old[i].address) = old[i];
+        }
+        if (old != nullptr) platform::UnmapPages(old, oldCapacity * sizeof(Identity));
+        return true;
+    }
+
+    Identity* entries_ = nullptr;
+    std::uint32_t capacity_ = 0;
+    std::uint32_t count_ = 0;
+    std::uint32_t lastOrdinal_[8] = {};
+};
+
+// A host block read during the open calls, for pointers into its middle.
+struct Region {
+    std::uint32_t base;
+    std::uint32_t bytes;
+    std::uint32_t ordinal;
+};
+
+// How far before an address a pointer into a block read by an earlier call is looked for: the
+// host's records that others point into (a membership link) are smaller than this.
+constexpr std::uint32_t kMostInteriorOffset = 128;
+
+// A pointer word among recorded bytes: named at once when its address has an identity, else
+// once the call has read all that it reads (it may point into a block read later).
+struct PendingPointer {
+    PointerSide side;
+    Value where;
+    std::uint32_t address;
+    Value what;
+    bool named;
+};
+
+struct OpenCall {
+    std::size_t recordStart;
+    std::size_t regionsStart;
+    std::size_t pointersStart;
+    std::size_t freedStart;
+};
+
+enum class State { Unopened, Recording, Stopped, Off };
+
+constexpr char kVariable[] = "TOLM_RECORD";
+constexpr std::size_t kMostDepth = 8;
+
+std::atomic<std::uint32_t> lockOwner{0};
+std::uint32_t lockDepth = 0;
+State state = State::Unopened;
+platform::RecordingFile file = platform::kNoRecordingFile;
+std::uint32_t callsWritten = 0;
+PageBuffer records;
+PageBuffer regions;
+PageBuffer sortedRegions;
+PageBuffer pointers;
+// Blocks freed during the open calls: their identities end with the call, once its line has
+// named them.
+PageBuffer freed;
+IdentityTable identities;
+OpenCall openCalls[kMostDepth];
+std::size_t openDepth = 0;
+
+std::uint32_t AddressWord(const void* address) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address));
+}
+
+void Lock() {
+    const std::uint32_t self = platform::CurrentThreadId();
+    if (lockOwner.load(std::memory_order_acquire) == self) {
+        ++lockDepth;
+        return;
+    }
+    std::uint32_t expected = 0;
+    while (!lockOwner.compare_exchange_weak(expected, self, std::memory_order_acquire)) expected = 0;
+    lockDepth = 1;
+}
+
+void Unlock() {
+    if (--lockDepth == 0) lockOwner.store(0, std::memory_order_release);
+}
+
+bool HeldHere() { return lockOwner.load(std::memory_order_acquire) == platform::CurrentThreadId(); }
+
+void Say(std::string_view text, std::string_view detail) {
+    TraceLine line;
+    line.Text(text);
+    line.Text(detail);
+    line.Write();
+}
+
+// Once: the host goes on as before, and the file lacks its end record, which says that it is
+// incomplete.
+void Stop() {
+    if (state != State::Recording) return;
+    state = State::Stopped;
+    platform::CloseRecordingFile(file);
+    file = platform::kNoRecordingFile;
+    Say("recording stopped: the TOLM_RECORD file could not be written; it holds the calls before this line and is "
+        "incomplete",
+        "");
+}
+
+// The length of the record or item that starts at `start` and ends where the records do; items
+// are packed, so the frame may lie at any byte.
+void SetFrameLength(std::size_t start) {
+    const auto length = static_cast<std::uint32_t>(records.Size() - start - sizeof(Frame));
+    std::memcpy(records.Data() + start + offsetof(Frame, length), &length, sizeof length);
+}
+
+// `name` with %p replaced by the process id.
+bool ExpandPath(const char* name, char* path, std::size_t size) {
+    std::size_t length = 0;
+    for (const char* c = name; *c != '\0'; ++c) {
+        char digits[12];
+        std::string_view piece(c, 1);
+        if (c[0] == '%' && c[1] == 'p') {
+            std::uint32_t id = platform::CurrentProcessId();
+            std::size_t n = 0;
+            do {
+                digits[sizeof digits - 1 - n++] = static_cast<char>('0' + id % 10);
+                id /= 10;
+            } while (id != 0);
+            piece = {digits + sizeof digits - n, n};
+            ++c;
+        }
+        if (length + piece.size() >= size) return false;
+        std::memcpy(path + length, piece.data(), piece.size());
+        length += piece.size();
+    }
+    path[length] = '\0';
+    return true;
+}
+
+void Open() {
+    char name[1024];
+    char path[1100];
+    if (!platform::EnvironmentValue(kVariable, name, sizeof name)) {
+        state = State::Off;
+        return;
+    }
+    if (!ExpandPath(name, path, sizeof path) ||
+        (file = platform::CreateRecordingFile(path)) == platform::kNoRecordingFile) {
+        state = State::Off;
+        Say("recording not started: cannot create the TOLM_RECORD file ", path);
+        return;
+    }
+    state = State::Recording;
+    const std::string_view version = TOLM_VERSION_TEXT;
+    const std::size_t start = records.Size();
+    const bool made =
+        records.Put(Frame{static_cast<std::uint32_t>(RecordKind::Header), 0}) && records.Put(kMajorVersion) &&
+        records.Put(kMinorVersion) && records.Put(SlotListHash()) && records.Put(platform::CurrentProcessId()) &&
+        records.Put(static_cast<std::uint32_t>(version.size())) && records.Append(version.data(), version.size());
+    if (!made) {
+        Stop();
+        return;
+    }
+    SetFrameLength(start);
+    const bool written = platform::WriteRecordingFile(file, kMagic, sizeof kMagic) &&
+                         platform::WriteRecordingFile(file, records.Data() + start, records.Size() - start);
+    records.Truncate(start);
+    if (!written) Stop();
+}
+
+// The identity of an address, made now of `kind` when it has none.
+// The identity of an address, made now of `kind` when it has none; a host address inside a
+// host block read before is that block's, at an offset.
+Value ValueOf(std::uint32_t address, ValueKind kind) {
+    if (address == 0) return {static_cast<std::uint32_t>(ValueKind::Null), 0, 0};
+    if (const Identity* known = identities.Find(address)) {
+        return {static_cast<std::uint32_t>(known->kind), known->ordinal, 0};
+    }
+    if (kind == ValueKind::HostBlock) {
+        for (std::uint32_t back = 4; back < kMostInteriorOffset && back <= address; back += 4) {
+            const Identity* holding = identities.Find(address - back);
+            if (holding != nullptr && holding->kind == ValueKind::HostBlock && back < holding->bytes) {
+                return {static_cast<std::uint32_t>(ValueKind::HostBlock), holding->ordinal, back};
+            }
+        }
+    }
+    const Identity* made = identities.Add(address, kind, 0);
+    if (made == nullptr) {
+        Stop();
+        return {static_cast<std::uint32_t>(ValueKind::Null), 0, 0};
+    }
+    return {static_cast<std::uint32_t>(kind), made->ordinal, 0};
+}
+
+Value Number(std::uint32_t value) { return {static_cast<std::uint32_t>(ValueKind::Number), value, 0}; }
+
+// Opens an item of the innermost call; the length is set by CloseItem.
+std::size_t OpenItem(ItemKind kind) {
+    const std::size_t start = records.Size();
+    if (!records.Put(Frame{static_cast<std::uint32_t>(kind), 0})) Stop();
+    return start;
+}
+
+void CloseItem(std::size_t start) {
+    if (state == State::Recording) SetFrameLength(start);
+}
+
+template <typename... Parts>
+void PutItem(ItemKind kind, const Parts&... parts) {
+    const std::size_t start = OpenItem(kind);
+    if (!(records.Put(parts) && ...)) Stop();
+    CloseItem(start);
+}
+
+bool Recording() { return state == State::Recording && openDepth != 0 && HeldHere(); }
+
+void NotePointer(PointerSide side, const Value& where, std::uint32_t address) {
+    PendingPointer pending{side, where, address, {static_cast<std::uint32_t>(ValueKind::Null), 0, 0}, address == 0};
+    if (const Identity* known = address == 0 ? nullptr : identities.Find(address)) {
+        pending.what = {static_cast<std::uint32_t>(known->kind), known->ordinal, 0};
+        pending.named = true;
+    }
+    if (!pointers.Put(pending)) Stop();
+}
+
+void NotePointers(PointerSide side, const void* base, Value where, std::uint32_t offset, PointerOffsets offsets) {
+    for (std::uint32_t at : offsets) {
+        std::uint32_t word;
+        std::memcpy(&word, static_cast<const std::uint8_t*>(base) + offset + at, sizeof word);
+        NotePointer(side, {where.kind, where.ordinal, offset + at}, word);
+    }
+}
+
+// Every pointer noted since the call began, by identity: an exact address first, then one
+// inside a block read meanwhile, else a host block of its own.
+// Every pointer noted since the call began that had no identity when noted: an exact address
+// first, then one inside a block read meanwhile, else what ValueOf makes of it.
+void ResolvePointers(const OpenCall& call) {
+    const std::size_t regionCount = (regions.Size() - call.regionsStart) / sizeof(Region);
+    sortedRegions.Truncate(0);
+    if (!sortedRegions.Append(regions.Data() + call.regionsStart, regionCount * sizeof(Region))) {
+        Stop();
+        return;
+    }
+    auto* sorted = reinterpret_cast<Region*>(sortedRegions.Data());
+    std::sort(sorted, sorted + regionCount, [](const Region& a, const Region& b) { return a.base < b.base; });
+    const std::size_t pointerCount = (pointers.Size() - call.pointersStart) / sizeof(PendingPointer);
+    for (std::size_t i = 0; i < pointerCount && state == State::Recording; ++i) {
+        PendingPointer pending;
+        std::memcpy(&pending, pointers.Data() + call.pointersStart + i * sizeof pending, sizeof pending);
+        Value what = pending.what;
+        if (!pending.named) {
+            const Region* after = std::upper_bound(sorted, sorted + regionCount, pending.address,
+                                                   [](std::uint32_t a, const Region& r) { return a < r.base; });
+            if (identities.Find(pending.address) == nullptr && after != sorted &&
+                pending.address - after[-1].base < after[-1].bytes) {
+                what = {static_cast<std::uint32_t>(ValueKind::HostBlock), after[-1].ordinal,
+                        pending.address - after[-1].base};
+            } else {
+                what = ValueOf(pending.address, ValueKind::HostBlock);
+            }
+        }
+        PutItem(ItemKind::Pointer, static_cast<std::uint32_t>(pending.side), pending.where, what);
+    }
+}
+
+}  // namespace
+
+bool BeginCallRecord(const CallSite& site) {
+    if (state == State::Off) return false;
+    Lock();
+    if (state == State::Unopened) Open();
+    if (state != State::Recording || openDepth == kMostDepth) {
+        Unlock();
+        return false;
+    }
+    OpenCall& call = openCalls[openDepth];
+    call = {records.Size(), regions.Size(), pointers.Size(), freed.Size()};
+    const bool made = records.Put(Frame{static_cast<std::uint32_t>(RecordKind::Call), 0}) &&
+                      records.Put(std::uint32_t{0}) && records.Put(static_cast<std::uint8_t>(site.where)) &&
+                      records.Put(static_cast<std::uint8_t>(openDepth)) &&
+                      records.Put(static_cast<std::uint16_t>(site.slot));
+    ++openDepth;
+    if (!made) {
+        Stop();
+        return true;
+    }
+    const ValueKind target = site.where == Interface::Object ? ValueKind::Object : ValueKind::Driver;
+    if (!records.Put(site.where == Interface::Export ? ValueOf(0, target)
+                                                     : ValueOf(AddressWord(site.object), target))) {
+        Stop();
+    }
+    return true;
+}
+
+void RecordArgument(std::uint32_t number) {
+    if (state == State::Recording) PutItem(ItemKind::Argument, Number(number));
+}
+
+void RecordArgument(const void* address) {
+    if (state == State::Recording) PutItem(ItemKind::Argument, ValueOf(AddressWord(address), ValueKind::HostBlock));
+}
+
+void RecordResult(std::uint32_t number) {
+    if (state == State::Recording) PutItem(ItemKind::Result, Number(number));
+}
+
+void RecordResult(float number) {
+    if (state == State::Recording) PutItem(ItemKind::Result, Number(std::bit_cast<std::uint32_t>(number)));
+}
+
+void RecordResult(const void* address) {
+    if (state == State::Recording) PutItem(ItemKind::Result, ValueOf(AddressWord(address), ValueKind::ModuleRecord));
+}
+
+void EndCallRecord(std::uint32_t sequenceNumber, std::string_view line) {
+    const OpenCall call = openCalls[--openDepth];
+    if (state == State::Recording) {
+        const std::size_t start = OpenItem(ItemKind::DebugLine);
+        if (!records.Append(line.data(), line.size())) Stop();
+        CloseItem(start);
+        ResolvePointers(call);
+    }
+    if (state == State::Recording) {
+        SetFrameLength(call.recordStart);
+        std::memcpy(records.Data() + call.recordStart + sizeof(Frame), &sequenceNumber, sizeof sequenceNumber);
+        if (platform::WriteRecordingFile(file, records.Data() + call.recordStart, records.Size() - call.recordStart)) {
+            ++callsWritten;
+        } else {
+            Stop();
+        }
+    }
+    for (std::size_t at = call.freedStart; at < freed.Size(); at += sizeof(std::uint32_t)) {
+        std::uint32_t address;
+        std::memcpy(&address, freed.Data() + at, sizeof address);
+        identities.Forget(address);
+    }
+    freed.Truncate(call.freedStart);
+    regions.Truncate(call.regionsStart);
+    records.Truncate(call.recordStart);
+    pointers.Truncate(call.pointersStart);
+    Unlock();
+}
+
+void AppendIdentity(TraceLine& line, const void* address) {
+    if (!Recording() || address == nullptr) return;
+    const Identity* known = identities.Find(AddressWord(address));
+    if (known == nullptr) return;
+    line.Text(" (");
+    line.Text(kValueKindNames[static_cast<std::size_t>(known->kind)]);
+    line.Text(" ");
+    line.Count(known->ordinal);
+    line.Text(")");
+}
+
+namespace {
+
+// A Read item, and its pointer words for naming at the call's end.
+// A host block read: kept for the pointers into it that this call's end names; the addresses
+// inside a small one that were known alone until now are said to be its, at their offsets.
+bool NoteHostRegion(std::uint32_t base, std::uint32_t bytes, std::uint32_t ordinal) {
+    if (!regions.Put(Region{base, bytes, ordinal})) return false;
+    for (std::uint32_t offset = 4; offset < bytes && offset < kMostInteriorOffset; offset += 4) {
+        const Identity* alone = identities.Find(base + offset);
+        if (alone == nullptr || alone->kind != ValueKind::HostBlock || alone->bytes != 0) continue;
+        PutItem(ItemKind::Alias, Value{static_cast<std::uint32_t>(ValueKind::HostBlock), alone->ordinal, 0},
+                Value{static_cast<std::uint32_t>(ValueKind::HostBlock), ordinal, offset});
+        // Found once: the address is the block's from now on.
+        identities.Forget(base + offset);
+    }
+    return state == State::Recording;
+}
+
+Value ReadItem(const void* base, std::uint32_t blockBytes, std::uint32_t offset, std::uint32_t bytes) {
+    const std::uint32_t address = AddressWord(base);
+    const Identity* known = identities.Find(address);
+    if (known == nullptr) known = identities.Add(address, ValueKind::HostBlock, blockBytes);
+    if (known == nullptr) {
+        Stop();
+        return {};
+    }
+    identities.Widen(*known, blockBytes);
+    if (known->kind == ValueKind::HostBlock && !NoteHostRegion(address, blockBytes, known->ordinal)) {
+        Stop();
+        return {};
+    }
+    const Value where{static_cast<std::uint32_t>(known->kind), known->ordinal, offset};
+    const std::size_t start = OpenItem(ItemKind::Read);
+    if (!(records.Put(where) && records.Put(bytes) &&
+          records.Append(static_cast<const std::uint8_t*>(base) + offset, bytes))) {
+        Stop();
+    }
+    CloseItem(start);
+    return where;
+}
+
+}  // namespace
+
+void RecordPointersRead(const void* base, std::uint32_t blockBytes, std::uint32_t offset, std::uint32_t words) {
+    if (!Recording()) return;
+    const Value where = ReadItem(base, blockBytes, offset, words * 4);
+    for (std::uint32_t i = 0; i < words && state == State::Recording; ++i) {
+        std::uint32_t word;
+        std::memcpy(&word, static_cast<const std::uint8_t*>(base) + offset + 4 * i, sizeof word);
+        NotePointer(PointerSide::Read, {where.kind, where.ordinal, offset + 4 * i}, word);
+    }
+}
+
+void RecordRead(const void* base, std::uint32_t blockBytes, std::uint32_t offset, std::uint32_t bytes,
+                PointerOffsets pointerOffsets) {
+    if (!Recording()) return;
+    const Value where = ReadItem(base, blockBytes, offset, bytes);
+    if (state == State::Recording) NotePointers(PointerSide::Read, base, where, offset, pointerOffsets);
+}
+
+void RecordWritten(const void* base, std::uint32_t offset, std::uint32_t bytes, ValueKind kind,
+                   PointerOffsets pointerOffsets) {
+    if (!Recording()) return;
+    Value where = ValueOf(AddressWord(base), kind);
+    where.offset = offset;
+    const std::size_t start = OpenItem(ItemKind::Written);
+    if (!(records.Put(where) && records.Put(bytes) &&
+          records.Append(static_cast<const std::uint8_t*>(base) + offset, bytes))) {
+        Stop();
+    }
+    CloseItem(start);
+    NotePointers(PointerSide::Written, base, where, offset, pointerOffsets);
+}
+
+void RecordAllocation(Heap heap, std::size_t bytes, const void* given, ValueKind kind) {
+    if (!Recording()) return;
+    Value value{static_cast<std::uint32_t>(ValueKind::Null), 0, 0};
+    if (given != nullptr) {
+        const Identity* made = identities.Add(AddressWord(given), kind, static_cast<std::uint32_t>(bytes));
+        if (made == nullptr) {
+            Stop();
+            return;
+        }
+        value = {static_cast<std::uint32_t>(kind), made->ordinal, 0};
+    }
+    PutItem(ItemKind::Allocation, static_cast<std::uint32_t>(heap), static_cast<std::uint32_t>(bytes), value);
+}
+
+void RecordFreed(Heap heap, const void* block) {
+    if (!Recording()) return;
+    PutItem(ItemKind::Freed, static_cast<std::uint32_t>(heap), ValueOf(AddressWord(block), ValueKind::HostBlock));
+    if (!freed.Put(AddressWord(block))) Stop();
+}
+
+void RecordHostCall(HostFunction function, const void* first, const void* second, const char* text) {
+    if (!Recording()) return;
+    const std::string_view words = text == nullptr ? std::string_view() : std::string_view(text);
+    const std::size_t start = OpenItem(ItemKind::HostCall);
+    if (!(records.Put(static_cast<std::uint32_t>(function)) &&
+          records.Put(ValueOf(AddressWord(first), ValueKind::HostBlock)) &&
+          records.Put(ValueOf(AddressWord(second), ValueKind::HostBlock)) &&
+          records.Put(static_cast<std::uint32_t>(words.size())) && records.Append(words.data(), words.size()))) {
+        Stop();
+    }
+    CloseItem(start);
+}
+
+void EndRecording() {
+    if (state != State::Recording) return;
+    Lock();
+    const Frame frame{static_cast<std::uint32_t>(RecordKind::End), sizeof callsWritten};
+    if (!platform::WriteRecordingFile(file, &frame, sizeof frame) ||
+        !platform::WriteRecordingFile(file, &callsWritten, sizeof callsWritten)) {
+        Stop();
+    } else {
+        platform::CloseRecordingFile(file);
+        state = State::Off;
+    }
+    Unlock();
+}
+
+}  // namespace tolm::trace
