@@ -4,7 +4,8 @@
 #   native    linux32           the native i386 tests under AddressSanitizer (with leak
 #                               detection) and UBSan;
 #   valgrind  linux32-valgrind  the same tests built without sanitizers, under valgrind's memcheck;
-#   fuzz      linux32-fuzz      a short fuzzing run of the teardown and block-data paths;
+#   fuzz      linux32-fuzz      short fuzzing runs of the teardown and block-data paths and of the
+#                               reader of recordings;
 #   wine      win32             the Windows tests under Wine;
 #   release   release           the package built, checked to carry the very tolm.dll that the
 #                               Windows tests ran, unpacked and run from an empty folder, and
@@ -76,9 +77,11 @@ log_from "$first_line" | grep '^installing: ' || true
 parallel=(env CTEST_PARALLEL_LEVEL="$(nproc)")
 run_stage native linux32 "native i386 tests under AddressSanitizer, LeakSanitizer and UBSan" "${parallel[@]}"
 run_stage valgrind linux32-valgrind "native i386 tests under valgrind memcheck" "${parallel[@]}"
-if ! run_stage fuzz linux32-fuzz "fuzzing the teardown and block-data paths"; then
-  echo "error: the fuzzer found an input that fails a check; it is saved as build/linux32-fuzz/fuzz/crash-*." >&2
+if ! run_stage fuzz linux32-fuzz "fuzzing the teardown and block-data paths and the reader of recordings" "${parallel[@]}"; then
+  echo "error: a fuzzer found an input that fails a check; it is saved as build/linux32-fuzz/fuzz/crash-*" >&2
+  echo "       (the teardown fuzzer) or build/linux32-fuzz/fuzz/recording-crash-* (the recording reader's)." >&2
   echo "       Rerun it alone with: build/linux32-fuzz/tolm_teardown_fuzzer build/linux32-fuzz/fuzz/crash-<id>" >&2
+  echo "       or build/linux32-fuzz/tolm_recording_fuzzer build/linux32-fuzz/fuzz/recording-crash-<id>" >&2
   exit 1
 fi
 run_stage wine win32 "Windows tests under Wine"

@@ -36,6 +36,6 @@ if(TOLM_FUZZ)
   file(MAKE_DIRECTORY ${recording_corpus})
   add_test(NAME recording_fuzz
     COMMAND tolm_recording_fuzzer -max_total_time=${TOLM_FUZZ_SECONDS} -print_final_stats=1 -timeout=10
-            -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/ ${recording_corpus}
+            -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/recording- ${recording_corpus}
             ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/recording_corpus)
 endif()
