@@ -9,13 +9,6 @@ namespace {
 
 using namespace recording;
 
-std::uint64_t KeyOf(const Value& value) { return std::uint64_t{value.kind} << 32 | value.ordinal; }
-
-bool IsIdentity(const Value& value) {
-    return value.kind != static_cast<std::uint32_t>(ValueKind::Number) &&
-           value.kind != static_cast<std::uint32_t>(ValueKind::Null) && value.kind != kUnknownAddress;
-}
-
 bool Same(const Value& a, const Value& b) { return a.kind == b.kind && a.ordinal == b.ordinal && a.offset == b.offset; }
 
 std::string Text(const Value& value) {
@@ -64,7 +57,7 @@ public:
     void Differ(const std::string& field, const std::string& expected, const std::string& got,
                 std::optional<Value> concerns = {}) {
         found_.push_back({call_.sequence, SlotDescription(call_.where, call_.slot), field, expected, got, {}, {}});
-        if (concerns && IsIdentity(*concerns)) found_.back().concerns = KeyOf(*concerns);
+        if (concerns && IsIdentity(*concerns)) found_.back().concerns = IdentityKey(*concerns);
     }
 
     void Compare(const ObservedCall& expected, const ObservedCall& got) {
@@ -148,7 +141,7 @@ private:
 std::vector<std::uint64_t> UsedIdentities(const RecordedCall& call) {
     std::vector<std::uint64_t> used;
     auto use = [&used](const Value& value) {
-        if (IsIdentity(value)) used.push_back(KeyOf(value));
+        if (IsIdentity(value)) used.push_back(IdentityKey(value));
     };
     use(call.target);
     for (const Value& argument : call.arguments) use(argument);

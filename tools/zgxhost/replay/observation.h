@@ -15,6 +15,12 @@ namespace tolm::zgxhost {
 // An address that has no identity in the recording: the ordinal holds the address.
 inline constexpr std::uint32_t kUnknownAddress = 0xFFFFFFFF;
 
+// A value that stands for something the session made or handed over, not a number.
+inline bool IsIdentity(const Value& value) {
+    return value.kind != static_cast<std::uint32_t>(recording::ValueKind::Number) &&
+           value.kind != static_cast<std::uint32_t>(recording::ValueKind::Null) && value.kind != kUnknownAddress;
+}
+
 struct ObservedBytes {
     bool handedOut = false;  // false: the module gave no address for the recorded identity
     std::vector<std::uint8_t> bytes;

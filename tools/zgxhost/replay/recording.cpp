@@ -103,13 +103,11 @@ RecordedBytes TakeBytesItem(FieldReader& fields) {
 
 using Aliases = std::map<std::uint64_t, Value>;
 
-std::uint64_t KeyOf(const Value& value) { return std::uint64_t{value.kind} << 32 | value.ordinal; }
-
 // A host block first known by its address alone and later found inside another is that one,
 // at an offset, wherever it appears.
 void Canonical(Value& value, const Aliases& aliases) {
     for (int step = 0; step < 64; ++step) {
-        const auto alias = aliases.find(KeyOf(value));
+        const auto alias = aliases.find(IdentityKey(value));
         if (alias == aliases.end()) return;
         value = {alias->second.kind, alias->second.ordinal, alias->second.offset + value.offset};
     }
@@ -200,7 +198,7 @@ RecordedCall ReadCall(const std::uint8_t* bytes, std::uint64_t frameAt, FieldRea
             case ItemKind::DebugLine: call.debugLine = item.TakeText(length); break;
             case ItemKind::Alias: {
                 const Value alias = item.TakeValue();
-                aliases[KeyOf(alias)] = item.TakeValue();
+                aliases[IdentityKey(alias)] = item.TakeValue();
                 break;
             }
             default: continue;  // a kind of a newer minor version

@@ -13,6 +13,9 @@ namespace tolm::zgxhost {
 
 using recording::Value;
 
+// One key for an identity, by its kind and its order of appearance, whatever the offset.
+inline std::uint64_t IdentityKey(const Value& value) { return std::uint64_t{value.kind} << 32 | value.ordinal; }
+
 struct RecordedBytes {
     Value where;
     std::vector<std::uint8_t> bytes;

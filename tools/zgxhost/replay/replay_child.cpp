@@ -31,13 +31,6 @@ namespace {
 
 using namespace recording;
 
-std::uint64_t KeyOf(const Value& value) { return std::uint64_t{value.kind} << 32 | value.ordinal; }
-
-bool IsIdentity(const Value& value) {
-    return value.kind != static_cast<std::uint32_t>(ValueKind::Number) &&
-           value.kind != static_cast<std::uint32_t>(ValueKind::Null) && value.kind != kUnknownAddress;
-}
-
 std::uint32_t Word(const void* address) {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address));
 }
@@ -56,7 +49,7 @@ public:
         // Each host block as big as the furthest byte that any call reads or is given there.
         auto reach = [this](const Value& where, std::size_t bytes) {
             if (where.kind != static_cast<std::uint32_t>(ValueKind::HostBlock)) return;
-            std::size_t& size = hostBytes_[KeyOf(where)];
+            std::size_t& size = hostBytes_[IdentityKey(where)];
             size = std::max(size, std::size_t{where.offset} + bytes);
         };
         for (const RecordedCall& call : recording.calls) {
@@ -82,12 +75,12 @@ public:
     std::uint32_t AddressOf(const Value& value) {
         if (value.kind == static_cast<std::uint32_t>(ValueKind::Number)) return value.ordinal;
         if (!IsIdentity(value)) return 0;
-        const auto found = live_.find(KeyOf(value));
+        const auto found = live_.find(IdentityKey(value));
         if (found != live_.end()) return found->second + value.offset;
         if (value.kind != static_cast<std::uint32_t>(ValueKind::HostBlock)) return 0;
         // Never smaller than a word and a few, so that a host block the module frees is a
         // real block of the process heap.
-        const std::size_t bytes = std::max<std::size_t>(hostBytes_[KeyOf(value)], 16);
+        const std::size_t bytes = std::max<std::size_t>(hostBytes_[IdentityKey(value)], 16);
         void* block = AllocateHostBlock(bytes);
         if (block == nullptr) throw ToolError("zgxhost ran out of memory rebuilding the host's records");
         std::memset(block, 0, bytes);
@@ -96,14 +89,14 @@ public:
         return Word(block) + value.offset;
     }
 
-    bool Bound(const Value& value) const { return live_.contains(KeyOf(value)); }
+    bool Bound(const Value& value) const { return live_.contains(IdentityKey(value)); }
 
     // The host block of an identity, at least `bytes` long: moved to a bigger block, what it
     // held kept, when it is shorter. Returns its address.
     std::uint32_t AtLeast(const Value& value, std::size_t bytes) {
         const Value base{value.kind, value.ordinal, 0};
         const std::uint32_t at = AddressOf(base);
-        std::size_t& size = hostBytes_[KeyOf(base)];
+        std::size_t& size = hostBytes_[IdentityKey(base)];
         if (std::max<std::size_t>(size, 16) >= bytes) return at;
         void* block = AllocateHostBlock(bytes);
         if (block == nullptr) throw ToolError("zgxhost ran out of memory rebuilding the host's mesh");
@@ -120,7 +113,7 @@ public:
     }
 
     void Bind(const Value& value, std::uint32_t address) {
-        const std::uint64_t key = KeyOf(value);
+        const std::uint64_t key = IdentityKey(value);
         live_[key] = address - value.offset;
         identityAt_[address - value.offset] = key;
     }
@@ -237,7 +230,7 @@ private:
             for (std::uint32_t j = 0; j < group.triangles * kEntriesPerTriangle; ++j) {
                 highest = std::max(highest, group.indices[j]);
             }
-            std::size_t& bytes = reach[KeyOf(arrays[i])];
+            std::size_t& bytes = reach[IdentityKey(arrays[i])];
             bytes = std::max(bytes, arrays[i].offset + std::size_t{highest} * group.stride + sizeof(VertexEntry));
         }
         for (const auto& [key, bytes] : reach) {
