@@ -243,8 +243,7 @@ int main(int argc, char** argv) {
         return app.exit(help);
     } catch (const CLI::ParseError& error) {
         // A replay asked for JSON gets its document even for a command line it cannot use.
-        if (std::find(arguments.begin(), arguments.end(), "replay") != arguments.end() &&
-            std::find(arguments.begin(), arguments.end(), "--json") != arguments.end()) {
+        if (std::find(arguments.begin(), arguments.end(), "replay") != arguments.end() && AsksForJson(arguments)) {
             replayOptions.json = true;
             return Flushed(ReplayUsageError(replayOptions, std::string(error.what()) + " (see zgxhost replay --help)"));
         }

@@ -124,8 +124,9 @@ Report ViewReport(DriverInterface& driver, const CameraDesc& camera, const Mesh&
 // copy of 36 bytes a triangle would double the memory that a scene-sized mesh needs.
 constexpr std::uint32_t kMostFetchedTriangles = 100'000;
 
-// `picture` receives the triangles to draw, copied before the block goes with the object.
-Report BlockReport(ZGX_obj& object, const Mesh& mesh, Checks& checks, PictureTriangles& picture) {
+// `picture`, where a picture is asked for, receives the triangles to draw, copied before the
+// block goes with the object.
+Report BlockReport(ZGX_obj& object, const Mesh& mesh, Checks& checks, PictureTriangles* picture) {
     ObjectInterface& table = object;
     // Counted from the file's corners, not from the triangles made of them.
     const std::uint64_t triangles = mesh.Counts().Triangles();
@@ -179,7 +180,7 @@ Report BlockReport(ZGX_obj& object, const Mesh& mesh, Checks& checks, PictureTri
     }
     const std::string mismatch = FirstMismatch(mesh, entries);
     checks.Record(CheckId::BlockVertices, mismatch.empty(), mismatch);
-    picture = SampleForPicture(entries);
+    if (picture) *picture = SampleForPicture(entries);
     return {{"triangles", ask.triangles},
             {"bytesCopied", copied},
             {"readInPlace", inPlace},
@@ -368,7 +369,7 @@ Report RunSession(const SessionOptions& options, StepObserver& steps) {
             driver.BuildVertexBlock(records.Source(), object, 0);
             CheckBlockMemory(*object, mesh);
             steps.Enter(Step::ReadBack);
-            report["block"] = BlockReport(*object, mesh, checks, picture);
+            report["block"] = BlockReport(*object, mesh, checks, options.svgPath ? &picture : nullptr);
             steps.Enter(Step::Release);
             report["teardown"] = TeardownReport(object, heldObject, hostLibrary, heapBefore, checks);
             if (options.svgPath) {
