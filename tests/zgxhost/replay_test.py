@@ -101,10 +101,6 @@ def records_of(data):
     return found
 
 
-def without_process_id(data):
-    return data[:24] + bytes(4) + data[28:]
-
-
 print("builds whose large index arrays and block data the recording takes from where they lie")
 large = os.path.join(work, "large.tolmrec")
 done = subprocess.run([recorded_session, traced, "large-build"], capture_output=True, text=True, timeout=600,
@@ -134,10 +130,15 @@ else:
             fail(f"a full disk: the session exited {done.returncode} and said {done.stdout!r}")
         if not build_at < len(cut) < build_at + build_length:
             fail(f"a full disk: the file is {len(cut)} bytes; the build's record spans {build_at}-{build_at + build_length}")
-        if without_process_id(cut) != without_process_id(whole_large)[:len(cut)]:
-            fail("a full disk: the file is not the start of the session's whole recording")
-        status, verdict = replay_json(cut_path)
         calls_before = len(records_of(whole_large[:build_at])) - 1
+        # The calls before the cut as the whole recording has them, then where the cut is.
+        whole_lines = run("dump", large)[1].splitlines()
+        build_line = next(i for i, line in enumerate(whole_lines) if line.startswith(f"#{calls_before + 1} "))
+        cut_lines = run("dump", cut_path)[1].splitlines()
+        if cut_lines[1:] != whole_lines[1:build_line] + [
+                f"the recording is cut short at byte offset {build_at}, after its last whole call"]:
+            fail(f"a full disk: the file's calls are not the session's first {calls_before}: {cut_lines[-3:]}")
+        status, verdict = replay_json(cut_path)
         if status != 0 or verdict is None or verdict["recordingComplete"] or verdict["callsReplayed"] != calls_before:
             fail(f"a full disk: replay {status}, {verdict}; {calls_before} whole calls before the cut")
     finally:
