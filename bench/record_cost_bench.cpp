@@ -2,12 +2,15 @@
 // build without a recording and on tolm, each loaded as a host loads a module. The recording
 // build is a copy of libtolm_trace.so, so that it is a module of its own with its own
 // recorder; TOLM_RECORD is set for its first call only. Its file is emptied outside the timing.
+// Beside the build, the system's own cost of the record's bytes: a plain write of as many bytes
+// into a file in the same folder, emptied likewise.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bench/bench_mesh.h"
 #include "bench/side_by_side.h"
@@ -17,6 +20,7 @@
 #include "platform/linux/standin_control.h"
 #include "tools/module_loader/module_loader.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace tolm::bench {
@@ -36,10 +40,12 @@ struct ThreeBuilds {
         recording.reset();
         fs::remove(recordingCopy);
         fs::remove(recordingFile);
+        fs::remove(anchorFile);
     }
     const fs::path folder = fs::temp_directory_path();
     const fs::path recordingCopy = folder / ("libtolm_recording-" + std::to_string(getpid()) + ".so");
     const fs::path recordingFile = folder / ("tolm-bench-" + std::to_string(getpid()) + ".tolmrec");
+    const fs::path anchorFile = folder / ("tolm-bench-" + std::to_string(getpid()) + ".anchor");
     tools::ModuleLoader untraced{TOLM_MODULE_PATH};
     tools::ModuleLoader traced{TOLM_TRACE_MODULE_PATH};
     std::optional<tools::ModuleLoader> recording;
@@ -101,10 +107,41 @@ void RecordCostCase(benchmark::State& state, const SlotCall& call) {
     DeleteDrivers(drivers);
 }
 
+// Written and emptied as the recorder's file is: each write goes on from where the last ended,
+// into a file cut to nothing before it.
+class AnchorFile {
+public:
+    explicit AnchorFile(std::size_t bytes)
+        : file_(open(Builds().anchorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_LARGEFILE, 0644)),
+          bytes_(bytes, std::uint8_t{0x5a}) {}
+    ~AnchorFile() { close(file_); }
+    bool Ready() const { return file_ >= 0; }
+    void Empty() const { benchmark::DoNotOptimize(ftruncate(file_, 0)); }
+    void Write() const {
+        std::size_t done = 0;
+        while (done < bytes_.size()) {
+            const ssize_t written = write(file_, bytes_.data() + done, bytes_.size() - done);
+            if (written <= 0) return;
+            done += static_cast<std::size_t>(written);
+        }
+    }
+
+private:
+    int file_;
+    std::vector<std::uint8_t> bytes_;
+};
+
 void RecordedBuildCase(benchmark::State& state) {
+    const BenchMesh& mesh = MeshOf<12, IndexOrder::Sequential>();
+    // The block's data and the index arrays that the build read: 12 index bytes a triangle
+    // against 36 of data. The record's other items are a few hundred bytes.
+    const AnchorFile anchor(mesh.OutputBytes() + mesh.OutputBytes() / 3);
+    if (!anchor.Ready()) {
+        state.SkipWithError(("cannot write " + Builds().anchorFile.string()).c_str());
+        return;
+    }
     Drivers drivers;
     if (!MakeDrivers(state, drivers)) return;
-    const BenchMesh& mesh = MeshOf<12, IndexOrder::Sequential>();
     auto build = [&mesh](DriverInterface* driver, ZGX_obj* object) {
         return Part{"", [=, &mesh] { driver->BuildVertexBlock(mesh.Source(), object, 0); },
                     [=] {
@@ -121,7 +158,18 @@ void RecordedBuildCase(benchmark::State& state) {
     traced.name = "traced";
     Part untraced = build(drivers.untraced, objects[2]);
     untraced.name = "default";
-    MeasureThroughput(state, mesh.OutputBytes(), recorded, {traced, untraced});
+    const Part plainWrite{"plain_write", [&anchor] { anchor.Write(); }, [&anchor] { anchor.Empty(); }};
+    // What any recording that has the bytes in the file before the call returns costs at least.
+    const Part callAndWrite{"default_and_write",
+                            [&untraced, &anchor] {
+                                untraced.run();
+                                anchor.Write();
+                            },
+                            [&untraced, &anchor] {
+                                untraced.prepare();
+                                anchor.Empty();
+                            }};
+    MeasureThroughput(state, mesh.OutputBytes(), recorded, {traced, untraced, plainWrite}, {callAndWrite});
     for (ZGX_obj* object : objects) {
         reinterpret_cast<ObjectInterface*>(object)->DoCommand(CMD_RELEASE, nullptr);
     }

@@ -140,7 +140,7 @@ void GatherTriangles(const MeshSource& source, VertexEntry* out) {
         trace::RecordRead(source.groups, groupsBytes, i * sizeof(MeshGroup) + offsetof(MeshGroup, stride), 4);
         trace::RecordRead(source.groups, groupsBytes, i * sizeof(MeshGroup) + offsetof(MeshGroup, vertices), 8, {0, 4});
         const std::uint32_t indexBytes = group.triangles * kEntriesPerTriangle * sizeof(std::uint32_t);
-        trace::RecordRead(group.indices, indexBytes, 0, indexBytes);
+        trace::RecordSteadyRead(group.indices, indexBytes, 0, indexBytes);
         out = group.stride == PackedStride::value ? GatherGroup(group, PackedStride{}, out)
                                                   : GatherGroup(group, group.stride, out);
     }
@@ -182,7 +182,7 @@ void BuildVertexBlock(const MeshSource* source, ZGX_obj* object) {
     object->vertexBlock = block;
     trace::NoteBlockBuilt(block);
     trace::RecordWritten(block, 0, sizeof *block, recording::ValueKind::Block, {offsetof(VertexBlock, data)});
-    trace::RecordWritten(data, 0, *triangles * kTriangleBytes, recording::ValueKind::BlockData);
+    trace::RecordSteadyWritten(data, 0, *triangles * kTriangleBytes, recording::ValueKind::BlockData);
 }
 
 VertexBlock* AddRefVertexBlock(VertexBlock* block) {

@@ -19,6 +19,15 @@ inline constexpr RecordingFile kNoRecordingFile = -1;
 RecordingFile CreateRecordingFile(const char* path);
 // False when not every byte could be written (the disk full, the file gone).
 bool WriteRecordingFile(RecordingFile file, const void* bytes, std::size_t count);
+
+// A run of a record's bytes, where it lies.
+struct RecordingPiece {
+    const void* bytes;
+    std::size_t count;
+};
+// The pieces one after another, gathered by the system rather than copied together first;
+// false when not every byte could be written. The file may then end inside the pieces.
+bool WriteRecordingPieces(RecordingFile file, const RecordingPiece* pieces, std::size_t count);
 void CloseRecordingFile(RecordingFile file);
 
 // The variable's value with its terminating zero; false when it is unset, empty or longer

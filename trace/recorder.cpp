@@ -143,8 +143,21 @@ struct PendingPointer {
     bool named;
 };
 
+// A large run of a record's bytes that stays where it is until the call ends (a mesh's index
+// array, a block's data): written from there rather than copied onto the recorder's pages. It
+// belongs just before the buffered byte at `at`.
+struct Reference {
+    std::size_t at;
+    const std::uint8_t* bytes;
+    std::uint32_t count;
+};
+
+// Shorter steady runs are copied: that costs less than a piece of the write of their own.
+constexpr std::uint32_t kShortestReference = 16 * 1024;
+
 struct OpenCall {
     std::size_t recordStart;
+    std::size_t referencesStart;
     std::size_t regionsStart;
     std::size_t pointersStart;
     std::size_t freedStart;
@@ -161,6 +174,8 @@ State state = State::Unopened;
 platform::RecordingFile file = platform::kNoRecordingFile;
 std::uint32_t callsWritten = 0;
 PageBuffer records;
+PageBuffer references;
+PageBuffer pieces;
 PageBuffer regions;
 PageBuffer sortedRegions;
 PageBuffer pointers;
@@ -211,10 +226,20 @@ void Stop() {
         "");
 }
 
-// The length of the record or item that starts at `start` and ends where the records do; items
-// are packed, so the frame may lie at any byte.
+const Reference* ReferenceAt(std::size_t index) {
+    return reinterpret_cast<const Reference*>(references.Data()) + index;
+}
+
+std::size_t ReferenceCount() { return references.Size() / sizeof(Reference); }
+
+// The length of the record or item that starts at `start` and ends where the records do, with
+// the referenced runs inside it; items are packed, so the frame may lie at any byte.
 void SetFrameLength(std::size_t start) {
-    const auto length = static_cast<std::uint32_t>(records.Size() - start - sizeof(Frame));
+    std::size_t referenced = 0;
+    for (std::size_t i = ReferenceCount(); i > 0 && ReferenceAt(i - 1)->at > start; --i) {
+        referenced += ReferenceAt(i - 1)->count;
+    }
+    const auto length = static_cast<std::uint32_t>(records.Size() - start - sizeof(Frame) + referenced);
     std::memcpy(records.Data() + start + offsetof(Frame, length), &length, sizeof length);
 }
 
@@ -369,6 +394,24 @@ void ResolvePointers(const OpenCall& call) {
     }
 }
 
+// The call's record, its buffered bytes and referenced runs in order, in one gathered write:
+// in the file before the call returns, so that a host killed after it loses nothing of it.
+bool WriteCallRecord(const OpenCall& call) {
+    pieces.Truncate(0);
+    std::size_t from = call.recordStart;
+    for (std::size_t i = call.referencesStart / sizeof(Reference); i < ReferenceCount(); ++i) {
+        const Reference& reference = *ReferenceAt(i);
+        if (!pieces.Put(platform::RecordingPiece{records.Data() + from, reference.at - from}) ||
+            !pieces.Put(platform::RecordingPiece{reference.bytes, reference.count})) {
+            return false;
+        }
+        from = reference.at;
+    }
+    if (!pieces.Put(platform::RecordingPiece{records.Data() + from, records.Size() - from})) return false;
+    return platform::WriteRecordingPieces(file, reinterpret_cast<const platform::RecordingPiece*>(pieces.Data()),
+                                          pieces.Size() / sizeof(platform::RecordingPiece));
+}
+
 }  // namespace
 
 bool BeginCallRecord(const CallSite& site) {
@@ -380,7 +423,7 @@ bool BeginCallRecord(const CallSite& site) {
         return false;
     }
     OpenCall& call = openCalls[openDepth];
-    call = {records.Size(), regions.Size(), pointers.Size(), freed.Size()};
+    call = {records.Size(), references.Size(), regions.Size(), pointers.Size(), freed.Size()};
     const bool made = records.Put(Frame{static_cast<std::uint32_t>(RecordKind::Call), 0}) &&
                       records.Put(std::uint32_t{0}) && records.Put(static_cast<std::uint8_t>(site.where)) &&
                       records.Put(static_cast<std::uint8_t>(openDepth)) &&
@@ -429,7 +472,7 @@ void EndCallRecord(std::uint32_t sequenceNumber, std::string_view line) {
     if (state == State::Recording) {
         SetFrameLength(call.recordStart);
         std::memcpy(records.Data() + call.recordStart + sizeof(Frame), &sequenceNumber, sizeof sequenceNumber);
-        if (platform::WriteRecordingFile(file, records.Data() + call.recordStart, records.Size() - call.recordStart)) {
+        if (WriteCallRecord(call)) {
             ++callsWritten;
         } else {
             Stop();
@@ -443,6 +486,7 @@ void EndCallRecord(std::uint32_t sequenceNumber, std::string_view line) {
     freed.Truncate(call.freedStart);
     regions.Truncate(call.regionsStart);
     records.Truncate(call.recordStart);
+    references.Truncate(call.referencesStart);
     pointers.Truncate(call.pointersStart);
     Unlock();
 }
@@ -476,7 +520,14 @@ bool NoteHostRegion(std::uint32_t base, std::uint32_t bytes, std::uint32_t ordin
     return state == State::Recording;
 }
 
-Value ReadItem(const void* base, std::uint32_t blockBytes, std::uint32_t offset, std::uint32_t bytes) {
+// A record's bytes: copied, or for a large run that `steady` says stays as it is until the call
+// ends, noted where it lies.
+bool AppendRun(const void* bytes, std::uint32_t count, bool steady) {
+    if (!steady || count < kShortestReference) return records.Append(bytes, count);
+    return references.Put(Reference{records.Size(), static_cast<const std::uint8_t*>(bytes), count});
+}
+
+Value ReadItem(const void* base, std::uint32_t blockBytes, std::uint32_t offset, std::uint32_t bytes, bool steady) {
     const std::uint32_t address = AddressWord(base);
     const Identity* known = identities.Find(address);
     if (known == nullptr) known = identities.Add(address, ValueKind::HostBlock, blockBytes);
@@ -492,7 +543,7 @@ Value ReadItem(const void* base, std::uint32_t blockBytes, std::uint32_t offset,
     const Value where{static_cast<std::uint32_t>(known->kind), known->ordinal, offset};
     const std::size_t start = OpenItem(ItemKind::Read);
     if (!(records.Put(where) && records.Put(bytes) &&
-          records.Append(static_cast<const std::uint8_t*>(base) + offset, bytes))) {
+          AppendRun(static_cast<const std::uint8_t*>(base) + offset, bytes, steady))) {
         Stop();
     }
     CloseItem(start);
@@ -503,7 +554,7 @@ Value ReadItem(const void* base, std::uint32_t blockBytes, std::uint32_t offset,
 
 void RecordPointersRead(const void* base, std::uint32_t blockBytes, std::uint32_t offset, std::uint32_t words) {
     if (!Recording()) return;
-    const Value where = ReadItem(base, blockBytes, offset, words * 4);
+    const Value where = ReadItem(base, blockBytes, offset, words * 4, false);
     for (std::uint32_t i = 0; i < words && state == State::Recording; ++i) {
         std::uint32_t word;
         std::memcpy(&word, static_cast<const std::uint8_t*>(base) + offset + 4 * i, sizeof word);
@@ -514,22 +565,39 @@ void RecordPointersRead(const void* base, std::uint32_t blockBytes, std::uint32_
 void RecordRead(const void* base, std::uint32_t blockBytes, std::uint32_t offset, std::uint32_t bytes,
                 PointerOffsets pointerOffsets) {
     if (!Recording()) return;
-    const Value where = ReadItem(base, blockBytes, offset, bytes);
+    const Value where = ReadItem(base, blockBytes, offset, bytes, false);
     if (state == State::Recording) NotePointers(PointerSide::Read, base, where, offset, pointerOffsets);
 }
 
-void RecordWritten(const void* base, std::uint32_t offset, std::uint32_t bytes, ValueKind kind,
-                   PointerOffsets pointerOffsets) {
-    if (!Recording()) return;
+void RecordSteadyRead(const void* base, std::uint32_t blockBytes, std::uint32_t offset, std::uint32_t bytes) {
+    if (Recording()) ReadItem(base, blockBytes, offset, bytes, true);
+}
+
+namespace {
+
+Value WrittenItem(const void* base, std::uint32_t offset, std::uint32_t bytes, ValueKind kind, bool steady) {
     Value where = ValueOf(AddressWord(base), kind);
     where.offset = offset;
     const std::size_t start = OpenItem(ItemKind::Written);
     if (!(records.Put(where) && records.Put(bytes) &&
-          records.Append(static_cast<const std::uint8_t*>(base) + offset, bytes))) {
+          AppendRun(static_cast<const std::uint8_t*>(base) + offset, bytes, steady))) {
         Stop();
     }
     CloseItem(start);
+    return where;
+}
+
+}  // namespace
+
+void RecordWritten(const void* base, std::uint32_t offset, std::uint32_t bytes, ValueKind kind,
+                   PointerOffsets pointerOffsets) {
+    if (!Recording()) return;
+    const Value where = WrittenItem(base, offset, bytes, kind, false);
     NotePointers(PointerSide::Written, base, where, offset, pointerOffsets);
+}
+
+void RecordSteadyWritten(const void* base, std::uint32_t offset, std::uint32_t bytes, ValueKind kind) {
+    if (Recording()) WrittenItem(base, offset, bytes, kind, true);
 }
 
 void RecordAllocation(Heap heap, std::size_t bytes, const void* given, ValueKind kind) {

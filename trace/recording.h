@@ -21,12 +21,18 @@ using PointerOffsets = std::initializer_list<std::uint32_t>;
 // `bytes` at `offset` into the host's block at `base`, which is `blockBytes` long.
 void RecordRead(const void* base, std::uint32_t blockBytes, std::uint32_t offset, std::uint32_t bytes,
                 PointerOffsets pointers = {});
+// The same for bytes that nothing changes or frees before the call returns (a mesh's index
+// array): a large run is written to the file from where it lies as the call ends, not copied.
+void RecordSteadyRead(const void* base, std::uint32_t blockBytes, std::uint32_t offset, std::uint32_t bytes);
 // `words` pointer words at `offset` into the host's block at `base`.
 void RecordPointersRead(const void* base, std::uint32_t blockBytes, std::uint32_t offset, std::uint32_t words);
 // Bytes that the call wrote into `base`, or that it hands out there; an address seen first
 // here is an identity of `kind`.
 void RecordWritten(const void* base, std::uint32_t offset, std::uint32_t bytes, recording::ValueKind kind,
                    PointerOffsets pointers = {});
+// The same for bytes that stay as they are until the call returns (a block's data), taken
+// from there as the call ends.
+void RecordSteadyWritten(const void* base, std::uint32_t offset, std::uint32_t bytes, recording::ValueKind kind);
 void RecordAllocation(recording::Heap heap, std::size_t bytes, const void* given, recording::ValueKind kind);
 void RecordFreed(recording::Heap heap, const void* block);
 void RecordHostCall(recording::HostFunction function, const void* first, const void* second, const char* text);
@@ -36,8 +42,10 @@ void EndRecording();
 #else
 
 inline void RecordRead(const void*, std::uint32_t, std::uint32_t, std::uint32_t, PointerOffsets = {}) {}
+inline void RecordSteadyRead(const void*, std::uint32_t, std::uint32_t, std::uint32_t) {}
 inline void RecordPointersRead(const void*, std::uint32_t, std::uint32_t, std::uint32_t) {}
 inline void RecordWritten(const void*, std::uint32_t, std::uint32_t, recording::ValueKind, PointerOffsets = {}) {}
+inline void RecordSteadyWritten(const void*, std::uint32_t, std::uint32_t, recording::ValueKind) {}
 inline void RecordAllocation(recording::Heap, std::size_t, const void*, recording::ValueKind) {}
 inline void RecordFreed(recording::Heap, const void*) {}
 inline void RecordHostCall(recording::HostFunction, const void*, const void*, const char*) {}

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +52,42 @@ bool WriteRecordingFile(RecordingFile file, const void* bytes, std::size_t count
         if (written <= 0) return false;
         next += written;
         count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool WriteRecordingPieces(RecordingFile file, const RecordingPiece* pieces, std::size_t count) {
+    const KeptErrno kept;
+    // A writev whose lengths add up past what ssize_t holds fails whole, so each one asks for
+    // at most this much; the stack holds at most this many pieces at a time.
+    constexpr std::size_t kMostBytesAWrite = std::size_t{1} << 30;
+    constexpr std::size_t kMostPiecesAWrite = 64;
+    std::size_t doneOfFirst = 0;
+    while (count > 0) {
+        iovec batch[kMostPiecesAWrite];
+        std::size_t used = 0;
+        std::size_t asked = 0;
+        for (; used < count && used < kMostPiecesAWrite && asked < kMostBytesAWrite; ++used) {
+            const std::size_t skip = used == 0 ? doneOfFirst : 0;
+            const std::size_t length = std::min(pieces[used].count - skip, kMostBytesAWrite - asked);
+            batch[used] = {const_cast<char*>(static_cast<const char*>(pieces[used].bytes)) + skip, length};
+            asked += length;
+        }
+        std::size_t written = 0;
+        if (asked != 0) {
+            const ssize_t result = writev(static_cast<int>(file), batch, static_cast<int>(used));
+            if (result < 0 && errno == EINTR) continue;
+            if (result <= 0) return false;
+            written = static_cast<std::size_t>(result);
+        }
+        // Past the pieces written whole, and into the one that was cut.
+        while (count > 0 && written >= pieces[0].count - doneOfFirst) {
+            written -= pieces[0].count - doneOfFirst;
+            doneOfFirst = 0;
+            ++pieces;
+            --count;
+        }
+        doneOfFirst += written;
     }
     return true;
 }

@@ -46,6 +46,14 @@ bool WriteRecordingFile(RecordingFile file, const void* bytes, std::size_t count
     return true;
 }
 
+bool WriteRecordingPieces(RecordingFile file, const RecordingPiece* pieces, std::size_t count) {
+    // WriteFileGather wants page-aligned pieces on an unbuffered file: one write a piece.
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!WriteRecordingFile(file, pieces[i].bytes, pieces[i].count)) return false;
+    }
+    return true;
+}
+
 void CloseRecordingFile(RecordingFile file) {
     const KeptLastError kept;
     CloseHandle(reinterpret_cast<HANDLE>(file));

@@ -4,9 +4,12 @@
 //               copy handed back to SetCamera; a block read back; a release with collision data
 //   hierarchy   a release of a hierarchy of 100,000 nodes whose members are shared
 //   crash       a few calls, then the host dies without unloading the module
+//   large-build a small call, then builds whose index arrays and block data are large, beside
+//               small and empty groups; prints the debugger lines that speak of the recording
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "host/object_interface.h"
 #include "host/settings_block.h"
 #include "host/setup_record.h"
+#include "platform/linux/standin_control.h"
 #include "tests/abi/slot_call.h"
 #include "tests/collision/host_collision_data.h"
 #include "tests/collision/test_mesh.h"
@@ -112,6 +116,33 @@ void ReleaseAHierarchy(DriverInterface* driver, std::uint32_t nodes) {
     TableOf(sharer).DoCommand(CMD_RELEASE, nullptr);
 }
 
+// Groups large enough that the recording takes their bytes from where they lie, between ones
+// small enough that it copies them.
+TestMesh LargeAndSmallGroups() {
+    auto group = [](std::uint32_t stride, std::uint32_t triangles) {
+        GroupLayout layout{stride, triangles + 2, {}};
+        for (std::uint32_t t = 0; t < triangles; ++t) layout.indices.insert(layout.indices.end(), {t, t + 2, t + 1});
+        return layout;
+    };
+    return TestMesh({group(12, 3), group(20, 40'000), group(16, 0), group(12, 700), group(24, 25'000)});
+}
+
+void BuildLargeBlocks(DriverInterface* driver) {
+    driver->Slot15();
+    const TestMesh mesh = LargeAndSmallGroups();
+    ZGX_obj* object = driver->CreateObject();
+    driver->BuildVertexBlock(mesh.Source(), object, 0);
+    BlockRequest ask{0xFFFFFFFF, kWholeBlock, 0, nullptr};
+    TableOf(object).DoCommand(CMD_GET_BLOCK_DATA, &ask);
+    std::vector<VertexEntry> entries(ask.triangles * 3);
+    BlockRequest fetch{0, kWholeBlock, ask.triangles, entries.data()};
+    TableOf(object).DoCommand(CMD_GET_BLOCK_DATA, &fetch);
+    driver->ReleaseVertexBlock(object->vertexBlock, object);
+    object->vertexBlock = nullptr;
+    driver->BuildVertexBlock(mesh.Source(), object, 0);
+    TableOf(object).DoCommand(CMD_RELEASE, nullptr);
+}
+
 std::vector<unsigned> DriverArities() {
 #define TOLM_TEST_ARITY(slot, name, result, parameters, answer) TOLM_SLOT_ARITY parameters,
     return {TOLM_DRIVER_SLOTS(TOLM_TEST_ARITY)};
@@ -125,7 +156,7 @@ int main(int argc, char** argv) {
     using namespace tolm;
     using namespace tolm::test;
     if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: recorded_session MODULE every-slot|hierarchy|crash\n");
+        std::fprintf(stderr, "usage: recorded_session MODULE every-slot|hierarchy|crash|large-build\n");
         return 2;
     }
     const std::string session = argv[2];
@@ -145,10 +176,18 @@ int main(int argc, char** argv) {
         driver->SetCamera(driver->GetCameraCopy());
         // Killed as a crashing host is: no unload, nothing flushed that was not written already.
         std::raise(SIGKILL);
+    } else if (session == "large-build") {
+        BuildLargeBlocks(driver);
     } else {
         std::fprintf(stderr, "recorded_session: no session '%s'\n", session.c_str());
         return 2;
     }
     module.deleteDriver(&driver);
+    if (session == "large-build") {
+        std::istringstream lines(StandInDebugOutput());
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("Tolm.dll: recording")) std::printf("%s\n", line.c_str());
+        }
+    }
     return 0;
 }

@@ -89,6 +89,61 @@ status, verdict = replay_json(crashed)
 if code == 0 or status != 0 or verdict is None or verdict["recordingComplete"] or verdict["callsReplayed"] != 4:
     fail(f"crashed host's recording: session {code}, replay {status}, {verdict}")
 
+def records_of(data):
+    """(offset, kind, length) of each whole record after the magic."""
+    found, at = [], 8
+    while at + 8 <= len(data):
+        kind, length = int.from_bytes(data[at:at + 4], "little"), int.from_bytes(data[at + 4:at + 8], "little")
+        if at + 8 + length > len(data):
+            break
+        found.append((at, kind, length))
+        at += 8 + length
+    return found
+
+
+print("builds whose large index arrays and block data the recording takes from where they lie")
+large = os.path.join(work, "large.tolmrec")
+done = subprocess.run([recorded_session, traced, "large-build"], capture_output=True, text=True, timeout=600,
+                      env=dict(os.environ, TOLM_RECORD=large))
+status, verdict = replay_json(large)
+if done.returncode != 0 or done.stdout or status != 0 or verdict is None or not verdict["recordingComplete"]:
+    fail(f"the large-build session: exit {done.returncode}, {done.stdout!r}, replay {status}, {verdict}")
+
+print("a full disk cuts a large record short: the host goes on, the file holds the calls before it")
+whole_large = open(large, "rb").read()
+build_at, _, build_length = max(records_of(whole_large), key=lambda record: record[2])
+small_disk = os.path.join(work, "small-disk")
+os.mkdir(small_disk)
+# Room for the calls before the first build and half of its record.
+room = (build_at + build_length // 2) // 4096 * 4096
+if subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={room}", "tmpfs", small_disk], capture_output=True).returncode:
+    print("skip: a full disk needs a small tmpfs, which only root can mount")
+else:
+    try:
+        cut_path = os.path.join(small_disk, "large.tolmrec")
+        done = subprocess.run([recorded_session, traced, "large-build"], capture_output=True, text=True, timeout=600,
+                              env=dict(os.environ, TOLM_RECORD=cut_path))
+        cut = open(cut_path, "rb").read()
+        stopped = ("Tolm.dll: recording stopped: the TOLM_RECORD file could not be written; it holds the calls before "
+                   "this line and is incomplete\n")
+        if done.returncode != 0 or done.stdout != stopped:
+            fail(f"a full disk: the session exited {done.returncode} and said {done.stdout!r}")
+        if not build_at < len(cut) < build_at + build_length:
+            fail(f"a full disk: the file is {len(cut)} bytes; the build's record spans {build_at}-{build_at + build_length}")
+        calls_before = len(records_of(whole_large[:build_at])) - 1
+        # The calls before the cut as the whole recording has them, then where the cut is.
+        whole_lines = run("dump", large)[1].splitlines()
+        build_line = next(i for i, line in enumerate(whole_lines) if line.startswith(f"#{calls_before + 1} "))
+        cut_lines = run("dump", cut_path)[1].splitlines()
+        if cut_lines[1:] != whole_lines[1:build_line] + [
+                f"the recording is cut short at byte offset {build_at}, after its last whole call"]:
+            fail(f"a full disk: the file's calls are not the session's first {calls_before}: {cut_lines[-3:]}")
+        status, verdict = replay_json(cut_path)
+        if status != 0 or verdict is None or verdict["recordingComplete"] or verdict["callsReplayed"] != calls_before:
+            fail(f"a full disk: replay {status}, {verdict}; {calls_before} whole calls before the cut")
+    finally:
+        subprocess.run(["umount", small_disk])
+
 print("modules that differ in one thing each: exactly that difference, and nothing else")
 expected = {
     "CAMERA_BIT": (own, 1, "driver slot 24 GetViewProjection", "gave back module record 2, word at +20"),
