@@ -3,7 +3,8 @@
 # build and replays it against tolm.dll and the tracing build with no difference; a session in
 # which the module's allocations were refused replays with no difference, the same allocations
 # failing again; modules that free two blocks in the other order, or write one more debugger
-# line in one slot, get exactly that named. The dump names the calls by identity.
+# line in one slot, get exactly that named; one that imports none of the functions watched gets
+# a note. The dump names the calls by identity.
 # Usage: replay_wine_test.sh RECORDED_SESSION WRAPPER... ZGXHOST
 #   e.g. replay_wine_test.sh recorded_session.exe wine-run.sh zgxhost.exe
 # The altered modules come in the environment: FREE_ORDER, EXTRA_DEBUGGER_TEXT.
@@ -48,6 +49,12 @@ got=$(run "$@" replay "$recording" --json --module "$FREE_ORDER" | only_differen
 got=$(run "$@" replay "$recording" --json --module "$EXTRA_DEBUGGER_TEXT" | only_difference)
 [ "$got" = '5|driver slot 15 Slot15|debugger output 1|none|"Tolm.dll: slot 15 says more than tolm does"' ] ||
   fail "one more debugger line: $got"
+
+# A module that imports neither HeapFree nor the debugger functions: said so, not compared.
+notes=$(run "$@" replay "$recording" --json --module zgxhost_no_driver.dll | jq -r '.notes[]')
+grep -q 'zgxhost_no_driver.dll: the module does not import HeapFree: its process-heap frees were not compared' \
+  <<<"$notes" && grep -q 'imports neither OutputDebugStringA nor OutputDebugStringW' <<<"$notes" ||
+  fail "a module without the heap and debugger imports: notes $notes"
 
 json=$(run "$@" replay "$recording" --json --module no-such-module.dll)
 [ "$(jq -r .status <<<"$json")" = 2 ] || fail "a module that cannot be loaded: $json"
