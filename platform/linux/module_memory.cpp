@@ -12,10 +12,10 @@ long liveModuleBlocks;
 namespace tolm::platform {
 
 void* AllocateModuleMemory(std::size_t bytes) {
-    if (standin::NextAllocationFails()) return nullptr;
+    if (standin::NextAllocationFails()) return standin::NoteAllocation(nullptr);
     void* block = std::malloc(bytes);
     if (block != nullptr) ++liveModuleBlocks;
-    return block;
+    return standin::NoteAllocation(block);
 }
 
 void FreeModuleMemory(void* block) {

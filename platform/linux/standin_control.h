@@ -20,6 +20,9 @@ void StandInFailAllocation(long allocationIndex);
 // Called with the block of every HeapFree, null included, before the block is freed, so a
 // test can see what is given back in which order; null stops the calls.
 void StandInObserveHeapFrees(void (*observer)(void* block));
+// Called with what every allocation of either kind gave, null when it failed, in order; null
+// stops the calls.
+void StandInObserveAllocations(void (*observer)(void* given));
 
 // What was written with OutputDebugStringA since load or the last clear: the most recent
 // whole lines within 1 MiB, after a first line "(N earlier lines of debugger output dropped)"
@@ -28,6 +31,6 @@ const char* StandInDebugOutput();
 long StandInDroppedDebugLines();
 void StandInClearDebugOutput();
 
-// Forgets counts, injections, the free observer and debugger output; live blocks stay counted.
+// Forgets counts, injections, the observers and debugger output; live blocks stay counted.
 void StandInResetCounters();
 }

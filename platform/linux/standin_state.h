@@ -5,5 +5,7 @@ namespace tolm::standin {
 
 // Counts the allocation and tells whether it must fail.
 bool NextAllocationFails();
+// Tells the allocation observer what an allocation gave (null when it failed); returns it.
+void* NoteAllocation(void* given);
 
 }  // namespace tolm::standin

@@ -15,6 +15,7 @@ long foreignHeapCalls;
 long allocationCount;
 long failingAllocation = -1;
 void (*freeObserver)(void* block);
+void (*allocationObserver)(void* given);
 // The debugger's window keeps the most recent text only: a traced soak of millions of calls
 // would otherwise hold every line. Trimmed at twice the budget, so appending stays cheap.
 constexpr std::size_t kDebugOutputBudget = std::size_t{1} << 20;
@@ -51,6 +52,11 @@ namespace tolm::standin {
 
 bool NextAllocationFails() { return allocationCount++ == failingAllocation; }
 
+void* NoteAllocation(void* given) {
+    if (allocationObserver != nullptr) allocationObserver(given);
+    return given;
+}
+
 }  // namespace tolm::standin
 
 extern "C" {
@@ -59,11 +65,11 @@ HANDLE GetProcessHeap() { return TheProcessHeap(); }
 
 LPVOID HeapAlloc(HANDLE heap, DWORD, SIZE_T bytes) {
     CheckHeap(heap);
-    if (tolm::standin::NextAllocationFails()) return nullptr;
+    if (tolm::standin::NextAllocationFails()) return tolm::standin::NoteAllocation(nullptr);
     // A zero-byte request still gets a block of its own, as on Windows.
     void* block = std::malloc(bytes == 0 ? 1 : bytes);
     if (block != nullptr) ++liveHeapBlocks;
-    return block;
+    return tolm::standin::NoteAllocation(block);
 }
 
 BOOL HeapFree(HANDLE heap, DWORD, LPVOID block) {
@@ -91,6 +97,7 @@ void StandInFailAllocation(long allocationIndex) {
     failingAllocation = allocationIndex < 0 ? -1 : allocationCount + allocationIndex;
 }
 void StandInObserveHeapFrees(void (*observer)(void* block)) { freeObserver = observer; }
+void StandInObserveAllocations(void (*observer)(void* given)) { allocationObserver = observer; }
 const char* StandInDebugOutput() {
     TrimDebugOutput();
     if (droppedDebugLines == 0) return debugOutput.c_str();
@@ -108,6 +115,7 @@ void StandInResetCounters() {
     allocationCount = 0;
     failingAllocation = -1;
     freeObserver = nullptr;
+    allocationObserver = nullptr;
     ClearDebugOutput();
 }
 

@@ -1,18 +1,27 @@
-// tolm with one thing changed, for the replay to name: the real libtolm.so loaded behind
-// these exports, its driver's table copied with one slot replaced.
-//   TOLM_ALTER_CAMERA_BIT          SetCamera leaves one bit of the view-projection flipped
-//   TOLM_ALTER_FREE_ORDER          ReleaseVertexBlock frees the block before its entries
-//   TOLM_ALTER_CONSTANT_ANSWER     slot 15 answers 641 in place of 640
-//   TOLM_ALTER_MISSING_HOST_CALL   DoEnumDevices passes no message to the host
-//   TOLM_ALTER_CRASH_IN_SLOT       slot 16 crashes
-#include <dlfcn.h>
-
+// tolm with one thing changed, for the replay to name: its driver's table copied with one slot
+// replaced. Natively the real libtolm.so is loaded behind these exports; on Windows tolm's own
+// code is linked in, so that its heap and debugger calls are this module's imports, and
+// altered_module.def gives these functions the export names and ordinals.
+//   TOLM_ALTER_CAMERA_BIT            SetCamera leaves one bit of the view-projection flipped
+//   TOLM_ALTER_FREE_ORDER            ReleaseVertexBlock frees the block before its entries
+//   TOLM_ALTER_CONSTANT_ANSWER       slot 15 answers 641 in place of 640
+//   TOLM_ALTER_MISSING_HOST_CALL     DoEnumDevices passes no message to the host
+//   TOLM_ALTER_CRASH_IN_SLOT         slot 16 crashes
+//   TOLM_ALTER_EXTRA_DEBUGGER_TEXT   slot 15 also writes a line to the debugger output
 #include <cstdint>
 #include <cstring>
 
 #include "host/driver_interface.h"
 #include "host/mesh_records.h"
 #include "platform/platform.h"
+
+#if defined(_WIN32)
+#include "module/exports.h"
+#define TOLM_ALTERED(name) Altered##name
+#else
+#include <dlfcn.h>
+#define TOLM_ALTERED(name) name
+#endif
 
 namespace {
 
@@ -24,7 +33,16 @@ constexpr unsigned kSlots = 178;
 using Create = DriverInterface* (*)();
 using Delete = void (*)(DriverInterface**);
 
-void* real = dlopen(TOLM_REAL_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+#if defined(_WIN32)
+const Create realCreate = &ZGX_CreateDriver;
+const Delete realDelete = &ZGX_DeleteDriver;
+constexpr bool kRealLoaded = true;
+#else
+void* const real = dlopen(TOLM_REAL_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+const auto realCreate = real == nullptr ? nullptr : reinterpret_cast<Create>(dlsym(real, "ZGX_CreateDriver"));
+const auto realDelete = real == nullptr ? nullptr : reinterpret_cast<Delete>(dlsym(real, "ZGX_DeleteDriver"));
+const bool kRealLoaded = realCreate != nullptr && realDelete != nullptr;
+#endif
 void* table[kSlots];
 void* const* realTable = nullptr;
 
@@ -52,6 +70,11 @@ ReleaseFreeingBlockFirst(void* self, tolm::VertexBlock* block, void* owner) {
 
 [[maybe_unused]] Word __attribute__((thiscall)) AnswersOneMore(void*) { return 641; }
 
+[[maybe_unused]] Word __attribute__((thiscall)) AnswersAndSaysSo(void* self) {
+    OutputDebugStringA("Tolm.dll: slot 15 says more than tolm does\n");
+    return Original<Word(__attribute__((thiscall))*)(void*)>(15)(self);
+}
+
 [[maybe_unused]] Word __attribute__((thiscall)) EnumeratesSilently(void*, Word, Word) { return 1; }
 
 [[maybe_unused]] Word __attribute__((thiscall)) Crashes(void*) {
@@ -61,9 +84,9 @@ ReleaseFreeingBlockFirst(void* self, tolm::VertexBlock* block, void* owner) {
 
 }  // namespace
 
-extern "C" DriverInterface* ZGX_CreateDriver() {
-    if (real == nullptr) return nullptr;
-    DriverInterface* driver = reinterpret_cast<Create>(dlsym(real, "ZGX_CreateDriver"))();
+extern "C" DriverInterface* TOLM_ALTERED(ZGX_CreateDriver)() {
+    if (!kRealLoaded) return nullptr;
+    DriverInterface* driver = realCreate();
     if (driver == nullptr) return nullptr;
     realTable = *reinterpret_cast<void* const**>(driver);
     std::memcpy(table, realTable, sizeof table);
@@ -77,12 +100,14 @@ extern "C" DriverInterface* ZGX_CreateDriver() {
     table[0] = reinterpret_cast<void*>(&EnumeratesSilently);
 #elif defined(TOLM_ALTER_CRASH_IN_SLOT)
     table[16] = reinterpret_cast<void*>(&Crashes);
+#elif defined(TOLM_ALTER_EXTRA_DEBUGGER_TEXT)
+    table[15] = reinterpret_cast<void*>(&AnswersAndSaysSo);
 #endif
     *reinterpret_cast<void**>(driver) = table;
     return driver;
 }
 
-extern "C" void ZGX_DeleteDriver(DriverInterface** driver) {
+extern "C" void TOLM_ALTERED(ZGX_DeleteDriver)(DriverInterface** driver) {
     if (driver != nullptr && *driver != nullptr) *reinterpret_cast<void* const**>(*driver) = realTable;
-    reinterpret_cast<Delete>(dlsym(real, "ZGX_DeleteDriver"))(driver);
+    realDelete(driver);
 }

@@ -6,6 +6,8 @@
 //   crash       a few calls, then the host dies without unloading the module
 //   large-build a small call, then builds whose index arrays and block data are large, beside
 //               small and empty groups; prints the debugger lines that speak of the recording
+//   failed-allocation  a block build and an object creation whose allocations are refused, then
+//               the same build again, and the release
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -19,11 +21,16 @@
 #include "host/object_interface.h"
 #include "host/settings_block.h"
 #include "host/setup_record.h"
-#include "platform/linux/standin_control.h"
 #include "tests/abi/slot_call.h"
 #include "tests/collision/host_collision_data.h"
 #include "tests/collision/test_mesh.h"
 #include "tools/module_loader/module_loader.h"
+
+#if defined(_WIN32)
+#include "tools/zgxhost/system/import_table.h"
+#else
+#include "platform/linux/standin_control.h"
+#endif
 
 namespace tolm::test {
 namespace {
@@ -143,6 +150,52 @@ void BuildLargeBlocks(DriverInterface* driver) {
     TableOf(object).DoCommand(CMD_RELEASE, nullptr);
 }
 
+#if defined(_WIN32)
+// The module's allocations refused as the Linux stand-in refuses them, through its imports:
+// the one with the given number, both kinds counted together from then on.
+using HeapAllocFn = LPVOID(WINAPI*)(HANDLE, DWORD, SIZE_T);
+using MallocFn = void*(__cdecl*)(std::size_t);
+HeapAllocFn heapAlloc;
+MallocFn runTimeMalloc;
+long allocationsBeforeTheRefused = -1;
+
+bool Refused() { return allocationsBeforeTheRefused >= 0 && allocationsBeforeTheRefused-- == 0; }
+LPVOID WINAPI RefusingHeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
+    return Refused() ? nullptr : heapAlloc(heap, flags, bytes);
+}
+void* __cdecl RefusingMalloc(std::size_t bytes) { return Refused() ? nullptr : runTimeMalloc(bytes); }
+
+void WatchAllocations(const tools::ModuleLoader& module) {
+    HMODULE image = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(module.createDriver), &image);
+    constexpr std::string_view kSystem[] = {"kernel32.dll"};
+    constexpr std::string_view kRunTime[] = {"msvcrt.dll"};
+    heapAlloc = reinterpret_cast<HeapAllocFn>(
+        zgxhost::ReplaceImport(image, kSystem, "HeapAlloc", reinterpret_cast<void*>(&RefusingHeapAlloc)));
+    runTimeMalloc = reinterpret_cast<MallocFn>(
+        zgxhost::ReplaceImport(image, kRunTime, "malloc", reinterpret_cast<void*>(&RefusingMalloc)));
+}
+void FailAllocation(long index) { allocationsBeforeTheRefused = index; }
+#else
+void WatchAllocations(const tools::ModuleLoader&) {}
+void FailAllocation(long index) { StandInFailAllocation(index); }
+#endif
+
+// The block's record is allocated before its entries; the build that cannot have the entries
+// gives the record back and hangs nothing on the object.
+void BuildAndCreateWithoutMemory(DriverInterface* driver) {
+    ZGX_obj* object = driver->CreateObject();
+    const TestMesh mesh = FourTriangleMesh();
+    FailAllocation(1);
+    driver->BuildVertexBlock(mesh.Source(), object, 0);
+    FailAllocation(0);
+    driver->CreateObject();
+    FailAllocation(-1);
+    driver->BuildVertexBlock(mesh.Source(), object, 0);
+    TableOf(object).DoCommand(CMD_RELEASE, nullptr);
+}
+
 std::vector<unsigned> DriverArities() {
 #define TOLM_TEST_ARITY(slot, name, result, parameters, answer) TOLM_SLOT_ARITY parameters,
     return {TOLM_DRIVER_SLOTS(TOLM_TEST_ARITY)};
@@ -156,7 +209,8 @@ int main(int argc, char** argv) {
     using namespace tolm;
     using namespace tolm::test;
     if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: recorded_session MODULE every-slot|hierarchy|crash|large-build\n");
+        std::fprintf(stderr,
+                     "usage: recorded_session MODULE every-slot|hierarchy|crash|large-build|failed-allocation\n");
         return 2;
     }
     const std::string session = argv[2];
@@ -165,17 +219,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "recorded_session: %s\n", module.Error().c_str());
         return 2;
     }
+    WatchAllocations(module);
     DriverInterface* driver = module.createDriver();
     if (session == "every-slot") {
         CallEveryDriverSlot(driver, DriverArities());
         CallEveryObjectSlot(driver);
     } else if (session == "hierarchy") {
         ReleaseAHierarchy(driver, argc > 3 ? static_cast<std::uint32_t>(std::stoul(argv[3])) : 100'000);
+    } else if (session == "failed-allocation") {
+        BuildAndCreateWithoutMemory(driver);
     } else if (session == "crash") {
         driver->Slot15();
         driver->SetCamera(driver->GetCameraCopy());
         // Killed as a crashing host is: no unload, nothing flushed that was not written already.
+#if defined(_WIN32)
+        TerminateProcess(GetCurrentProcess(), 9);
+#else
         std::raise(SIGKILL);
+#endif
     } else if (session == "large-build") {
         BuildLargeBlocks(driver);
     } else {
@@ -183,11 +244,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     module.deleteDriver(&driver);
+#if !defined(_WIN32)
     if (session == "large-build") {
         std::istringstream lines(StandInDebugOutput());
         for (std::string line; std::getline(lines, line);) {
             if (line.starts_with("Tolm.dll: recording")) std::printf("%s\n", line.c_str());
         }
     }
+#endif
     return 0;
 }

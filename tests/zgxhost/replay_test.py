@@ -7,7 +7,7 @@ hang. Every --json verdict is checked against its schema.
 
 Usage: replay_test.py ZGXHOST RECORDED_SESSION TRACED_MODULE MODULE SCHEMA
 The altered modules come in the environment: CAMERA_BIT, FREE_ORDER, CONSTANT_ANSWER,
-MISSING_HOST_CALL, CRASH_IN_SLOT.
+MISSING_HOST_CALL, CRASH_IN_SLOT, EXTRA_DEBUGGER_TEXT.
 """
 import json
 import os
@@ -83,6 +83,23 @@ for name in ("every-slot", "hierarchy"):
         if status != 0 or verdict is None or verdict["differences"]:
             fail(f"{name} against {against}: status {status}, {verdict and verdict['differences'][:3]}")
 
+print("a replay against the tracing build with TOLM_RECORD naming the recording leaves it as it was")
+every_slot = sessions["every-slot"]
+before = open(every_slot, "rb").read()
+status, out, err = run("replay", every_slot, "--module", traced, "--against", traced,
+                       env=dict(os.environ, TOLM_RECORD=every_slot))
+if status != 0 or open(every_slot, "rb").read() != before:
+    fail(f"replay with TOLM_RECORD naming the recording: status {status}, {out[-300:]} {err[-300:]}")
+
+print("a session whose allocations were refused replays with the same allocations failing again")
+refused, code = record("refused", recorded_session, traced, "failed-allocation")
+if code != 0 or run("dump", refused)[1].count(": failed\n") != 2:
+    fail(f"the session with refused allocations: exit {code}, {run('dump', refused)[1][-800:]}")
+for against in (module, traced):
+    status, verdict = replay_json(refused, "--module", against)
+    if status != 0 or verdict is None or verdict["differences"] or verdict["callsReplayed"] != 7:
+        fail(f"refused allocations against {against}: status {status}, {verdict}")
+
 print("a host that crashes part way: its whole calls replay, and the recording says it is incomplete")
 crashed, code = record("crash", recorded_session, traced, "crash")
 status, verdict = replay_json(crashed)
@@ -150,12 +167,15 @@ expected = {
     "FREE_ORDER": (own, 1, "object slot 11 DoCommand", "free 1"),
     "CONSTANT_ANSWER": (own, 1, "driver slot 15 Slot15", "answer"),
     "MISSING_HOST_CALL": (sessions["every-slot"], 1, "driver slot 0 DoEnumDevices", "host call 1"),
+    "EXTRA_DEBUGGER_TEXT": (own, 1, "driver slot 15 Slot15", "debugger output 1"),
 }
 for variable, (recording, want, slot, field) in expected.items():
     status, verdict = replay_json(recording, "--module", os.environ[variable])
     differences = verdict["differences"] if verdict else []
     if status != want or len(differences) != 1 or differences[0]["slot"] != slot or differences[0]["field"] != field:
         fail(f"{variable}: status {status}, differences {json.dumps(differences)[:600]}")
+    elif variable == "EXTRA_DEBUGGER_TEXT" and differences[0]["got"] != '"Tolm.dll: slot 15 says more than tolm does"':
+        fail(f"{variable}: the text named: {differences[0]}")
     text_status, text, _ = run("replay", recording, "--module", os.environ[variable])
     if text_status != want or "1 difference" not in text:
         fail(f"{variable}: the text verdict: {text[-400:]}")

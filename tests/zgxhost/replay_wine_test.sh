@@ -1,21 +1,63 @@
 #!/usr/bin/env bash
-# zgxhost.exe records its own session through the tracing build and replays it against
-# tolm.dll under Wine: no difference; the dump names the calls by identity.
-# Usage: replay_wine_test.sh ZGXHOST [WRAPPER...]   e.g. replay_wine_test.sh wine-run.sh zgxhost.exe
+# Recording and replay under Wine: zgxhost.exe records its own session through the tracing
+# build and replays it against tolm.dll and the tracing build with no difference; a session in
+# which the module's allocations were refused replays with no difference, the same allocations
+# failing again; modules that free two blocks in the other order, or write one more debugger
+# line in one slot, get exactly that named; one that imports none of the functions watched gets
+# a note. The dump names the calls by identity.
+# Usage: replay_wine_test.sh RECORDED_SESSION WRAPPER... ZGXHOST
+#   e.g. replay_wine_test.sh recorded_session.exe wine-run.sh zgxhost.exe
+# The altered modules come in the environment: FREE_ORDER, EXTRA_DEBUGGER_TEXT.
 set -uo pipefail
+session=$1
+shift
+wrapper=("${@:1:$#-1}")
 failures=0
 recording=zgxhost-replay-wine-test.tolmrec
+refused=zgxhost-replay-wine-refused.tolmrec
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 run() { "$@" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
 
-rm -f "$recording"
+# The verdict's one difference, as "call|slot|field|recorded|got", or what else it holds.
+only_difference() {
+  jq -r 'if (.differences | length) == 1 and (.notes | length) == 0
+         then .differences[0] | "\(.call)|\(.slot)|\(.field)|\(.recorded)|\(.got)"
+         else "status \(.status), differences \(.differences), notes \(.notes)" end'
+}
+
+rm -f "$recording" "$refused"
 run "$@" --record "$recording" --quiet || fail "zgxhost --record exited $?"
+for module in tolm.dll tolm_trace.dll; do
+  verdict=$(run "$@" replay "$recording" --module "$module" --json)
+  [ "$(jq -c '[.status, .callsReplayed, .differences, .notes]' <<<"$verdict")" = '[0,14,[],[]]' ] ||
+    fail "replay against $module: $verdict"
+done
 verdict=$(run "$@" replay "$recording") || fail "replay exited $?: $verdict"
-grep -q '^14 calls replayed, no difference$' <<<"$verdict" || fail "replay against tolm.dll: $verdict"
+grep -q '^14 calls replayed, no difference$' <<<"$verdict" || fail "the text verdict against tolm.dll: $verdict"
 dump=$(run "$@" dump "$recording") || fail "dump exited $?"
 grep -q '^#9 driver slot 78 CreateObject() returns object 1$' <<<"$dump" || fail "the dump does not name object 1"
+
+TOLM_RECORD=$refused run "${wrapper[@]}" "$session" tolm_trace.dll failed-allocation ||
+  fail "the session with refused allocations exited $?"
+[ "$(run "$@" dump "$refused" | grep -c ': failed$')" = 2 ] || fail "the recording holds no two failed allocations"
+verdict=$(run "$@" replay "$refused" --json)
+[ "$(jq -c '[.status, .callsReplayed, .differences, .notes]' <<<"$verdict")" = '[0,7,[],[]]' ] ||
+  fail "the refused allocations replayed against tolm.dll: $verdict"
+
+got=$(run "$@" replay "$recording" --json --module "$FREE_ORDER" | only_difference)
+[ "$got" = '14|object slot 11 DoCommand|free 1|block data 1|block 1' ] || fail "frees in the other order: $got"
+got=$(run "$@" replay "$recording" --json --module "$EXTRA_DEBUGGER_TEXT" | only_difference)
+[ "$got" = '5|driver slot 15 Slot15|debugger output 1|none|"Tolm.dll: slot 15 says more than tolm does"' ] ||
+  fail "one more debugger line: $got"
+
+# A module that imports neither HeapFree nor the debugger functions: said so, not compared.
+notes=$(run "$@" replay "$recording" --json --module zgxhost_no_driver.dll | jq -r '.notes[]')
+grep -q 'zgxhost_no_driver.dll: the module does not import HeapFree: its process-heap frees were not compared' \
+  <<<"$notes" && grep -q 'imports neither OutputDebugStringA nor OutputDebugStringW' <<<"$notes" ||
+  fail "a module without the heap and debugger imports: notes $notes"
+
 json=$(run "$@" replay "$recording" --json --module no-such-module.dll)
 [ "$(jq -r .status <<<"$json")" = 2 ] || fail "a module that cannot be loaded: $json"
-rm -f "$recording"
+rm -f "$recording" "$refused"
 echo "failures: $failures"
 [ "$failures" -eq 0 ]

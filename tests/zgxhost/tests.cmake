@@ -131,32 +131,45 @@ else()
   gtest_discover_tests(zgxhost_mesh_tests DISCOVERY_TIMEOUT 60)
 endif()
 
+# Recording and replay: the sessions are recorded by a program that loads the tracing build as
+# a host does, and replayed against tolm and against modules that each differ from it in one
+# thing. Under Wine, the ones that the Windows replay's own watching of the module shows.
+add_executable(recorded_session zgxhost/recorded_session.cpp)
+target_link_libraries(recorded_session PRIVATE tolm_test_support)
 if(WIN32)
-  add_test(NAME zgxhost_replay_wine
-    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/replay_wine_test.sh ${zgxhost_command}
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  target_sources(recorded_session PRIVATE ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/import_table_win32.cpp)
+  set(alterations free_order extra_debugger_text)
+else()
+  set(alterations camera_bit free_order constant_answer missing_host_call crash_in_slot extra_debugger_text)
 endif()
-
-# Recording and replay, natively: the sessions are recorded by a program that loads the
-# tracing build as a host does, and replayed against tolm and against modules that each
-# differ from it in one thing.
-if(NOT WIN32)
-  add_executable(recorded_session zgxhost/recorded_session.cpp)
-  target_link_libraries(recorded_session PRIVATE tolm_test_support)
-  set(altered_modules)
-  foreach(alteration camera_bit free_order constant_answer missing_host_call crash_in_slot)
-    add_library(altered_${alteration} SHARED zgxhost/altered_module.cpp)
-    target_include_directories(altered_${alteration} PRIVATE ${PROJECT_SOURCE_DIR})
-    string(TOUPPER ${alteration} mode)
-    target_compile_definitions(altered_${alteration} PRIVATE TOLM_ALTER_${mode}
-                                                             TOLM_REAL_MODULE_PATH="$<TARGET_FILE:tolm>")
+set(altered_modules)
+foreach(alteration IN LISTS alterations)
+  add_library(altered_${alteration} SHARED zgxhost/altered_module.cpp)
+  target_include_directories(altered_${alteration} PRIVATE ${PROJECT_SOURCE_DIR})
+  string(TOUPPER ${alteration} mode)
+  target_compile_definitions(altered_${alteration} PRIVATE TOLM_ALTER_${mode})
+  # GCC applies thiscall to the free functions that stand in for slots, and warns at each one;
+  # the crash is the test's subject, not a finding.
+  target_compile_options(altered_${alteration} PRIVATE -Wno-attributes -fno-sanitize=all)
+  if(WIN32)
+    target_sources(altered_${alteration} PRIVATE zgxhost/altered_module.def)
+    target_link_libraries(altered_${alteration} PRIVATE tolm_core)
+    set_target_properties(altered_${alteration} PROPERTIES PREFIX "")
+    list(APPEND altered_modules "${mode}=$<TARGET_FILE_NAME:altered_${alteration}>")
+  else()
+    target_compile_definitions(altered_${alteration} PRIVATE TOLM_REAL_MODULE_PATH="$<TARGET_FILE:tolm>")
     target_link_libraries(altered_${alteration} PRIVATE tolm_platform ${CMAKE_DL_LIBS})
-    # GCC applies thiscall to the free functions that stand in for slots, and warns at each one;
-    # the crash is the test's subject, not a finding.
-    target_compile_options(altered_${alteration} PRIVATE -Wno-attributes -fno-sanitize=all)
     add_dependencies(altered_${alteration} tolm)
     list(APPEND altered_modules "${mode}=$<TARGET_FILE:altered_${alteration}>")
-  endforeach()
+  endif()
+endforeach()
+if(WIN32)
+  add_test(NAME zgxhost_replay_wine
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/replay_wine_test.sh $<TARGET_FILE:recorded_session>
+            ${zgxhost_command}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(zgxhost_replay_wine PROPERTIES ENVIRONMENT "${altered_modules}")
+else()
   add_test(NAME zgxhost_replay
     COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/replay_test.py $<TARGET_FILE:zgxhost>
             $<TARGET_FILE:recorded_session> $<TARGET_FILE:tolm_trace> $<TARGET_FILE:tolm>

@@ -1,6 +1,7 @@
 #include "tools/zgxhost/replay/comparison.h"
 
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <map>
 
@@ -84,6 +85,10 @@ public:
         }
         CompareLists("host call", expected.hostCalls, got.hostCalls, SameHostCall, HostCallText);
         if (expected.freed && got.freed) CompareLists("free", *expected.freed, *got.freed, Same, Text);
+        if (expected.debuggerLines && got.debuggerLines) {
+            CompareLists("debugger output", *expected.debuggerLines, *got.debuggerLines, std::equal_to<>(),
+                         [](const std::string& line) { return "\"" + line + "\""; });
+        }
     }
 
 private:
@@ -169,6 +174,8 @@ ObservedCall RecordedObservation(const RecordedCall& call) {
     for (const RecordedFree& freed : call.freed) {
         if (freed.heap == static_cast<std::uint32_t>(Heap::Process)) observed.freed->push_back(freed.block);
     }
+    // The tracing build that recorded the call wrote nothing to the debugger but its call line.
+    observed.debuggerLines.emplace();
     return observed;
 }
 

@@ -57,6 +57,7 @@ Report ObservationDocument(const ObservedCall& call) {
         for (const Value& value : *call.freed) freed.push_back(ValueDocument(value));
         document["freed"] = freed;
     }
+    if (call.debuggerLines) document["debugger"] = *call.debuggerLines;
     return document;
 }
 
@@ -79,6 +80,7 @@ ObservedCall ObservationFromDocument(const Report& document) {
             call.freed.emplace();
             for (const Report& value : document["freed"]) call.freed->push_back(ValueFrom(value));
         }
+        if (document.contains("debugger")) call.debuggerLines = document["debugger"].get<std::vector<std::string>>();
         return call;
     } catch (const Report::exception& error) {
         throw ToolError(std::string("the replay process left a document that zgxhost cannot read: ") + error.what());

@@ -35,6 +35,9 @@ struct ObservedCall {
     std::vector<Value> pointers;         // one for each of the recording's pointer items
     std::vector<HostLibraryCall> hostCalls;
     std::optional<std::vector<Value>> freed;  // the process heap's frees, where they can be seen
+    // What the module wrote to the debugger, line by line, the tracing build's call lines left
+    // out; where it can be seen.
+    std::optional<std::vector<std::string>> debuggerLines;
 };
 
 Report ObservationDocument(const ObservedCall& call);

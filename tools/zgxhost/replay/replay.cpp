@@ -27,6 +27,7 @@ struct Crash {
 struct ModuleReplay {
     std::vector<ObservedCall> calls;
     std::optional<Crash> crash;
+    std::vector<std::string> notes;  // what of the module's environment could not be watched
 };
 
 // The recording's calls of depth 0, the ones that the replay makes.
@@ -63,6 +64,11 @@ ModuleReplay ReplayOn(const Recording& recording, const std::string& recordingPa
         const Report line = Report::parse(text, nullptr, false);
         if (line.is_discarded()) break;
         if (line.contains("moduleError")) throw InputError(line["moduleError"].get<std::string>());
+        if (line.contains("notes")) {
+            for (const Report& note : line["notes"])
+                replay.notes.push_back(modulePath + ": " + note.get<std::string>());
+            continue;
+        }
         if (line.contains("finished")) {
             finished = true;
             break;
@@ -129,7 +135,8 @@ public:
     }
 
     int Done(const Recording& recording, std::size_t replayed, const std::vector<Difference>& differences,
-             const std::optional<Crash>& crash, const std::string& crashedModule) {
+             const std::optional<Crash>& crash, const std::string& crashedModule,
+             const std::vector<std::string>& notes) {
         const int status = crash ? kModuleCrashed : differences.empty() ? kChecksHeld : kCheckFailed;
         document_["status"] = status;
         document_["recordingVersion"] = recording.moduleVersion;
@@ -143,6 +150,7 @@ public:
             crash
                 ? Report({{"module", crashedModule}, {"call", crash->call}, {"slot", crash->slot}, {"how", crash->how}})
                 : Report(nullptr);
+        document_["notes"] = notes;
         document_["error"] = nullptr;
         if (options_.json) {
             Print();
@@ -161,6 +169,7 @@ public:
                 "replayed\n",
                 recording.calls.size());
         }
+        for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
         if (crash) {
             std::printf("the module %s %s in call %u %s\n", crashedModule.c_str(), crash->how.c_str(), crash->call,
                         crash->slot.c_str());
@@ -199,6 +208,7 @@ int RunReplay(const ReplayOptions& options) {
         std::optional<Crash> crash = first.crash;
         std::string crashedModule = options.modulePath;
         std::vector<Difference> differences;
+        std::vector<std::string> notes = first.notes;
         std::size_t replayed = first.calls.size();
         if (options.againstPath) {
             const ModuleReplay second = ReplayOn(recording, options.recordingPath, *options.againstPath);
@@ -207,6 +217,7 @@ int RunReplay(const ReplayOptions& options) {
                 crashedModule = *options.againstPath;
             }
             replayed = std::min(replayed, second.calls.size());
+            notes.insert(notes.end(), second.notes.begin(), second.notes.end());
             differences = Compare(recording, first.calls, second.calls, options.calls);
         } else {
             differences = Compare(recording, expected, first.calls, options.calls);
@@ -215,7 +226,7 @@ int RunReplay(const ReplayOptions& options) {
         const std::vector<const RecordedCall*> calls = HostCalls(recording);
         for (std::size_t i = 0; i < replayed && i < calls.size(); ++i)
             inRange += options.calls.Holds(calls[i]->sequence);
-        return verdict.Done(recording, inRange, differences, crash, crashedModule);
+        return verdict.Done(recording, inRange, differences, crash, crashedModule, notes);
     } catch (const MalformedRecording& error) {
         return verdict.Fail(kBadInput, "recording '" + options.recordingPath + "': " + error.what(), error.Offset());
     } catch (const InputError& error) {

@@ -12,17 +12,16 @@
 #include "host/mesh_records.h"
 #include "tools/module_loader/module_loader.h"
 #include "tools/zgxhost/failure/failure.h"
+#include "tools/zgxhost/replay/debugger_lines.h"
 #include "tools/zgxhost/replay/observation.h"
 #include "tools/zgxhost/replay/recording_file.h"
+#include "tools/zgxhost/replay/replay_environment.h"
 #include "tools/zgxhost/replay/slot_caller.h"
 #include "tools/zgxhost/session/host_heap.h"
 #include "tools/zgxhost/session/host_library_record.h"
 #include "tools/zgxhost/system/platform_io.h"
 
 #if !defined(_WIN32)
-#include <cstdio>
-
-#include "platform/linux/standin_control.h"
 #include "tools/zgxhost/child/crash_handler.h"
 #endif
 
@@ -34,13 +33,6 @@ using namespace recording;
 std::uint32_t Word(const void* address) {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address));
 }
-
-#if !defined(_WIN32)
-std::vector<std::uint32_t> observedFrees;
-void NoteFree(void* block) {
-    if (block != nullptr) observedFrees.push_back(Word(block));
-}
-#endif
 
 // The recording's identities and the addresses that stand for them in this process.
 class Identities {
@@ -197,10 +189,11 @@ public:
         FailTheAllocationThatFailed(call);
         hostLibrary_.clear();
         const std::optional<std::uint32_t> answer = Call(call, target, arguments);
-        StopWatchingTheHeap();
+        const WatchedCall watched = EndWatchedCall();
+        BindAllocations(call, watched);
         if (answer) observed.result = AnswerValue(call, *answer);
         ObserveHostCalls(observed);
-        ObserveFrees(observed);
+        ObserveEnvironment(watched, observed);
         ObserveWritten(call, observed);
         return observed;
     }
@@ -317,35 +310,37 @@ private:
         }
     }
 
-#if defined(_WIN32)
-    // The process heap's frees and its allocations cannot be watched or failed from here.
-    void FailTheAllocationThatFailed(const RecordedCall&) {}
-    void StopWatchingTheHeap() {}
-    void ObserveFrees(ObservedCall&) {}
-#else
     // The environment answers as it did: the allocation that failed in the recorded call fails
     // again, at the same request.
-    void FailTheAllocationThatFailed(const RecordedCall& call) {
-        StandInResetCounters();
+    static void FailTheAllocationThatFailed(const RecordedCall& call) {
+        std::optional<std::size_t> failing;
         for (std::size_t i = 0; i < call.allocations.size(); ++i) {
             if (call.allocations[i].given.kind == static_cast<std::uint32_t>(ValueKind::Null)) {
-                StandInFailAllocation(static_cast<long>(i));
+                failing = i;
                 break;
             }
         }
-        observedFrees.clear();
-        StandInObserveHeapFrees(&NoteFree);
+        BeginWatchedCall(failing);
     }
-    void StopWatchingTheHeap() {
-        StandInObserveHeapFrees(nullptr);
-        StandInFailAllocation(-1);
+
+    // The blocks that the call's allocations gave are the recorded ones, in the same order: a
+    // block made and freed within the call is named by its identity too.
+    void BindAllocations(const RecordedCall& call, const WatchedCall& watched) {
+        if (!watched.allocations) return;
+        for (std::size_t i = 0; i < call.allocations.size() && i < watched.allocations->size(); ++i) {
+            const Value& given = call.allocations[i].given;
+            const std::uint32_t address = (*watched.allocations)[i];
+            if (address != 0 && IsIdentity(given) && !identities_.Bound(given)) identities_.Bind(given, address);
+        }
     }
-    void ObserveFrees(ObservedCall& observed) {
+
+    void ObserveEnvironment(const WatchedCall& watched, ObservedCall& observed) {
+        if (watched.debuggerOutput) observed.debuggerLines = ModuleDebuggerLines(*watched.debuggerOutput);
+        if (!watched.processHeapFrees) return;
         observed.freed.emplace();
-        for (std::uint32_t address : observedFrees) observed.freed->push_back(identities_.ValueAt(address));
-        for (std::uint32_t address : observedFrees) identities_.Forget(address);
+        for (std::uint32_t address : *watched.processHeapFrees) observed.freed->push_back(identities_.ValueAt(address));
+        for (std::uint32_t address : *watched.processHeapFrees) identities_.Forget(address);
     }
-#endif
 
     Identities identities_;
     const tools::ModuleLoader& module_;
@@ -369,12 +364,16 @@ int RunReplayChild(const std::string& recordingPath, const std::string& modulePa
     // A crash's line goes into the outcome after the calls that ended: "crash DESCRIPTION".
     InstallCrashHandler(fileno(outcome), CrashLine::ForParent);
 #endif
+    // A tracing build replayed here records nothing: the file that TOLM_RECORD names may be
+    // the very recording being replayed.
+    SetEnvironment("TOLM_RECORD", "");
     const tools::ModuleLoader module(modulePath);
     if (!module.Ready()) {
         WriteLine(outcome, {{"moduleError", module.Error()}});
         std::fclose(outcome);
         return kBadInput;
     }
+    WriteLine(outcome, {{"notes", WatchModuleEnvironment(module)}});
     const HostLibraryRecord hostLibrary = BindHostLibraryRecord();
     Replayer replayer(recording, module, hostLibrary);
     for (const RecordedCall& call : recording.calls) {

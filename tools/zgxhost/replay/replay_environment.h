@@ -1,0 +1,34 @@
+#pragma once
+// What the module's environment answers during a replayed call, and what the replay sees of
+// it: the allocation that failed in the recorded call fails again at the same request, and
+// the process heap's frees and the module's debugger output are noted in order. Outside a
+// replayed call everything passes straight through. Natively this goes through the Linux
+// stand-in; on Windows through the module's own imports, redirected once it is loaded.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/module_loader/module_loader.h"
+
+namespace tolm::zgxhost {
+
+// Once, after the module is loaded. Returns what cannot be watched in this module, for the
+// report: a module that imports none of the functions gets nothing redirected.
+std::vector<std::string> WatchModuleEnvironment(const tools::ModuleLoader& module);
+
+// `failingAllocation`: the number, from 0 in the call, both heaps together, of the allocation
+// that fails.
+void BeginWatchedCall(std::optional<std::size_t> failingAllocation);
+
+struct WatchedCall {
+    // What each allocation gave, both heaps together, 0 where it failed; none where unseen.
+    std::optional<std::vector<std::uint32_t>> allocations;
+    std::optional<std::vector<std::uint32_t>> processHeapFrees;  // none where they cannot be seen
+    std::optional<std::string> debuggerOutput;                   // none where it cannot be seen
+};
+
+WatchedCall EndWatchedCall();
+
+}  // namespace tolm::zgxhost

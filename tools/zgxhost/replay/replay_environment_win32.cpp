@@ -1,0 +1,154 @@
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "tools/wide_text/wide_text.h"
+#include "tools/zgxhost/replay/replay_environment.h"
+#include "tools/zgxhost/system/import_table.h"
+
+namespace tolm::zgxhost {
+namespace {
+
+constexpr std::string_view kSystemLibraries[] = {"kernel32.dll", "kernelbase.dll"};
+// The module's own allocator is the C run-time's, whichever one it was linked to.
+constexpr std::string_view kRunTimeLibraries[] = {"msvcrt.dll",  "ucrtbase.dll", "api-ms-win-crt-heap-l1-1-0.dll",
+                                                  "msvcr70.dll", "msvcr71.dll",  "msvcr80.dll",
+                                                  "msvcr90.dll", "msvcr100.dll", "msvcr110.dll",
+                                                  "msvcr120.dll"};
+
+using HeapAllocFn = LPVOID(WINAPI*)(HANDLE, DWORD, SIZE_T);
+using HeapReAllocFn = LPVOID(WINAPI*)(HANDLE, DWORD, LPVOID, SIZE_T);
+using HeapFreeFn = BOOL(WINAPI*)(HANDLE, DWORD, LPVOID);
+using MallocFn = void*(__cdecl*)(std::size_t);
+using CallocFn = void*(__cdecl*)(std::size_t, std::size_t);
+using ReallocFn = void*(__cdecl*)(void*, std::size_t);
+using DebugTextFn = void(WINAPI*)(LPCSTR);
+using WideDebugTextFn = void(WINAPI*)(LPCWSTR);
+
+// What the module's imports held before they were redirected here.
+HeapAllocFn heapAlloc;
+HeapReAllocFn heapReAlloc;
+HeapFreeFn heapFree;
+MallocFn runTimeMalloc;
+CallocFn runTimeCalloc;
+ReallocFn runTimeRealloc;
+DebugTextFn debugText;
+WideDebugTextFn wideDebugText;
+
+bool inCall = false;
+std::size_t allocations = 0;
+std::optional<std::size_t> failing;
+bool watchesAllocations = false;
+std::vector<std::uint32_t> given;
+std::vector<std::uint32_t> frees;
+std::string debuggerOutput;
+bool watchesFrees = false;
+bool watchesDebugger = false;
+
+std::uint32_t Word(const void* address) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address));
+}
+
+bool NextAllocationFails() { return inCall && allocations++ == failing; }
+
+void* Noted(void* block) {
+    if (inCall) given.push_back(Word(block));
+    return block;
+}
+
+LPVOID WINAPI WatchedHeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
+    return Noted(NextAllocationFails() ? nullptr : heapAlloc(heap, flags, bytes));
+}
+
+LPVOID WINAPI WatchedHeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T bytes) {
+    return Noted(NextAllocationFails() ? nullptr : heapReAlloc(heap, flags, block, bytes));
+}
+
+BOOL WINAPI WatchedHeapFree(HANDLE heap, DWORD flags, LPVOID block) {
+    if (inCall && block != nullptr && heap == GetProcessHeap()) {
+        frees.push_back(Word(block));
+    }
+    return heapFree(heap, flags, block);
+}
+
+void* __cdecl WatchedMalloc(std::size_t bytes) { return Noted(NextAllocationFails() ? nullptr : runTimeMalloc(bytes)); }
+
+void* __cdecl WatchedCalloc(std::size_t count, std::size_t bytes) {
+    return Noted(NextAllocationFails() ? nullptr : runTimeCalloc(count, bytes));
+}
+
+void* __cdecl WatchedRealloc(void* block, std::size_t bytes) {
+    return Noted(NextAllocationFails() ? nullptr : runTimeRealloc(block, bytes));
+}
+
+void WINAPI WatchedDebugText(LPCSTR text) {
+    if (inCall && text != nullptr) debuggerOutput += text;
+    debugText(text);
+}
+
+void WINAPI WatchedWideDebugText(LPCWSTR text) {
+    if (inCall && text != nullptr) debuggerOutput += tools::Narrow(text);
+    wideDebugText(text);
+}
+
+template <typename Function>
+bool Redirect(void* image, std::span<const std::string_view> libraries, std::string_view name, Function& original,
+              Function replacement) {
+    original = reinterpret_cast<Function>(ReplaceImport(image, libraries, name, reinterpret_cast<void*>(replacement)));
+    return original != nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> WatchModuleEnvironment(const tools::ModuleLoader& module) {
+    HMODULE image = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(module.createDriver), &image);
+    if (image == nullptr)
+        return {"zgxhost could not find the module's image: its heap and debugger calls were not watched"};
+    // Each one tried: a module may import any of them.
+    const bool allocates = Redirect(image, kSystemLibraries, "HeapAlloc", heapAlloc, &WatchedHeapAlloc) |
+                           Redirect(image, kSystemLibraries, "HeapReAlloc", heapReAlloc, &WatchedHeapReAlloc) |
+                           Redirect(image, kRunTimeLibraries, "malloc", runTimeMalloc, &WatchedMalloc) |
+                           Redirect(image, kRunTimeLibraries, "calloc", runTimeCalloc, &WatchedCalloc) |
+                           Redirect(image, kRunTimeLibraries, "realloc", runTimeRealloc, &WatchedRealloc);
+    const bool frees = Redirect(image, kSystemLibraries, "HeapFree", heapFree, &WatchedHeapFree);
+    const bool writes = Redirect(image, kSystemLibraries, "OutputDebugStringA", debugText, &WatchedDebugText) |
+                        Redirect(image, kSystemLibraries, "OutputDebugStringW", wideDebugText, &WatchedWideDebugText);
+    std::vector<std::string> notes;
+    if (!allocates) {
+        notes.push_back(
+            "the module imports none of HeapAlloc, HeapReAlloc, malloc, calloc and realloc from the system or a C "
+            "run-time that zgxhost knows: an allocation that failed in the recording was not failed again");
+    }
+    if (!frees) notes.push_back("the module does not import HeapFree: its process-heap frees were not compared");
+    if (!writes) {
+        notes.push_back(
+            "the module imports neither OutputDebugStringA nor OutputDebugStringW: its debugger output was not "
+            "compared");
+    }
+    watchesAllocations = allocates;
+    watchesFrees = frees;
+    watchesDebugger = writes;
+    return notes;
+}
+
+void BeginWatchedCall(std::optional<std::size_t> failingAllocation) {
+    allocations = 0;
+    failing = failingAllocation;
+    given.clear();
+    frees.clear();
+    debuggerOutput.clear();
+    inCall = true;
+}
+
+WatchedCall EndWatchedCall() {
+    inCall = false;
+    WatchedCall call;
+    if (watchesAllocations) call.allocations = given;
+    if (watchesFrees) call.processHeapFrees = frees;
+    if (watchesDebugger) call.debuggerOutput = debuggerOutput;
+    return call;
+}
+
+}  // namespace tolm::zgxhost
