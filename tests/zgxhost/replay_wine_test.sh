@@ -51,7 +51,14 @@ got=$(run "$@" replay "$recording" --json --module "$EXTRA_DEBUGGER_TEXT" | only
   fail "one more debugger line: $got"
 
 # A module that imports neither HeapFree nor the debugger functions: said so, not compared.
-notes=$(run "$@" replay "$recording" --json --module zgxhost_no_driver.dll | jq -r '.notes[]')
+# It makes no driver, so every later call, those on the objects that the driver would have
+# made included, follows from that one difference.
+no_driver=$(run "$@" replay "$recording" --json --module zgxhost_no_driver.dll)
+notes=$(jq -r '.notes[]' <<<"$no_driver")
+[ "$(jq -r '[(.differences | length), .differences[0].call,
+             ([.differences[0].following[] | select(.slot | startswith("object"))] | length > 0)] | join(" ")' \
+  <<<"$no_driver")" = "1 1 true" ] ||
+  fail "a module that makes no driver: one difference, every later call under it: $no_driver"
 grep -q 'zgxhost_no_driver.dll: the module does not import HeapFree: its process-heap frees were not compared' \
   <<<"$notes" && grep -q 'imports neither OutputDebugStringA nor OutputDebugStringW' <<<"$notes" ||
   fail "a module without the heap and debugger imports: notes $notes"

@@ -155,6 +155,22 @@ std::vector<std::uint64_t> UsedIdentities(const RecordedCall& call) {
     return used;
 }
 
+// The identities a call hands out: what it answers, the records it writes or hands out, the
+// blocks they point at and what its allocations gave.
+std::vector<std::uint64_t> MadeIdentities(const RecordedCall& call) {
+    std::vector<std::uint64_t> made;
+    auto make = [&made](const Value& value) {
+        if (IsIdentity(value)) made.push_back(IdentityKey(value));
+    };
+    if (call.result) make(*call.result);
+    for (const RecordedBytes& written : call.written) make(written.where);
+    for (const RecordedPointer& pointer : call.pointers) {
+        if (pointer.side == PointerSide::Written) make(pointer.what);
+    }
+    for (const RecordedAllocation& allocation : call.allocations) make(allocation.given);
+    return made;
+}
+
 }  // namespace
 
 namespace {
@@ -225,6 +241,12 @@ std::vector<Difference> Compare(const Recording& recording, const std::vector<Ob
                 callCause = broken->second;
                 break;
             }
+        }
+        // What a call that follows from an earlier difference, or that could not be made, would
+        // have handed out is unlike as well: the calls on it follow from the same difference.
+        if (callCause || !have.notMade.empty()) {
+            const std::size_t cause = callCause ? *callCause : differences.size();
+            for (std::uint64_t made : MadeIdentities(call)) brokenBy.emplace(made, cause);
         }
         for (Difference& difference : found) {
             std::optional<std::size_t> cause = callCause;
