@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/recording_format.h"
+#include "platform/heap_block_size.h"
 #include "platform/platform.h"
 #include "platform/recording_io.h"
 #include "trace/call_recording.h"
@@ -539,7 +540,12 @@ void RecordAllocation(Heap heap, std::size_t bytes, const void* given, ValueKind
 
 void RecordFreed(Heap heap, const void* block) {
     if (!Recording()) return;
-    PutItem(ItemKind::Freed, static_cast<std::uint32_t>(heap), ValueOf(AddressWord(block), ValueKind::HostBlock));
+    const Value freedBlock = ValueOf(AddressWord(block), ValueKind::HostBlock);
+    // A replay makes the host's blocks as big as the host did. Only blocks that the module frees
+    // to the process heap are asked, and before the free: the heap knows them as surely as the
+    // free needs it to.
+    if (heap == Heap::Process) PutItem(ItemKind::BlockSize, freedBlock, platform::ProcessHeapBlockSize(block));
+    PutItem(ItemKind::Freed, static_cast<std::uint32_t>(heap), freedBlock);
     if (!freed.Put(AddressWord(block))) Stop();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 
 #include "platform/linux/standin_control.h"
 #include "platform/linux/standin_state.h"
@@ -26,6 +27,13 @@ thread_local DWORD lastError;
 constexpr DWORD kErrorFileNotFound = 2;
 
 HANDLE TheProcessHeap() { return &processHeapTag; }
+
+// What each live block was asked for, as HeapSize answers it. Never destroyed: a host may free
+// its blocks from its own static destructors.
+std::unordered_map<const void*, SIZE_T>& BlockSizes() {
+    static auto* sizes = new std::unordered_map<const void*, SIZE_T>;
+    return *sizes;
+}
 
 void CheckHeap(HANDLE heap) {
     if (heap != TheProcessHeap()) ++foreignHeapCalls;
@@ -62,7 +70,9 @@ LPVOID HeapAlloc(HANDLE heap, DWORD, SIZE_T bytes) {
     if (tolm::standin::NextAllocationFails()) return nullptr;
     // A zero-byte request still gets a block of its own, as on Windows.
     void* block = std::malloc(bytes == 0 ? 1 : bytes);
-    if (block != nullptr) ++liveHeapBlocks;
+    if (block == nullptr) return nullptr;
+    ++liveHeapBlocks;
+    BlockSizes()[block] = bytes;
     return block;
 }
 
@@ -71,8 +81,15 @@ BOOL HeapFree(HANDLE heap, DWORD, LPVOID block) {
     if (freeObserver != nullptr) freeObserver(block);
     if (block == nullptr) return TRUE;
     --liveHeapBlocks;
+    BlockSizes().erase(block);
     std::free(block);
     return TRUE;
+}
+
+SIZE_T HeapSize(HANDLE heap, DWORD, LPCVOID block) {
+    CheckHeap(heap);
+    const auto found = BlockSizes().find(block);
+    return found == BlockSizes().end() ? static_cast<SIZE_T>(-1) : found->second;
 }
 
 void OutputDebugStringA(LPCSTR text) {
