@@ -143,6 +143,8 @@ endif()
 if(NOT WIN32)
   add_executable(recorded_session zgxhost/recorded_session.cpp)
   target_link_libraries(recorded_session PRIVATE tolm_test_support)
+  # The host library is the host's to load: the module binds to it, the session calls none of it.
+  target_link_options(recorded_session PRIVATE LINKER:--no-as-needed)
   set(altered_modules)
   foreach(alteration camera_bit free_order constant_answer missing_host_call crash_in_slot)
     add_library(altered_${alteration} SHARED zgxhost/altered_module.cpp)
@@ -163,4 +165,10 @@ if(NOT WIN32)
             ${PROJECT_SOURCE_DIR}/tools/zgxhost/replay/replay-report.schema.json
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(zgxhost_replay PROPERTIES ENVIRONMENT "${altered_modules}")
+  if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "valgrind")
+    # One recording and its replay under valgrind; the replay's process is valgrind's child.
+    add_test(NAME recorded.replay
+      COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/valgrind_replay_test.sh $<TARGET_FILE:recorded_session>
+              $<TARGET_FILE:tolm_trace> $<TARGET_FILE:zgxhost> $<TARGET_FILE:tolm> ${CMAKE_CROSSCOMPILING_EMULATOR})
+  endif()
 endif()
