@@ -13,7 +13,7 @@ namespace tolm::recording {
 inline constexpr char kMagic[8] = {'T', 'O', 'L', 'M', 'R', 'E', 'C', '\0'};
 // A reader refuses a newer major version; a newer minor one only adds kinds it may step over.
 inline constexpr std::uint16_t kMajorVersion = 1;
-inline constexpr std::uint16_t kMinorVersion = 0;
+inline constexpr std::uint16_t kMinorVersion = 1;
 
 // Every record and every item in a call record starts with its kind and its length: the
 // bytes that follow the eight of this frame.
@@ -38,6 +38,7 @@ enum class ItemKind : std::uint32_t {
     Freed = 8,       // u32 Heap, Value block
     DebugLine = 9,   // the line's text
     Alias = 10,      // Value alias, Value of: a host block known by its address until now lies inside another
+    BlockSize = 11,  // Value block, u32 bytes: the size of a process heap block, just before the call frees it
 };
 
 // Where a call came in; the slot is the export's number from 0 or the slot's position.

@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "host/recording_format.h"
+#include "platform/heap_block_size.h"
 #include "platform/platform.h"
 #include "platform/recording_io.h"
 #include "trace/call_recording.h"
+#include "trace/host_block_index.h"
 #include "trace/recording.h"
 #include "trace/trace_line.h"
 
@@ -82,19 +84,39 @@ public:
         if ((count_ + 1) * 2 > capacity_ && !Grow()) return nullptr;
         Identity& entry = Slot(address);
         if (entry.address == 0) ++count_;
+        if (entry.address != 0 && !entry.forgotten) Unindex(entry);
         entry = {address, kind, ++lastOrdinal_[static_cast<std::size_t>(kind)], bytes, false};
+        if (kind == ValueKind::HostBlock && !Index(entry)) return nullptr;
         return &entry;
     }
     void Forget(std::uint32_t address) {
         if (entries_ == nullptr) return;
         Identity& entry = Slot(address);
-        if (entry.address != 0) entry.forgotten = true;
+        if (entry.address == 0 || entry.forgotten) return;
+        Unindex(entry);
+        entry.forgotten = true;
     }
-    void Widen(const Identity& identity, std::uint32_t bytes) {
-        Slot(identity.address).bytes = std::max(identity.bytes, bytes);
+    // False without memory.
+    bool Widen(const Identity& identity, std::uint32_t bytes) {
+        if (bytes <= identity.bytes) return true;
+        Identity& entry = Slot(identity.address);
+        if (entry.kind == ValueKind::HostBlock) Unindex(entry);
+        entry.bytes = bytes;
+        return entry.kind != ValueKind::HostBlock || Index(entry);
     }
+    // The host block read before that holds the address, anywhere inside it.
+    const IndexedBlock* HostBlockHolding(std::uint32_t address) const { return sizedHostBlocks_.Holding(address); }
+    // The first host block from `from` on that is known by its address alone: a pointer to it
+    // was recorded, but no call read it.
+    const IndexedBlock* AloneHostBlockFrom(std::uint32_t from) const { return aloneHostBlocks_.FirstFrom(from); }
 
 private:
+    HostBlockIndex& IndexOf(const Identity& entry) { return entry.bytes == 0 ? aloneHostBlocks_ : sizedHostBlocks_; }
+    bool Index(const Identity& entry) { return IndexOf(entry).Insert({entry.address, entry.bytes, entry.ordinal}); }
+    void Unindex(const Identity& entry) {
+        if (entry.kind == ValueKind::HostBlock) IndexOf(entry).Erase(entry.address);
+    }
+
     std::uint32_t Start(std::uint32_t address) const { return (address * 2654435761u) >> 4 & (capacity_ - 1); }
     Identity& Slot(std::uint32_t address) {
         std::uint32_t i = Start(address);
@@ -120,18 +142,11 @@ private:
     std::uint32_t capacity_ = 0;
     std::uint32_t count_ = 0;
     std::uint32_t lastOrdinal_[8] = {};
+    // The host blocks, by address: those read, for the addresses inside them, and those known
+    // alone, for the block read later that holds them.
+    HostBlockIndex sizedHostBlocks_;
+    HostBlockIndex aloneHostBlocks_;
 };
-
-// A host block read during the open calls, for pointers into its middle.
-struct Region {
-    std::uint32_t base;
-    std::uint32_t bytes;
-    std::uint32_t ordinal;
-};
-
-// How far before an address a pointer into a block read by an earlier call is looked for: the
-// host's records that others point into (a membership link) are smaller than this.
-constexpr std::uint32_t kMostInteriorOffset = 128;
 
 // A pointer word among recorded bytes: named at once when its address has an identity, else
 // once the call has read all that it reads (it may point into a block read later).
@@ -158,7 +173,6 @@ constexpr std::uint32_t kShortestReference = 16 * 1024;
 struct OpenCall {
     std::size_t recordStart;
     std::size_t referencesStart;
-    std::size_t regionsStart;
     std::size_t pointersStart;
     std::size_t freedStart;
 };
@@ -176,8 +190,6 @@ std::uint32_t callsWritten = 0;
 PageBuffer records;
 PageBuffer references;
 PageBuffer pieces;
-PageBuffer regions;
-PageBuffer sortedRegions;
 PageBuffer pointers;
 // Blocks freed during the open calls: their identities end with the call, once its line has
 // named them.
@@ -298,20 +310,16 @@ void Open() {
     if (!written) Stop();
 }
 
-// The identity of an address, made now of `kind` when it has none.
 // The identity of an address, made now of `kind` when it has none; a host address inside a
-// host block read before is that block's, at an offset.
+// host block read before is that block's, at its offset.
 Value ValueOf(std::uint32_t address, ValueKind kind) {
     if (address == 0) return {static_cast<std::uint32_t>(ValueKind::Null), 0, 0};
     if (const Identity* known = identities.Find(address)) {
         return {static_cast<std::uint32_t>(known->kind), known->ordinal, 0};
     }
     if (kind == ValueKind::HostBlock) {
-        for (std::uint32_t back = 4; back < kMostInteriorOffset && back <= address; back += 4) {
-            const Identity* holding = identities.Find(address - back);
-            if (holding != nullptr && holding->kind == ValueKind::HostBlock && back < holding->bytes) {
-                return {static_cast<std::uint32_t>(ValueKind::HostBlock), holding->ordinal, back};
-            }
+        if (const IndexedBlock* holding = identities.HostBlockHolding(address)) {
+            return {static_cast<std::uint32_t>(ValueKind::HostBlock), holding->ordinal, address - holding->base};
         }
     }
     const Identity* made = identities.Add(address, kind, 0);
@@ -353,43 +361,23 @@ void NotePointer(PointerSide side, const Value& where, std::uint32_t address) {
     if (!pointers.Put(pending)) Stop();
 }
 
+// `where` is the recorded place of the bytes at base + offset.
 void NotePointers(PointerSide side, const void* base, Value where, std::uint32_t offset, PointerOffsets offsets) {
     for (std::uint32_t at : offsets) {
         std::uint32_t word;
         std::memcpy(&word, static_cast<const std::uint8_t*>(base) + offset + at, sizeof word);
-        NotePointer(side, {where.kind, where.ordinal, offset + at}, word);
+        NotePointer(side, {where.kind, where.ordinal, where.offset + at}, word);
     }
 }
 
-// Every pointer noted since the call began, by identity: an exact address first, then one
-// inside a block read meanwhile, else a host block of its own.
-// Every pointer noted since the call began that had no identity when noted: an exact address
-// first, then one inside a block read meanwhile, else what ValueOf makes of it.
+// Every pointer noted since the call began that had no identity when noted: it may point into
+// a block read after it.
 void ResolvePointers(const OpenCall& call) {
-    const std::size_t regionCount = (regions.Size() - call.regionsStart) / sizeof(Region);
-    sortedRegions.Truncate(0);
-    if (!sortedRegions.Append(regions.Data() + call.regionsStart, regionCount * sizeof(Region))) {
-        Stop();
-        return;
-    }
-    auto* sorted = reinterpret_cast<Region*>(sortedRegions.Data());
-    std::sort(sorted, sorted + regionCount, [](const Region& a, const Region& b) { return a.base < b.base; });
     const std::size_t pointerCount = (pointers.Size() - call.pointersStart) / sizeof(PendingPointer);
     for (std::size_t i = 0; i < pointerCount && state == State::Recording; ++i) {
         PendingPointer pending;
         std::memcpy(&pending, pointers.Data() + call.pointersStart + i * sizeof pending, sizeof pending);
-        Value what = pending.what;
-        if (!pending.named) {
-            const Region* after = std::upper_bound(sorted, sorted + regionCount, pending.address,
-                                                   [](std::uint32_t a, const Region& r) { return a < r.base; });
-            if (identities.Find(pending.address) == nullptr && after != sorted &&
-                pending.address - after[-1].base < after[-1].bytes) {
-                what = {static_cast<std::uint32_t>(ValueKind::HostBlock), after[-1].ordinal,
-                        pending.address - after[-1].base};
-            } else {
-                what = ValueOf(pending.address, ValueKind::HostBlock);
-            }
-        }
+        const Value what = pending.named ? pending.what : ValueOf(pending.address, ValueKind::HostBlock);
         PutItem(ItemKind::Pointer, static_cast<std::uint32_t>(pending.side), pending.where, what);
     }
 }
@@ -423,7 +411,7 @@ bool BeginCallRecord(const CallSite& site) {
         return false;
     }
     OpenCall& call = openCalls[openDepth];
-    call = {records.Size(), references.Size(), regions.Size(), pointers.Size(), freed.Size()};
+    call = {records.Size(), references.Size(), pointers.Size(), freed.Size()};
     const bool made = records.Put(Frame{static_cast<std::uint32_t>(RecordKind::Call), 0}) &&
                       records.Put(std::uint32_t{0}) && records.Put(static_cast<std::uint8_t>(site.where)) &&
                       records.Put(static_cast<std::uint8_t>(openDepth)) &&
@@ -484,7 +472,6 @@ void EndCallRecord(std::uint32_t sequenceNumber, std::string_view line) {
         identities.Forget(address);
     }
     freed.Truncate(call.freedStart);
-    regions.Truncate(call.regionsStart);
     records.Truncate(call.recordStart);
     references.Truncate(call.referencesStart);
     pointers.Truncate(call.pointersStart);
@@ -504,18 +491,19 @@ void AppendIdentity(TraceLine& line, const void* address) {
 
 namespace {
 
-// A Read item, and its pointer words for naming at the call's end.
-// A host block read: kept for the pointers into it that this call's end names; the addresses
-// inside a small one that were known alone until now are said to be its, at their offsets.
+// A host block read: the addresses inside it that were known alone until now are said to be
+// its, at their offsets.
 bool NoteHostRegion(std::uint32_t base, std::uint32_t bytes, std::uint32_t ordinal) {
-    if (!regions.Put(Region{base, bytes, ordinal})) return false;
-    for (std::uint32_t offset = 4; offset < bytes && offset < kMostInteriorOffset; offset += 4) {
-        const Identity* alone = identities.Find(base + offset);
-        if (alone == nullptr || alone->kind != ValueKind::HostBlock || alone->bytes != 0) continue;
+    const std::uint64_t end = std::uint64_t{base} + bytes;
+    for (std::uint64_t from = std::uint64_t{base} + 1; from < end && state == State::Recording;) {
+        const IndexedBlock* alone = identities.AloneHostBlockFrom(static_cast<std::uint32_t>(from));
+        if (alone == nullptr || alone->base < from || alone->base >= end) break;
+        const std::uint32_t address = alone->base;
         PutItem(ItemKind::Alias, Value{static_cast<std::uint32_t>(ValueKind::HostBlock), alone->ordinal, 0},
-                Value{static_cast<std::uint32_t>(ValueKind::HostBlock), ordinal, offset});
+                Value{static_cast<std::uint32_t>(ValueKind::HostBlock), ordinal, address - base});
         // Found once: the address is the block's from now on.
-        identities.Forget(base + offset);
+        identities.Forget(address);
+        from = std::uint64_t{address} + 1;
     }
     return state == State::Recording;
 }
@@ -535,7 +523,10 @@ Value ReadItem(const void* base, std::uint32_t blockBytes, std::uint32_t offset,
         Stop();
         return {};
     }
-    identities.Widen(*known, blockBytes);
+    if (!identities.Widen(*known, blockBytes)) {
+        Stop();
+        return {};
+    }
     if (known->kind == ValueKind::HostBlock && !NoteHostRegion(address, blockBytes, known->ordinal)) {
         Stop();
         return {};
@@ -577,7 +568,8 @@ namespace {
 
 Value WrittenItem(const void* base, std::uint32_t offset, std::uint32_t bytes, ValueKind kind, bool steady) {
     Value where = ValueOf(AddressWord(base), kind);
-    where.offset = offset;
+    // The base may itself lie inside a host block: the bytes are at its offset and beyond.
+    where.offset += offset;
     const std::size_t start = OpenItem(ItemKind::Written);
     if (!(records.Put(where) && records.Put(bytes) &&
           AppendRun(static_cast<const std::uint8_t*>(base) + offset, bytes, steady))) {
@@ -616,7 +608,12 @@ void RecordAllocation(Heap heap, std::size_t bytes, const void* given, ValueKind
 
 void RecordFreed(Heap heap, const void* block) {
     if (!Recording()) return;
-    PutItem(ItemKind::Freed, static_cast<std::uint32_t>(heap), ValueOf(AddressWord(block), ValueKind::HostBlock));
+    const Value freedBlock = ValueOf(AddressWord(block), ValueKind::HostBlock);
+    // A replay makes the host's blocks as big as the host did. Only blocks that the module frees
+    // to the process heap are asked, and before the free: the heap knows them as surely as the
+    // free needs it to.
+    if (heap == Heap::Process) PutItem(ItemKind::BlockSize, freedBlock, platform::ProcessHeapBlockSize(block));
+    PutItem(ItemKind::Freed, static_cast<std::uint32_t>(heap), freedBlock);
     if (!freed.Put(AddressWord(block))) Stop();
 }
 

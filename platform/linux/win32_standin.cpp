@@ -1,8 +1,10 @@
 #include "platform/linux/win32_standin.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 
 #include "platform/linux/standin_control.h"
 #include "platform/linux/standin_state.h"
@@ -27,6 +29,16 @@ thread_local DWORD lastError;
 constexpr DWORD kErrorFileNotFound = 2;
 
 HANDLE TheProcessHeap() { return &processHeapTag; }
+
+// What each live block was asked for, as HeapSize answers it, by the block's address with its
+// bits inverted: a leak checker must not take the table for a reference to the block and miss a
+// leak. Never destroyed: a host may free its blocks from its own static destructors.
+std::unordered_map<std::uintptr_t, SIZE_T>& BlockSizes() {
+    static auto* sizes = new std::unordered_map<std::uintptr_t, SIZE_T>;
+    return *sizes;
+}
+
+std::uintptr_t SizeKey(const void* block) { return ~reinterpret_cast<std::uintptr_t>(block); }
 
 void CheckHeap(HANDLE heap) {
     if (heap != TheProcessHeap()) ++foreignHeapCalls;
@@ -68,7 +80,9 @@ LPVOID HeapAlloc(HANDLE heap, DWORD, SIZE_T bytes) {
     if (tolm::standin::NextAllocationFails()) return tolm::standin::NoteAllocation(nullptr);
     // A zero-byte request still gets a block of its own, as on Windows.
     void* block = std::malloc(bytes == 0 ? 1 : bytes);
-    if (block != nullptr) ++liveHeapBlocks;
+    if (block == nullptr) return tolm::standin::NoteAllocation(nullptr);
+    ++liveHeapBlocks;
+    BlockSizes()[SizeKey(block)] = bytes;
     return tolm::standin::NoteAllocation(block);
 }
 
@@ -77,8 +91,15 @@ BOOL HeapFree(HANDLE heap, DWORD, LPVOID block) {
     if (freeObserver != nullptr) freeObserver(block);
     if (block == nullptr) return TRUE;
     --liveHeapBlocks;
+    BlockSizes().erase(SizeKey(block));
     std::free(block);
     return TRUE;
+}
+
+SIZE_T HeapSize(HANDLE heap, DWORD, LPCVOID block) {
+    CheckHeap(heap);
+    const auto found = BlockSizes().find(SizeKey(block));
+    return found == BlockSizes().end() ? static_cast<SIZE_T>(-1) : found->second;
 }
 
 void OutputDebugStringA(LPCSTR text) {

@@ -8,6 +8,7 @@ using SIZE_T = std::size_t;
 using HANDLE = void*;
 using HINSTANCE = void*;
 using LPVOID = void*;
+using LPCVOID = const void*;
 using LPCSTR = const char*;
 
 #define WINAPI
@@ -22,6 +23,8 @@ extern "C" {
 HANDLE GetProcessHeap();
 LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
 BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block);
+// The bytes asked for the live block, or (SIZE_T)-1 for an address that is not one, as on Windows.
+SIZE_T HeapSize(HANDLE heap, DWORD flags, LPCVOID block);
 void OutputDebugStringA(LPCSTR text);
 DWORD GetLastError();
 void SetLastError(DWORD error);

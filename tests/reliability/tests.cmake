@@ -28,6 +28,13 @@ if(NOT WIN32)
     set_tests_properties(reliability_tests PROPERTIES ENVIRONMENT TOLM_SOAK_CALLS=100000)
     set_tests_properties(reliability_tests_traced PROPERTIES ENVIRONMENT "TOLM_SOAK_CALLS=100000;${traced}")
     set_tests_properties(native_tests_traced PROPERTIES ENVIRONMENT ${traced})
+    # And while recording, as in the other builds.
+    add_test(NAME recorded.trace_tests COMMAND tolm_trace_tests --gtest_filter=TracedHostStateTest.*)
+    set_tests_properties(recorded.trace_tests PROPERTIES
+      ENVIRONMENT "TOLM_RECORD=${CMAKE_BINARY_DIR}/recorded-%p.tolmrec")
+    add_test(NAME recorded.reliability_tests COMMAND tolm_reliability_tests)
+    set_tests_properties(recorded.reliability_tests PROPERTIES
+      ENVIRONMENT "TOLM_SOAK_CALLS=100000;${TOLM_RECORDED_ENVIRONMENT}")
   else()
     gtest_discover_tests(tolm_reliability_tests DISCOVERY_TIMEOUT 60)
     # Against the tracing build too: it must fail, count and free exactly as tolm does.

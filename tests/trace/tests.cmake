@@ -23,7 +23,8 @@ else()
     PROPERTIES ENVIRONMENT "TOLM_RECORD=${CMAKE_BINARY_DIR}/recorded-%p.tolmrec")
 
   # White-box: the tracing build's own code, linked in.
-  add_executable(tolm_trace_unit_tests trace/trace_line_test.cpp trace/live_table_test.cpp)
+  add_executable(tolm_trace_unit_tests trace/trace_line_test.cpp trace/live_table_test.cpp
+    trace/host_block_index_test.cpp)
   target_link_libraries(tolm_trace_unit_tests PRIVATE tolm_trace_code tolm_recording_io GTest::gtest_main)
   target_include_directories(tolm_trace_unit_tests PRIVATE ${PROJECT_SOURCE_DIR})
   gtest_discover_tests(tolm_trace_unit_tests DISCOVERY_TIMEOUT 60)

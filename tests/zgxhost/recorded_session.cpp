@@ -3,11 +3,14 @@
 //   every-slot  every driver and object slot, with varied arguments; the module's own camera
 //               copy handed back to SetCamera; a block read back; a release with collision data
 //   hierarchy   a release of a hierarchy of 100,000 nodes whose members are shared
+//   far-inside  the middle of a host block longer than 128 bytes given to the module before
+//               any call reads the block, and again after
 //   crash       a few calls, then the host dies without unloading the module
 //   large-build a small call, then builds whose index arrays and block data are large, beside
 //               small and empty groups; prints the debugger lines that speak of the recording
 //   failed-allocation  a block build and an object creation whose allocations are refused, then
 //               the same build again, and the release
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -196,6 +199,24 @@ void BuildAndCreateWithoutMemory(DriverInterface* driver) {
     TableOf(object).DoCommand(CMD_RELEASE, nullptr);
 }
 
+// The host keeps its settings in the middle of what becomes a mesh's index array (bytes 300 and
+// 800 of 1,200), before it fills the array and after the build has read it.
+void PointFarInsideABlock(DriverInterface* driver) {
+    constexpr std::uint32_t kTriangles = 100;
+    constexpr std::uint32_t kBeforeReadAt = 300 / 4;
+    constexpr std::uint32_t kAfterReadAt = 800 / 4;
+    std::vector<std::uint32_t> indices(kTriangles * 3);
+    for (std::uint32_t i = 0; i < indices.size(); ++i) indices[i] = i % 4;
+    const TestMesh mesh({{16, 4, indices}});
+    auto* array = const_cast<std::uint32_t*>(mesh.Source()->groups[0].indices);
+    driver->GetSettingsBlock(reinterpret_cast<SettingsBlock*>(array + kBeforeReadAt));
+    std::copy(indices.begin(), indices.end(), array);
+    ZGX_obj* object = driver->CreateObject();
+    driver->BuildVertexBlock(mesh.Source(), object, 0);
+    driver->GetSettingsBlock(reinterpret_cast<SettingsBlock*>(array + kAfterReadAt));
+    TableOf(object).DoCommand(CMD_RELEASE, nullptr);
+}
+
 std::vector<unsigned> DriverArities() {
 #define TOLM_TEST_ARITY(slot, name, result, parameters, answer) TOLM_SLOT_ARITY parameters,
     return {TOLM_DRIVER_SLOTS(TOLM_TEST_ARITY)};
@@ -209,8 +230,9 @@ int main(int argc, char** argv) {
     using namespace tolm;
     using namespace tolm::test;
     if (argc != 3 && argc != 4) {
-        std::fprintf(stderr,
-                     "usage: recorded_session MODULE every-slot|hierarchy|crash|large-build|failed-allocation\n");
+        std::fprintf(
+            stderr,
+            "usage: recorded_session MODULE every-slot|hierarchy|far-inside|crash|large-build|failed-allocation\n");
         return 2;
     }
     const std::string session = argv[2];
@@ -228,6 +250,8 @@ int main(int argc, char** argv) {
         ReleaseAHierarchy(driver, argc > 3 ? static_cast<std::uint32_t>(std::stoul(argv[3])) : 100'000);
     } else if (session == "failed-allocation") {
         BuildAndCreateWithoutMemory(driver);
+    } else if (session == "far-inside") {
+        PointFarInsideABlock(driver);
     } else if (session == "crash") {
         driver->Slot15();
         driver->SetCamera(driver->GetCameraCopy());

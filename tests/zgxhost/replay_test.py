@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Recording and replay through the binary interface: sessions recorded with the tracing build
 and replayed against tolm with no difference; two recordings of one session equal after
-identities; modules that differ in one thing each, named exactly; recordings cut at every byte
+identities; the sizes of the host blocks freed, and a pointer far into a block before it is read;
+modules that differ in one thing each, named exactly; recordings cut at every byte
 of their last records, of a newer major version or of random bytes, read without a crash or a
 hang. Every --json verdict is checked against its schema.
 
@@ -99,6 +100,24 @@ for against in (module, traced):
     status, verdict = replay_json(refused, "--module", against)
     if status != 0 or verdict is None or verdict["differences"] or verdict["callsReplayed"] != 7:
         fail(f"refused allocations against {against}: status {status}, {verdict}")
+
+print("a release's frees carry each host block's size as the heap gave it, read or not")
+release = run("dump", sessions["every-slot"])[1].split(" DoCommand(1, null)")[1].split("\n#")[0]
+sizes = [int(line.split(" of ")[1].split()[0]) for line in release.splitlines() if "to the process heap" in line]
+# Two aux entries, two SPO entries, then each node's members, its two buffers and the node, and the record.
+if sizes != [20, 20, 8, 8, 32, 24, 24, 108, 32, 24, 24, 108, 24]:
+    fail(f"the sizes of the release's frees: {sizes}")
+
+print("a host block longer than 128 bytes, given by its middle before it is read: one block, at its offsets")
+far, code = record("far-inside", recorded_session, traced, "far-inside")
+status, verdict = replay_json(far)
+if code != 0 or status != 0 or verdict is None or verdict["differences"]:
+    fail(f"far-inside: session {code}, replay {status}, {verdict and verdict['differences'][:3]}")
+dump = run("dump", far)[1]
+array = dump.split(": 1200 bytes")[0].rsplit("read ", 1)[-1]
+for offset in (300, 800):
+    if f"GetSettingsBlock({array}+{offset})" not in dump or f"gave back {array}+{offset}: 40 bytes" not in dump:
+        fail(f"far-inside: the settings are not {array}+{offset} in the dump: {dump[:1500]}")
 
 print("a host that crashes part way: its whole calls replay, and the recording says it is incomplete")
 crashed, code = record("crash", recorded_session, traced, "crash")

@@ -140,6 +140,8 @@ if(WIN32)
   target_sources(recorded_session PRIVATE ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/import_table_win32.cpp)
   set(alterations free_order extra_debugger_text)
 else()
+  # The host library is the host's to load: the module binds to it, the session calls none of it.
+  target_link_options(recorded_session PRIVATE LINKER:--no-as-needed)
   set(alterations camera_bit free_order constant_answer missing_host_call crash_in_slot extra_debugger_text)
 endif()
 set(altered_modules)
@@ -176,4 +178,10 @@ else()
             ${PROJECT_SOURCE_DIR}/tools/zgxhost/replay/replay-report.schema.json
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(zgxhost_replay PROPERTIES ENVIRONMENT "${altered_modules}")
+  if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "valgrind")
+    # One recording and its replay under valgrind; the replay's process is valgrind's child.
+    add_test(NAME recorded.replay
+      COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/valgrind_replay_test.sh $<TARGET_FILE:recorded_session>
+              $<TARGET_FILE:tolm_trace> $<TARGET_FILE:zgxhost> $<TARGET_FILE:tolm> ${CMAKE_CROSSCOMPILING_EMULATOR})
+  endif()
 endif()

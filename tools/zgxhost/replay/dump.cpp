@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <string>
 
 #include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/replay/recording.h"
@@ -71,7 +72,8 @@ void PrintCall(const RecordedCall& call) {
         std::printf("    host call %s(%s)\n", name, arguments.c_str());
     }
     for (const RecordedFree& freed : call.freed) {
-        std::printf("    freed %s to %s\n", ValueText(freed.block).c_str(), HeapName(freed.heap));
+        const std::string size = freed.bytes ? " of " + std::to_string(*freed.bytes) + " bytes" : "";
+        std::printf("    freed %s%s to %s\n", ValueText(freed.block).c_str(), size.c_str(), HeapName(freed.heap));
     }
     for (const RecordedBytes& written : call.written) {
         std::printf("    gave back %s: %zu bytes %s\n", ValueText(written.where).c_str(), written.bytes.size(),

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <map>
 #include <string_view>
+#include <utility>
 
 #include "host/driver_slots.h"
 #include "host/object_slots.h"
@@ -150,6 +151,7 @@ RecordedCall ReadCall(const std::uint8_t* bytes, std::uint64_t frameAt, FieldRea
     }
     call.where = static_cast<Interface>(where);
     call.target = fields.TakeValue();
+    std::optional<std::pair<Value, std::uint32_t>> blockSize;
     while (!fields.AtEnd()) {
         const std::uint64_t itemAt = fields.At();
         const auto kind = fields.Take<std::uint32_t>();
@@ -192,7 +194,12 @@ RecordedCall ReadCall(const std::uint8_t* bytes, std::uint64_t frameAt, FieldRea
             }
             case ItemKind::Freed: {
                 const std::uint32_t heap = item.Take<std::uint32_t>();
-                call.freed.push_back({heap, item.TakeValue()});
+                const Value block = item.TakeValue();
+                call.freed.push_back({heap, block, {}});
+                if (blockSize && IdentityKey(blockSize->first) == IdentityKey(block) &&
+                    blockSize->first.offset == block.offset) {
+                    call.freed.back().bytes = blockSize->second;
+                }
                 break;
             }
             case ItemKind::DebugLine: call.debugLine = item.TakeText(length); break;
@@ -201,8 +208,15 @@ RecordedCall ReadCall(const std::uint8_t* bytes, std::uint64_t frameAt, FieldRea
                 aliases[IdentityKey(alias)] = item.TakeValue();
                 break;
             }
+            case ItemKind::BlockSize: {
+                const Value block = item.TakeValue();
+                blockSize.emplace(block, item.Take<std::uint32_t>());
+                break;
+            }
             default: continue;  // a kind of a newer minor version
         }
+        // A block's size belongs to the free that follows it at once.
+        if (static_cast<ItemKind>(kind) != ItemKind::BlockSize) blockSize.reset();
         if (!item.AtEnd()) {
             throw MalformedRecording(item.At(), "an item of kind " + std::to_string(kind) + " longer than its fields");
         }

@@ -43,6 +43,7 @@ struct RecordedAllocation {
 struct RecordedFree {
     std::uint32_t heap;
     Value block;
+    std::optional<std::uint32_t> bytes;  // the block's size on the process heap, from format 1.1 on
 };
 
 struct RecordedCall {

@@ -38,7 +38,8 @@ std::uint32_t Word(const void* address) {
 class Identities {
 public:
     explicit Identities(const Recording& recording) {
-        // Each host block as big as the furthest byte that any call reads or is given there.
+        // Each host block as big as the host made it, where the recording says so, and as the
+        // furthest byte that any call reads or is given there.
         auto reach = [this](const Value& where, std::size_t bytes) {
             if (where.kind != static_cast<std::uint32_t>(ValueKind::HostBlock)) return;
             std::size_t& size = hostBytes_[IdentityKey(where)];
@@ -52,6 +53,9 @@ public:
                 reach(pointer.what, 1);
             }
             for (const Value& argument : call.arguments) reach(argument, 1);
+            for (const RecordedFree& freed : call.freed) {
+                if (freed.bytes) reach(freed.block, *freed.bytes);
+            }
         }
     }
 
