@@ -49,12 +49,16 @@ if(NOT WIN32)
   target_link_libraries(deliberate_leak PRIVATE tolm_platform)
   if(TOLM_SANITIZE)
     set(leak_report "LeakSanitizer: detected memory leaks")
+    # A stale copy of the pointer in a dead stack slot or a register would count as a reference
+    # and hide the leak; the test asks whether the checker runs, not how it scans.
+    set(leak_options "LSAN_OPTIONS=use_stacks=0:use_registers=0")
   elseif(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "valgrind")
     set(leak_report "24 bytes in 1 blocks are definitely lost")
   endif()
   if(DEFINED leak_report)
     add_test(NAME leak_checker_reports_a_leak COMMAND deliberate_leak)
-    set_tests_properties(leak_checker_reports_a_leak PROPERTIES PASS_REGULAR_EXPRESSION "${leak_report}")
+    set_tests_properties(leak_checker_reports_a_leak PROPERTIES PASS_REGULAR_EXPRESSION "${leak_report}"
+                                                                 ENVIRONMENT "${leak_options}")
   endif()
 endif()
 
