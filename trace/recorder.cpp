@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include "host/recording_format.h"
 #include "platform/heap_block_size.h"
@@ -518,20 +519,31 @@ bool AppendRun(const void* bytes, std::uint32_t count, bool steady) {
 Value ReadItem(const void* base, std::uint32_t blockBytes, std::uint32_t offset, std::uint32_t bytes, bool steady) {
     const std::uint32_t address = AddressWord(base);
     const Identity* known = identities.Find(address);
+    // A record that lies inside a host block read before is that block's, at its offset: the
+    // replay then gives the module one block, as the host did.
+    std::uint32_t interior = 0;
+    if (known == nullptr) {
+        if (const IndexedBlock* holding = identities.HostBlockHolding(address)) {
+            interior = address - holding->base;
+            known = identities.Find(holding->base);
+        }
+    }
     if (known == nullptr) known = identities.Add(address, ValueKind::HostBlock, blockBytes);
     if (known == nullptr) {
         Stop();
         return {};
     }
-    if (!identities.Widen(*known, blockBytes)) {
+    const auto reach = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::uint64_t{interior} + blockBytes, std::numeric_limits<std::uint32_t>::max()));
+    if (!identities.Widen(*known, reach)) {
         Stop();
         return {};
     }
-    if (known->kind == ValueKind::HostBlock && !NoteHostRegion(address, blockBytes, known->ordinal)) {
+    if (known->kind == ValueKind::HostBlock && !NoteHostRegion(address - interior, reach, known->ordinal)) {
         Stop();
         return {};
     }
-    const Value where{static_cast<std::uint32_t>(known->kind), known->ordinal, offset};
+    const Value where{static_cast<std::uint32_t>(known->kind), known->ordinal, interior + offset};
     const std::size_t start = OpenItem(ItemKind::Read);
     if (!(records.Put(where) && records.Put(bytes) &&
           AppendRun(static_cast<const std::uint8_t*>(base) + offset, bytes, steady))) {
@@ -549,7 +561,7 @@ void RecordPointersRead(const void* base, std::uint32_t blockBytes, std::uint32_
     for (std::uint32_t i = 0; i < words && state == State::Recording; ++i) {
         std::uint32_t word;
         std::memcpy(&word, static_cast<const std::uint8_t*>(base) + offset + 4 * i, sizeof word);
-        NotePointer(PointerSide::Read, {where.kind, where.ordinal, offset + 4 * i}, word);
+        NotePointer(PointerSide::Read, {where.kind, where.ordinal, where.offset + 4 * i}, word);
     }
 }
 

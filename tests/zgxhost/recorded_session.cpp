@@ -4,7 +4,7 @@
 //               copy handed back to SetCamera; a block read back; a release with collision data
 //   hierarchy   a release of a hierarchy of 100,000 nodes whose members are shared
 //   far-inside  the middle of a host block longer than 128 bytes given to the module before
-//               any call reads the block, and again after
+//               any call reads the block, and again after; a record read inside it
 //   crash       a few calls, then the host dies without unloading the module
 //   large-build a small call, then builds whose index arrays and block data are large, beside
 //               small and empty groups; prints the debugger lines that speak of the recording
@@ -200,11 +200,13 @@ void BuildAndCreateWithoutMemory(DriverInterface* driver) {
 }
 
 // The host keeps its settings in the middle of what becomes a mesh's index array (bytes 300 and
-// 800 of 1,200), before it fills the array and after the build has read it.
+// 800 of 1,200), before it fills the array and after the build has read it; then a camera
+// record at byte 1,000 of it.
 void PointFarInsideABlock(DriverInterface* driver) {
     constexpr std::uint32_t kTriangles = 100;
     constexpr std::uint32_t kBeforeReadAt = 300 / 4;
     constexpr std::uint32_t kAfterReadAt = 800 / 4;
+    constexpr std::uint32_t kCameraAt = 1000 / 4;
     std::vector<std::uint32_t> indices(kTriangles * 3);
     for (std::uint32_t i = 0; i < indices.size(); ++i) indices[i] = i % 4;
     const TestMesh mesh({{16, 4, indices}});
@@ -214,6 +216,10 @@ void PointFarInsideABlock(DriverInterface* driver) {
     ZGX_obj* object = driver->CreateObject();
     driver->BuildVertexBlock(mesh.Source(), object, 0);
     driver->GetSettingsBlock(reinterpret_cast<SettingsBlock*>(array + kAfterReadAt));
+    // A camera record that the host keeps in the same array, 1,000 bytes in, read after it.
+    const CameraDesc camera{{3, 2, -1.5f}, 1.5707964f, 2, 10, 2, 0, 0, {0, 0, 1}, {0, 1, 0}, 0};
+    std::memcpy(array + kCameraAt, &camera, sizeof camera);
+    driver->SetCamera(reinterpret_cast<const CameraDesc*>(array + kCameraAt));
     TableOf(object).DoCommand(CMD_RELEASE, nullptr);
 }
 

@@ -118,6 +118,8 @@ array = dump.split(": 1200 bytes")[0].rsplit("read ", 1)[-1]
 for offset in (300, 800):
     if f"GetSettingsBlock({array}+{offset})" not in dump or f"gave back {array}+{offset}: 40 bytes" not in dump:
         fail(f"far-inside: the settings are not {array}+{offset} in the dump: {dump[:1500]}")
+if f"read {array}+1000: 64 bytes" not in dump:
+    fail(f"far-inside: the camera record is not read as {array}+1000 in the dump: {dump[-1500:]}")
 
 print("a host that crashes part way: its whole calls replay, and the recording says it is incomplete")
 crashed, code = record("crash", recorded_session, traced, "crash")
