@@ -25,7 +25,7 @@ if(TOLM_FUZZ)
     COMMAND tolm_teardown_fuzzer -max_total_time=${TOLM_FUZZ_SECONDS} -print_final_stats=1
             -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/ ${fuzz_corpus} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus)
 
-  # The reader of recordings, seeded with two recorded sessions.
+  # The reader of recordings, seeded with recorded sessions of format 1.0 and 1.1.
   add_executable(tolm_recording_fuzzer fuzz/recording_fuzzer.cpp
     ${PROJECT_SOURCE_DIR}/tools/zgxhost/replay/recording.cpp)
   target_link_libraries(tolm_recording_fuzzer PRIVATE tolm_tool_includes)
