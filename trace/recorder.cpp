@@ -516,6 +516,13 @@ bool AppendRun(const void* bytes, std::uint32_t count, bool steady) {
     return references.Put(Reference{records.Size(), static_cast<const std::uint8_t*>(bytes), count});
 }
 
+// A read or written item: where, the byte count and the bytes.
+void PutBytesItem(ItemKind kind, const Value& where, const std::uint8_t* bytes, std::uint32_t count, bool steady) {
+    const std::size_t start = OpenItem(kind);
+    if (!(records.Put(where) && records.Put(count) && AppendRun(bytes, count, steady))) Stop();
+    CloseItem(start);
+}
+
 Value ReadItem(const void* base, std::uint32_t blockBytes, std::uint32_t offset, std::uint32_t bytes, bool steady) {
     const std::uint32_t address = AddressWord(base);
     const Identity* known = identities.Find(address);
@@ -544,12 +551,7 @@ Value ReadItem(const void* base, std::uint32_t blockBytes, std::uint32_t offset,
         return {};
     }
     const Value where{static_cast<std::uint32_t>(known->kind), known->ordinal, interior + offset};
-    const std::size_t start = OpenItem(ItemKind::Read);
-    if (!(records.Put(where) && records.Put(bytes) &&
-          AppendRun(static_cast<const std::uint8_t*>(base) + offset, bytes, steady))) {
-        Stop();
-    }
-    CloseItem(start);
+    PutBytesItem(ItemKind::Read, where, static_cast<const std::uint8_t*>(base) + offset, bytes, steady);
     return where;
 }
 
@@ -582,12 +584,7 @@ Value WrittenItem(const void* base, std::uint32_t offset, std::uint32_t bytes, V
     Value where = ValueOf(AddressWord(base), kind);
     // The base may itself lie inside a host block: the bytes are at its offset and beyond.
     where.offset += offset;
-    const std::size_t start = OpenItem(ItemKind::Written);
-    if (!(records.Put(where) && records.Put(bytes) &&
-          AppendRun(static_cast<const std::uint8_t*>(base) + offset, bytes, steady))) {
-        Stop();
-    }
-    CloseItem(start);
+    PutBytesItem(ItemKind::Written, where, static_cast<const std::uint8_t*>(base) + offset, bytes, steady);
     return where;
 }
 
