@@ -209,8 +209,11 @@ if $windows; then
   TOLM_MISBEHAVE=flood zgx --json --module "$MISBEHAVING"
   expect_status "a module that floods the debugger output" 1 &&
     { jq -e '(.debuggerOutput | length) == 1001 and
-             .debuggerOutput[-1] == "zgxhost: 500 more debugger output texts not kept (the first 1000 are above)\n"' \
-        <<<"$out" >/dev/null && ok "1,500 debugger output texts: 1,000 kept, 500 counted" ||
+             .debuggerOutput[0] == "the module\u0027s debugger output while loading\n" and
+             .debuggerOutput[1] == "the module\u0027s debugger output, line 1\n" and
+             .debuggerOutput[999] == "the module\u0027s debugger output, line 999\n" and
+             .debuggerOutput[-1] == "zgxhost: 501 more debugger output texts not kept (the first 1000 are above)\n"' \
+        <<<"$out" >/dev/null && ok "1,501 debugger output texts in order: 1,000 kept, 501 counted" ||
         fail "a module that floods the debugger output: $(jq -c '.debuggerOutput | length, .[-1]' <<<"$out")"; }
 fi
 

@@ -1,6 +1,7 @@
 #include "tools/zgxhost/child/debugger_output.h"
 
 #include "tools/zgxhost/child/session_process.h"
+#include "tools/zgxhost/failure/failure.h"
 
 namespace tolm::zgxhost {
 
@@ -9,6 +10,24 @@ void KeptDebuggerOutput::Add(std::string text) {
         texts_.push_back(std::move(text));
     } else {
         ++dropped_;
+    }
+}
+
+void KeptDebuggerOutput::Append(const KeptDebuggerOutput& later) {
+    for (const std::string& text : later.texts_) Add(text);
+    dropped_ += later.dropped_;
+}
+
+Report KeptDebuggerOutput::Document() const { return {{"texts", texts_}, {"notKept", dropped_}}; }
+
+KeptDebuggerOutput KeptDebuggerOutput::FromDocument(const Report& document) {
+    try {
+        KeptDebuggerOutput output;
+        for (const Report& text : document.at("texts")) output.Add(text.get<std::string>());
+        output.dropped_ += document.at("notKept").get<unsigned long long>();
+        return output;
+    } catch (const std::exception& error) {
+        throw ToolError(std::string("the session's debugger output is damaged: ") + error.what());
     }
 }
 
