@@ -9,8 +9,8 @@
 //   stop         stops its own process (SIGSTOP; native only);
 //   fork         starts a process that keeps every inherited handle open for 20 s (native only);
 //   stdout       writes a line to standard output;
-//   flood        writes a line to the debugger output while loading, then 1,500 numbered ones in
-//                ZGX_CreateDriver, more than zgxhost keeps (Windows only).
+//   flood        writes a line to the debugger output while loading, then in ZGX_CreateDriver one
+//                in Latin-1 and 1,500 numbered ones, more than zgxhost keeps (Windows only).
 // Apart from hang-slot, ZGX_CreateDriver gives no driver when it returns.
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +97,7 @@ extern "C" tolm::DriverInterface* ZGX_CreateDriver() {
     }
 #if defined(_WIN32)
     if (Misbehaves("flood")) {
+        OutputDebugStringA("caf\xe9, in the module's own code page\n");
         for (int i = 1; i <= 1500; ++i) {
             char line[64];
             std::snprintf(line, sizeof line, "the module's debugger output, line %d\n", i);
