@@ -1,7 +1,7 @@
 #pragma once
 // Windows only: the module's debugger output taken in the session process itself. Each text
-// the debugger reads costs the session about half a millisecond under Wine, so a module that
-// writes hundreds of thousands of lines would keep the report waiting for minutes; what the
+// that the debugger reads stops the session for a round trip to it, so a module that writes
+// hundreds of thousands of lines would keep the report waiting for minutes; what the
 // module writes through its own imports of OutputDebugStringA and OutputDebugStringW is kept
 // here instead, bounded as the report keeps it, and never reaches the debugger.
 #include "tools/module_loader/module_loader.h"

@@ -25,8 +25,8 @@ KeptDebuggerOutput& Collected() {
     return *output;
 }
 
-// The module may rely on its thread's last error across the call, as it finds it without a
-// debugger's help only by chance; it is left as it was.
+// With a debugger attached, the system's call leaves the thread's last error as it was (only
+// without one does it look for a debug-output viewer and set it), so this does too.
 bool Collect(std::string text) {
     const DWORD lastError = GetLastError();
     AcquireSRWLockExclusive(&collecting);
