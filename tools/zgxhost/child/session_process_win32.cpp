@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string_view>
 
 #include "tools/debugger_session/debugger_session.h"
 #include "tools/debugger_session/exception_description.h"
@@ -38,6 +39,27 @@ constexpr const char* kCollecting = "collecting";
 // takes them out again.
 constexpr const char* kCollectedKey = "collectedDebuggerOutput";
 
+// Asked to print the debugger output on the terminal (WINEDEBUG=+debugstr, as for an engine),
+// Wine sees only what goes through its own OutputDebugStringA: then nothing is collected.
+bool WineShowsDebuggerOutput() {
+    char value[512] = {};
+    const DWORD length = GetEnvironmentVariableA("WINEDEBUG", value, sizeof value);
+    if (length == 0 || length >= sizeof value) return false;
+    bool shown = false;
+    std::string_view items(value, length);
+    while (!items.empty()) {
+        const std::size_t comma = items.find(',');
+        std::string_view item = items.substr(0, comma);
+        items = comma == std::string_view::npos ? std::string_view() : items.substr(comma + 1);
+        // "[class]+channel" or "[class]-channel"; a bare channel is turned on.
+        const std::size_t sign = item.find_first_of("+-");
+        const bool on = sign == std::string_view::npos || item[sign] == '+';
+        const std::string_view channel = sign == std::string_view::npos ? item : item.substr(sign + 1);
+        if (channel == "debugstr" || channel == "all") shown = on;
+    }
+    return shown;
+}
+
 class DebuggerSteps final : public StepObserver {
 public:
     explicit DebuggerSteps(std::string marker) : marker_(std::move(marker)) {}
@@ -46,7 +68,9 @@ public:
         OutputDebugStringA((marker_ + std::string(IdOf(step))).c_str());
     }
     void ModuleLoaded(const tools::ModuleLoader& module) override {
-        if (CollectDebuggerOutput(module)) OutputDebugStringA((marker_ + kCollecting).c_str());
+        if (!WineShowsDebuggerOutput() && CollectDebuggerOutput(module)) {
+            OutputDebugStringA((marker_ + kCollecting).c_str());
+        }
     }
     // The outcome is left: an exit code from here on is the session's own.
     void Finished() { OutputDebugStringA((marker_ + kFinished).c_str()); }
