@@ -9,7 +9,8 @@
 //   stop         stops its own process (SIGSTOP; native only);
 //   fork         starts a process that keeps every inherited handle open for 20 s (native only);
 //   stdout       writes a line to standard output;
-//   flood        writes 1,500 lines to the debugger output, more than zgxhost keeps (Windows only).
+//   flood        writes a line to the debugger output while loading, then in ZGX_CreateDriver one
+//                in Latin-1 and 1,500 numbered ones, more than zgxhost keeps (Windows only).
 // Apart from hang-slot, ZGX_CreateDriver gives no driver when it returns.
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +54,9 @@ int* volatile nowhere = nullptr;
 void Load() {
     if (Misbehaves("hang-load")) Hang();
     if (Misbehaves("crash-load")) *nowhere = 1;
+#if defined(_WIN32)
+    if (Misbehaves("flood")) OutputDebugStringA("the module's debugger output while loading\n");
+#endif
 }
 
 constexpr int kSlotCount = 178;
@@ -93,7 +97,12 @@ extern "C" tolm::DriverInterface* ZGX_CreateDriver() {
     }
 #if defined(_WIN32)
     if (Misbehaves("flood")) {
-        for (int i = 0; i < 1500; ++i) OutputDebugStringA("the module's debugger output, once more\n");
+        OutputDebugStringA("caf\xe9, in the module's own code page\n");
+        for (int i = 1; i <= 1500; ++i) {
+            char line[64];
+            std::snprintf(line, sizeof line, "the module's debugger output, line %d\n", i);
+            OutputDebugStringA(line);
+        }
     }
 #else
     if (Misbehaves("stop")) raise(SIGSTOP);

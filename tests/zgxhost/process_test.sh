@@ -206,11 +206,16 @@ if expect_status "a module that prints" 1; then
     fail "a module that prints: stdout $(head -c 200 <<<"$out"), stderr $err"
 fi
 if $windows; then
-  TOLM_MISBEHAVE=flood zgx --json --module "$MISBEHAVING"
+  TOLM_MISBEHAVE=flood zgx --json --module "$MISBEHAVING" --trace "$work/flood.trace"
   expect_status "a module that floods the debugger output" 1 &&
     { jq -e '(.debuggerOutput | length) == 1001 and
-             .debuggerOutput[-1] == "zgxhost: 500 more debugger output texts not kept (the first 1000 are above)\n"' \
-        <<<"$out" >/dev/null && ok "1,500 debugger output texts: 1,000 kept, 500 counted" ||
+             .debuggerOutput[0] == "the module\u0027s debugger output while loading\n" and
+             .debuggerOutput[2] == "the module\u0027s debugger output, line 1\n" and
+             .debuggerOutput[999] == "the module\u0027s debugger output, line 998\n" and
+             .debuggerOutput[-1] == "zgxhost: 502 more debugger output texts not kept (the first 1000 are above)\n"' \
+        <<<"$out" >/dev/null &&
+      [ "$(sed -n 2p "$work/flood.trace" | od -An -tx1 | tr -d ' \n')" = "$(printf "caf\xe9, in the module's own code page\n" | od -An -tx1 | tr -d ' \n')" ] &&
+      ok "1,502 debugger output texts in order, their bytes unchanged: 1,000 kept, 502 counted" ||
         fail "a module that floods the debugger output: $(jq -c '.debuggerOutput | length, .[-1]' <<<"$out")"; }
 fi
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/zgxhost/report/document.h"
+
 namespace tolm::zgxhost {
 
 constexpr std::size_t kKeptDebuggerTexts = 1000;
@@ -13,8 +15,15 @@ constexpr std::size_t kKeptDebuggerTexts = 1000;
 class KeptDebuggerOutput {
 public:
     void Add(std::string text);
+    // `later`'s texts after these ones, its uncounted rest counted here too.
+    void Append(const KeptDebuggerOutput& later);
     // The texts kept, and the count of those that were not.
     std::vector<std::string> Texts() const;
+
+    // How the session process hands the record to its parent.
+    Report Document() const;
+    // Throws ToolError for a document that Document did not make.
+    static KeptDebuggerOutput FromDocument(const Report& document);
 
 private:
     std::vector<std::string> texts_;

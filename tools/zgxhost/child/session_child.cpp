@@ -25,6 +25,7 @@ public:
         next_.Enter(step);
         if (step == outOfMemoryIn_) throw std::bad_alloc();
     }
+    void ModuleLoaded(const tools::ModuleLoader& module) override { next_.ModuleLoaded(module); }
     std::optional<Step> current;
 
 private:

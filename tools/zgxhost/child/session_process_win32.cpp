@@ -1,10 +1,12 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string_view>
 
 #include "tools/debugger_session/debugger_session.h"
 #include "tools/debugger_session/exception_description.h"
 #include "tools/wide_text/wide_text.h"
+#include "tools/zgxhost/child/collected_debugger_output.h"
 #include "tools/zgxhost/child/command_line_quote.h"
 #include "tools/zgxhost/child/debugger_output.h"
 #include "tools/zgxhost/child/progress.h"
@@ -32,6 +34,31 @@ std::string StepMarker() {
 
 volatile LONG crashStep = -1;
 constexpr const char* kFinished = "finished";
+constexpr const char* kCollecting = "collecting";
+// The report carries the texts that the session process collected itself to the parent, which
+// takes them out again.
+constexpr const char* kCollectedKey = "collectedDebuggerOutput";
+
+// Asked to print the debugger output on the terminal (WINEDEBUG=+debugstr, as for an engine),
+// Wine sees only what goes through its own OutputDebugStringA: then nothing is collected.
+bool WineShowsDebuggerOutput() {
+    char value[512] = {};
+    const DWORD length = GetEnvironmentVariableA("WINEDEBUG", value, sizeof value);
+    if (length == 0 || length >= sizeof value) return false;
+    bool shown = false;
+    std::string_view items(value, length);
+    while (!items.empty()) {
+        const std::size_t comma = items.find(',');
+        std::string_view item = items.substr(0, comma);
+        items = comma == std::string_view::npos ? std::string_view() : items.substr(comma + 1);
+        // "[class]+channel" or "[class]-channel"; a bare channel is turned on.
+        const std::size_t sign = item.find_first_of("+-");
+        const bool on = sign == std::string_view::npos || item[sign] == '+';
+        const std::string_view channel = sign == std::string_view::npos ? item : item.substr(sign + 1);
+        if (channel == "debugstr" || channel == "all") shown = on;
+    }
+    return shown;
+}
 
 class DebuggerSteps final : public StepObserver {
 public:
@@ -39,6 +66,11 @@ public:
     void Enter(Step step) override {
         crashStep = static_cast<LONG>(step);
         OutputDebugStringA((marker_ + std::string(IdOf(step))).c_str());
+    }
+    void ModuleLoaded(const tools::ModuleLoader& module) override {
+        if (!WineShowsDebuggerOutput() && CollectDebuggerOutput(module)) {
+            OutputDebugStringA((marker_ + kCollecting).c_str());
+        }
     }
     // The outcome is left: an exit code from here on is the session's own.
     void Finished() { OutputDebugStringA((marker_ + kFinished).c_str()); }
@@ -84,7 +116,12 @@ SessionResult RunSessionProcess(const SessionOptions& options, std::chrono::seco
     const std::string commandLine = QuotedArgument(ProgramPath()) + " --session-file " + QuotedArgument(sessionPath);
 
     SessionEnd end;
-    KeptDebuggerOutput moduleOutput;
+    // Each route keeps the order in which the module wrote; between them, what it wrote while
+    // loading comes first, then what the session process collected from its imports, then what
+    // reached the debugger by another route once collecting had begun.
+    KeptDebuggerOutput beforeCollecting;
+    KeptDebuggerOutput besideCollecting;
+    bool collecting = false;
     tools::DebuggedRun run;
     {
         Progress progress(stderr);
@@ -92,10 +129,14 @@ SessionResult RunSessionProcess(const SessionOptions& options, std::chrono::seco
         tools::DebugWatch watch;
         watch.onDebugString = [&](const std::string& text) {
             if (text.rfind(marker, 0) != 0) {
-                moduleOutput.Add(text);
+                (collecting ? besideCollecting : beforeCollecting).Add(text);
                 return;
             }
             const std::string said = text.substr(marker.size());
+            if (said == kCollecting) {
+                collecting = true;
+                return;
+            }
             if (said == kFinished) {
                 end.finished = true;
                 return;
@@ -127,7 +168,14 @@ SessionResult RunSessionProcess(const SessionOptions& options, std::chrono::seco
     end.exitStatus = static_cast<int>(run.exitCode);
     SessionResult result = ResultOf(end, sessionPath);
     DeleteFileW(Widen(sessionPath).c_str());
-    if (result.report) *result.report = WithDebuggerOutput(*result.report, moduleOutput.Texts());
+    if (!result.report) return result;
+    KeptDebuggerOutput moduleOutput = std::move(beforeCollecting);
+    if (result.report->contains(kCollectedKey)) {
+        moduleOutput.Append(KeptDebuggerOutput::FromDocument((*result.report)[kCollectedKey]));
+        result.report->erase(kCollectedKey);
+    }
+    moduleOutput.Append(besideCollecting);
+    *result.report = WithDebuggerOutput(*result.report, moduleOutput.Texts());
     return result;
 }
 
@@ -139,7 +187,9 @@ int RunSessionFile(const std::string& path) {
         return kToolFailed;
     }
     DebuggerSteps steps((*document)["stepMarker"].get<std::string>());
-    const int status = RunSessionChild(OptionsFromDocument(*document), path, steps, [](Report&) {});
+    const int status = RunSessionChild(OptionsFromDocument(*document), path, steps, [](Report& report) {
+        report[kCollectedKey] = TakeCollectedDebuggerOutput().Document();
+    });
     steps.Finished();
     return status;
 }

@@ -339,6 +339,7 @@ Report RunSession(const SessionOptions& options, StepObserver& steps) {
     }
     tools::ModuleLoader& module = *loading;
     if (!module.Ready()) throw InputError(module.Error());
+    steps.ModuleLoaded(module);
 
     Checks checks;
     Report report = {{"schemaVersion", kReportSchemaVersion},

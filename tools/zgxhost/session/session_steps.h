@@ -4,6 +4,10 @@
 #include <optional>
 #include <string_view>
 
+namespace tolm::tools {
+class ModuleLoader;
+}
+
 namespace tolm::zgxhost {
 
 enum class Step {
@@ -30,6 +34,8 @@ std::optional<Step> StepWithId(std::string_view id);
 class StepObserver {
 public:
     virtual void Enter(Step step) = 0;
+    // The module is loaded and usable, before its first call.
+    virtual void ModuleLoaded(const tools::ModuleLoader&) {}
 
 protected:
     ~StepObserver() = default;
