@@ -169,15 +169,10 @@ LPVOID WINAPI RefusingHeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
 void* __cdecl RefusingMalloc(std::size_t bytes) { return Refused() ? nullptr : runTimeMalloc(bytes); }
 
 void WatchAllocations(const tools::ModuleLoader& module) {
-    HMODULE image = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(module.createDriver), &image);
-    constexpr std::string_view kSystem[] = {"kernel32.dll"};
+    void* image = zgxhost::ImageHolding(reinterpret_cast<const void*>(module.createDriver));
     constexpr std::string_view kRunTime[] = {"msvcrt.dll"};
-    heapAlloc = reinterpret_cast<HeapAllocFn>(
-        zgxhost::ReplaceImport(image, kSystem, "HeapAlloc", reinterpret_cast<void*>(&RefusingHeapAlloc)));
-    runTimeMalloc = reinterpret_cast<MallocFn>(
-        zgxhost::ReplaceImport(image, kRunTime, "malloc", reinterpret_cast<void*>(&RefusingMalloc)));
+    zgxhost::RedirectImport(image, zgxhost::kSystemLibraries, "HeapAlloc", heapAlloc, &RefusingHeapAlloc);
+    zgxhost::RedirectImport(image, kRunTime, "malloc", runTimeMalloc, &RefusingMalloc);
 }
 void FailAllocation(long index) { allocationsBeforeTheRefused = index; }
 #else

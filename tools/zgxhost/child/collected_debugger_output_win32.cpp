@@ -8,8 +8,6 @@
 namespace tolm::zgxhost {
 namespace {
 
-constexpr std::string_view kSystemLibraries[] = {"kernel32.dll", "kernelbase.dll"};
-
 using DebugTextFn = void(WINAPI*)(LPCSTR);
 using WideDebugTextFn = void(WINAPI*)(LPCWSTR);
 
@@ -62,25 +60,17 @@ void WINAPI CollectWideDebugText(LPCWSTR text) {
     if (!Collect(std::move(ansi))) wideDebugText(text);
 }
 
-template <typename Function>
-bool Redirect(void* image, std::string_view name, Function& original, Function replacement) {
-    void* held = ReplaceImport(image, kSystemLibraries, name, reinterpret_cast<void*>(replacement));
-    if (held != nullptr) original = reinterpret_cast<Function>(held);
-    return held != nullptr;
-}
-
 }  // namespace
 
 bool CollectDebuggerOutput(const tools::ModuleLoader& module) {
-    HMODULE image = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(module.createDriver), &image);
+    void* image = ImageHolding(reinterpret_cast<const void*>(module.createDriver));
     if (image == nullptr) return false;
     // Whichever of the two the module imports; each falls back to its own original.
     debugText = OutputDebugStringA;
     wideDebugText = OutputDebugStringW;
-    const bool narrow = Redirect(image, "OutputDebugStringA", debugText, &CollectDebugText);
-    const bool wide = Redirect(image, "OutputDebugStringW", wideDebugText, &CollectWideDebugText);
+    const bool narrow = RedirectImport(image, kSystemLibraries, "OutputDebugStringA", debugText, &CollectDebugText);
+    const bool wide =
+        RedirectImport(image, kSystemLibraries, "OutputDebugStringW", wideDebugText, &CollectWideDebugText);
     return narrow || wide;
 }
 

@@ -9,7 +9,6 @@
 namespace tolm::zgxhost {
 namespace {
 
-constexpr std::string_view kSystemLibraries[] = {"kernel32.dll", "kernelbase.dll"};
 // The module's own allocator is the C run-time's, whichever one it was linked to.
 constexpr std::string_view kRunTimeLibraries[] = {"msvcrt.dll",  "ucrtbase.dll", "api-ms-win-crt-heap-l1-1-0.dll",
                                                   "msvcr70.dll", "msvcr71.dll",  "msvcr80.dll",
@@ -91,30 +90,22 @@ void WINAPI WatchedWideDebugText(LPCWSTR text) {
     wideDebugText(text);
 }
 
-template <typename Function>
-bool Redirect(void* image, std::span<const std::string_view> libraries, std::string_view name, Function& original,
-              Function replacement) {
-    original = reinterpret_cast<Function>(ReplaceImport(image, libraries, name, reinterpret_cast<void*>(replacement)));
-    return original != nullptr;
-}
-
 }  // namespace
 
 std::vector<std::string> WatchModuleEnvironment(const tools::ModuleLoader& module) {
-    HMODULE image = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(module.createDriver), &image);
+    void* image = ImageHolding(reinterpret_cast<const void*>(module.createDriver));
     if (image == nullptr)
         return {"zgxhost could not find the module's image: its heap and debugger calls were not watched"};
     // Each one tried: a module may import any of them.
-    const bool allocates = Redirect(image, kSystemLibraries, "HeapAlloc", heapAlloc, &WatchedHeapAlloc) |
-                           Redirect(image, kSystemLibraries, "HeapReAlloc", heapReAlloc, &WatchedHeapReAlloc) |
-                           Redirect(image, kRunTimeLibraries, "malloc", runTimeMalloc, &WatchedMalloc) |
-                           Redirect(image, kRunTimeLibraries, "calloc", runTimeCalloc, &WatchedCalloc) |
-                           Redirect(image, kRunTimeLibraries, "realloc", runTimeRealloc, &WatchedRealloc);
-    const bool frees = Redirect(image, kSystemLibraries, "HeapFree", heapFree, &WatchedHeapFree);
-    const bool writes = Redirect(image, kSystemLibraries, "OutputDebugStringA", debugText, &WatchedDebugText) |
-                        Redirect(image, kSystemLibraries, "OutputDebugStringW", wideDebugText, &WatchedWideDebugText);
+    const bool allocates = RedirectImport(image, kSystemLibraries, "HeapAlloc", heapAlloc, &WatchedHeapAlloc) |
+                           RedirectImport(image, kSystemLibraries, "HeapReAlloc", heapReAlloc, &WatchedHeapReAlloc) |
+                           RedirectImport(image, kRunTimeLibraries, "malloc", runTimeMalloc, &WatchedMalloc) |
+                           RedirectImport(image, kRunTimeLibraries, "calloc", runTimeCalloc, &WatchedCalloc) |
+                           RedirectImport(image, kRunTimeLibraries, "realloc", runTimeRealloc, &WatchedRealloc);
+    const bool frees = RedirectImport(image, kSystemLibraries, "HeapFree", heapFree, &WatchedHeapFree);
+    const bool writes =
+        RedirectImport(image, kSystemLibraries, "OutputDebugStringA", debugText, &WatchedDebugText) |
+        RedirectImport(image, kSystemLibraries, "OutputDebugStringW", wideDebugText, &WatchedWideDebugText);
     std::vector<std::string> notes;
     if (!allocates) {
         notes.push_back(

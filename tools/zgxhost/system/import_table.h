@@ -13,4 +13,20 @@ namespace tolm::zgxhost {
 void* ReplaceImport(void* image, std::span<const std::string_view> libraries, std::string_view function,
                     void* replacement);
 
+// The libraries that the system's own functions come from.
+inline constexpr std::string_view kSystemLibraries[] = {"kernel32.dll", "kernelbase.dll"};
+
+// The loaded image that holds `code` (an export of the module), or null.
+void* ImageHolding(const void* code);
+
+// ReplaceImport, keeping what the import held in `original`; false, `original` untouched, when
+// the image imports no such function.
+template <typename Function>
+bool RedirectImport(void* image, std::span<const std::string_view> libraries, std::string_view function,
+                    Function& original, Function replacement) {
+    void* held = ReplaceImport(image, libraries, function, reinterpret_cast<void*>(replacement));
+    if (held != nullptr) original = reinterpret_cast<Function>(held);
+    return held != nullptr;
+}
+
 }  // namespace tolm::zgxhost

@@ -34,6 +34,13 @@ bool WriteSlot(void** slot, void* value) {
 
 }  // namespace
 
+void* ImageHolding(const void* code) {
+    HMODULE image = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       static_cast<LPCWSTR>(code), &image);
+    return image;
+}
+
 void* ReplaceImport(void* image, std::span<const std::string_view> libraries, std::string_view function,
                     void* replacement) {
     auto* base = static_cast<std::uint8_t*>(image);
