@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <set>
 #include <utility>
 
 #include "host/driver_interface.h"
@@ -16,8 +15,8 @@
 #include "tools/zgxhost/replay/observation.h"
 #include "tools/zgxhost/replay/recording_file.h"
 #include "tools/zgxhost/replay/replay_environment.h"
+#include "tools/zgxhost/replay/replay_identities.h"
 #include "tools/zgxhost/replay/slot_caller.h"
-#include "tools/zgxhost/session/host_heap.h"
 #include "tools/zgxhost/session/host_library_record.h"
 #include "tools/zgxhost/system/platform_io.h"
 
@@ -29,129 +28,6 @@ namespace tolm::zgxhost {
 namespace {
 
 using namespace recording;
-
-std::uint32_t Word(const void* address) {
-    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address));
-}
-
-// The recording's identities and the addresses that stand for them in this process.
-class Identities {
-public:
-    explicit Identities(const Recording& recording) {
-        // Each host block as big as the host made it, where the recording says so, and as the
-        // furthest byte that any call reads or is given there.
-        auto reach = [this](const Value& where, std::size_t bytes) {
-            if (where.kind != static_cast<std::uint32_t>(ValueKind::HostBlock)) return;
-            std::size_t& size = hostBytes_[IdentityKey(where)];
-            size = std::max(size, std::size_t{where.offset} + bytes);
-        };
-        for (const RecordedCall& call : recording.calls) {
-            for (const RecordedBytes& read : call.reads) reach(read.where, read.bytes.size());
-            for (const RecordedBytes& written : call.written) reach(written.where, written.bytes.size());
-            for (const RecordedPointer& pointer : call.pointers) {
-                reach(pointer.where, 4);
-                reach(pointer.what, 1);
-            }
-            for (const Value& argument : call.arguments) reach(argument, 1);
-            for (const RecordedFree& freed : call.freed) {
-                if (freed.bytes) reach(freed.block, *freed.bytes);
-            }
-        }
-    }
-
-    Identities(const Identities&) = delete;
-    Identities& operator=(const Identities&) = delete;
-    // The host blocks that the module did not free go back with the replay.
-    ~Identities() {
-        for (std::uint32_t block : owned_) FreeHostBlock(reinterpret_cast<void*>(static_cast<std::uintptr_t>(block)));
-    }
-
-    // The address of an identity, a host block made for it when it is the host's; 0 when the
-    // module has not handed it out.
-    std::uint32_t AddressOf(const Value& value) {
-        if (value.kind == static_cast<std::uint32_t>(ValueKind::Number)) return value.ordinal;
-        if (!IsIdentity(value)) return 0;
-        const auto found = live_.find(IdentityKey(value));
-        if (found != live_.end()) return found->second + value.offset;
-        if (value.kind != static_cast<std::uint32_t>(ValueKind::HostBlock)) return 0;
-        // Never smaller than a word and a few, so that a host block the module frees is a
-        // real block of the process heap.
-        const std::size_t bytes = std::max<std::size_t>(hostBytes_[IdentityKey(value)], 16);
-        void* block = AllocateHostBlock(bytes);
-        if (block == nullptr) throw ToolError("zgxhost ran out of memory rebuilding the host's records");
-        std::memset(block, 0, bytes);
-        owned_.insert(Word(block));
-        Bind({value.kind, value.ordinal, 0}, Word(block));
-        return Word(block) + value.offset;
-    }
-
-    bool Bound(const Value& value) const { return live_.contains(IdentityKey(value)); }
-
-    // The host block of an identity, at least `bytes` long: moved to a bigger block, what it
-    // held kept, when it is shorter. Returns its address.
-    std::uint32_t AtLeast(const Value& value, std::size_t bytes) {
-        const Value base{value.kind, value.ordinal, 0};
-        const std::uint32_t at = AddressOf(base);
-        std::size_t& size = hostBytes_[IdentityKey(base)];
-        if (std::max<std::size_t>(size, 16) >= bytes) return at;
-        void* block = AllocateHostBlock(bytes);
-        if (block == nullptr) throw ToolError("zgxhost ran out of memory rebuilding the host's mesh");
-        std::memset(block, 0, bytes);
-        std::memcpy(block, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(at)),
-                    std::max<std::size_t>(size, 16));
-        size = bytes;
-        identityAt_.erase(at);
-        owned_.erase(at);
-        FreeHostBlock(reinterpret_cast<void*>(static_cast<std::uintptr_t>(at)));
-        owned_.insert(Word(block));
-        Bind(base, Word(block));
-        return Word(block);
-    }
-
-    void Bind(const Value& value, std::uint32_t address) {
-        const std::uint64_t key = IdentityKey(value);
-        live_[key] = address - value.offset;
-        identityAt_[address - value.offset] = key;
-    }
-
-    // The identity at an address, exact or inside a host block made here; else an unknown address.
-    Value ValueAt(std::uint32_t address) const {
-        if (address == 0) return {static_cast<std::uint32_t>(ValueKind::Null), 0, 0};
-        auto after = identityAt_.upper_bound(address);
-        if (after != identityAt_.begin()) {
-            --after;
-            const std::uint32_t offset = address - after->first;
-            const auto kind = static_cast<std::uint32_t>(after->second >> 32);
-            const auto size = hostBytes_.find(after->second);
-            const std::size_t reach = size == hostBytes_.end() ? 1 : std::max<std::size_t>(size->second, 16);
-            if (offset == 0 || (kind == static_cast<std::uint32_t>(ValueKind::HostBlock) && offset < reach)) {
-                return {kind, static_cast<std::uint32_t>(after->second), offset};
-            }
-        }
-        return {kUnknownAddress, address, 0};
-    }
-
-    // A block given back: its address may come again as another identity.
-    void Forget(std::uint32_t address) {
-        owned_.erase(address);
-        const auto found = identityAt_.find(address);
-        if (found == identityAt_.end()) return;
-        live_.erase(found->second);
-        identityAt_.erase(found);
-    }
-
-private:
-    std::map<std::uint64_t, std::uint32_t> live_;
-    std::map<std::uint32_t, std::uint64_t> identityAt_;
-    std::map<std::uint64_t, std::size_t> hostBytes_;
-    std::set<std::uint32_t> owned_;
-};
-
-std::uint32_t WordAt(std::uint32_t address) {
-    std::uint32_t word;
-    std::memcpy(&word, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(address)), sizeof word);
-    return word;
-}
 
 class Replayer {
 public:
@@ -346,7 +222,7 @@ private:
         for (std::uint32_t address : *watched.processHeapFrees) identities_.Forget(address);
     }
 
-    Identities identities_;
+    ReplayIdentities identities_;
     const tools::ModuleLoader& module_;
     const HostLibraryRecord& hostLibrary_;
 };

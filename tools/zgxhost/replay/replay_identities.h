@@ -1,0 +1,49 @@
+#pragma once
+// The recording's identities and the addresses that stand for them in the replay's own
+// process: the host's blocks made here as big as the recording says the host made them, and
+// the module's records bound as the module hands them out.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+
+#include "tools/zgxhost/replay/observation.h"
+#include "tools/zgxhost/replay/recording.h"
+
+namespace tolm::zgxhost {
+
+inline std::uint32_t Word(const void* address) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address));
+}
+
+std::uint32_t WordAt(std::uint32_t address);
+
+class ReplayIdentities {
+public:
+    explicit ReplayIdentities(const Recording& recording);
+    ReplayIdentities(const ReplayIdentities&) = delete;
+    ReplayIdentities& operator=(const ReplayIdentities&) = delete;
+    // The host blocks that the module did not free go back with the replay.
+    ~ReplayIdentities();
+
+    // The address of an identity, a host block made for it when it is the host's; 0 when the
+    // module has not handed it out.
+    std::uint32_t AddressOf(const Value& value);
+    bool Bound(const Value& value) const;
+    // The host block of an identity, at least `bytes` long: moved to a bigger block, what it
+    // held kept, when it is shorter. Returns its address.
+    std::uint32_t AtLeast(const Value& value, std::size_t bytes);
+    void Bind(const Value& value, std::uint32_t address);
+    // The identity at an address, exact or inside a host block made here; else an unknown address.
+    Value ValueAt(std::uint32_t address) const;
+    // A block given back: its address may come again as another identity.
+    void Forget(std::uint32_t address);
+
+private:
+    std::map<std::uint64_t, std::uint32_t> live_;
+    std::map<std::uint32_t, std::uint64_t> identityAt_;
+    std::map<std::uint64_t, std::size_t> hostBytes_;
+    std::set<std::uint32_t> owned_;
+};
+
+}  // namespace tolm::zgxhost
