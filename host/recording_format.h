@@ -146,12 +146,6 @@ enum class Heap : std::uint32_t { Process = 0, Module = 1 };
 
 inline constexpr std::string_view kValueKindNames[] = {"number", "null",       "driver",     "object",
                                                        "block",  "block data", "host block", "module record"};
-#define TOLM_RECORDING_ITEM_NAME(number, Name, name, fields) {ItemKind::Name, name},
-inline constexpr struct {
-    ItemKind kind;
-    std::string_view name;
-} kItemNames[] = {TOLM_RECORDING_ITEMS(TOLM_RECORDING_ITEM_NAME, TOLM_RECORDING_NO_FIELDS)};
-#undef TOLM_RECORDING_ITEM_NAME
 inline constexpr std::string_view kHostFunctionNames[] = {"COM_message", "LG", "COM_SPO_RemoveItem",
                                                           "COM_SPO_FreeCollisionDesignTemplate"};
 
