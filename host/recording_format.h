@@ -2,11 +2,15 @@
 // The contract between the tracing build, which records a host's session, and the tools that
 // read and replay it: record kinds, item kinds, identity kinds and constants. Every number in
 // a recording is little-endian; host/recording_format.md describes each field.
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "host/driver_slots.h"
 #include "host/object_slots.h"
+
+// For the uses of the item list that need no fields.
+#define TOLM_RECORDING_NO_FIELDS(type, member, role)
 
 namespace tolm::recording {
 
@@ -16,29 +20,69 @@ inline constexpr std::uint16_t kMajorVersion = 1;
 inline constexpr std::uint16_t kMinorVersion = 1;
 
 // Every record and every item in a call record starts with its kind and its length: the
-// bytes that follow the eight of this frame.
+// bytes that follow the eight of this frame. Records and items are packed: a frame may lie at
+// any byte.
 struct Frame {
     std::uint32_t kind;
     std::uint32_t length;
 };
 static_assert(sizeof(Frame) == 8);
+static_assert(offsetof(Frame, kind) == 0 && offsetof(Frame, length) == 4);
 
 enum class RecordKind : std::uint32_t { Header = 1, Call = 2, End = 3 };
 
-// What a call record holds after its fixed part, in this order: arguments; the host bytes that
-// it read, as it read them; what the environment answered; what it gave back.
-enum class ItemKind : std::uint32_t {
-    Argument = 1,    // one Value
-    Read = 2,        // Value where, u32 length, the bytes
-    Pointer = 3,     // u32 PointerSide, Value where, Value what: a pointer word among bytes read or written
-    Result = 4,      // one Value
-    Written = 5,     // Value where, u32 length, the bytes: after the call
-    HostCall = 6,    // u32 HostFunction, Value first, Value second, u32 text length, text
-    Allocation = 7,  // u32 Heap, u32 bytes asked, Value given (null when it failed)
-    Freed = 8,       // u32 Heap, Value block
-    DebugLine = 9,   // the line's text
-    Alias = 10,      // Value alias, Value of: a host block known by its address until now lies inside another
-    BlockSize = 11,  // Value block, u32 bytes: the size of a process heap block, just before the call frees it
+// The item kinds of a call record, one line each; the recorder's writes, the tools' reader,
+// the dump and the visit over every value a call carries are generated from it, and
+// host/recording_format.md's item table is checked against it. A list applies X to each kind:
+//
+//   X(number, Name, "name", fields)     fields: F(type, member, role) for each, in file order
+//
+//   type  Value: 12 bytes; U32; Side: a u32 PointerSide; Bytes: u32 n, n bytes; Text: u32 n,
+//         n bytes of text; Line: text up to the item's end
+//   role  what a Value field is to the call (ValueRole); Data for the other types
+//
+// What a call record holds after its fixed part, in this order: arguments; the host bytes
+// that it read, as it read them; what the environment answered; what it gave back. A new kind
+// is a new line here, the place that records it and the replay's re-enactment of it.
+#define TOLM_RECORDING_ITEMS(X, F)                                                                          \
+    X(1, Argument, "argument", F(Value, value, Argument))                                                 \
+    X(2, Read, "read", F(Value, where, ReadWhere) F(Bytes, bytes, Data))                                  \
+    X(3, Pointer, "pointer", F(Side, side, Data) F(Value, where, PointerWhere) F(Value, what, PointerWhat)) \
+    X(4, Result, "result", F(Value, value, Result))                                                       \
+    X(5, Written, "written", F(Value, where, WrittenWhere) F(Bytes, bytes, Data))                         \
+    X(6, HostCall, "host call",                                                                           \
+      F(U32, function, Data) F(Value, first, HostCallArgument) F(Value, second, HostCallArgument)         \
+          F(Text, text, Data))                                                                            \
+    X(7, Allocation, "allocation", F(U32, heap, Data) F(U32, bytes, Data) F(Value, given, AllocationGiven)) \
+    X(8, Freed, "freed", F(U32, heap, Data) F(Value, block, FreedBlock))                                  \
+    X(9, DebugLine, "debug line", F(Line, text, Data))                                                    \
+    X(10, Alias, "alias", F(Value, alias, Alias) F(Value, of, AliasOf))                                   \
+    X(11, BlockSize, "block size", F(Value, block, BlockSizeBlock) F(U32, bytes, Data))
+
+// The types of an item's fields.
+enum class FieldType { Value, U32, Side, Bytes, Text, Line };
+
+#define TOLM_RECORDING_ITEM_ENUM(number, Name, name, fields) Name = number,
+enum class ItemKind : std::uint32_t { TOLM_RECORDING_ITEMS(TOLM_RECORDING_ITEM_ENUM, TOLM_RECORDING_NO_FIELDS) };
+#undef TOLM_RECORDING_ITEM_ENUM
+
+// What a value is to the call that carries it.
+enum class ValueRole {
+    Data,  // not a value: a number, a length or bytes
+    Target,
+    Argument,
+    Result,
+    ReadWhere,
+    WrittenWhere,
+    PointerWhere,
+    PointerWhat,         // of a pointer among the bytes read
+    WrittenPointerWhat,  // the same field of a pointer among the bytes written: its side tells them apart
+    HostCallArgument,
+    AllocationGiven,
+    FreedBlock,
+    Alias,
+    AliasOf,
+    BlockSizeBlock,
 };
 
 // Where a call came in; the slot is the export's number from 0 or the slot's position.
@@ -63,8 +107,40 @@ struct Value {
     std::uint32_t offset;   // bytes into the identity's memory
 };
 static_assert(sizeof(Value) == 12);
+static_assert(offsetof(Value, kind) == 0 && offsetof(Value, ordinal) == 4 && offsetof(Value, offset) == 8);
+
+// The fixed parts of the records, as they lie in the file (packed, little-endian); the
+// variable parts follow them.
+#pragma pack(push, 1)
+struct HeaderRecord {
+    std::uint16_t majorVersion;
+    std::uint16_t minorVersion;
+    std::uint32_t slotListHash;
+    std::uint32_t processId;
+    std::uint32_t versionLength;  // the module's version text follows
+};
+struct CallRecord {
+    std::uint32_t sequence;
+    std::uint8_t where;  // Interface
+    std::uint8_t depth;
+    std::uint16_t slot;
+    Value target;  // the items follow
+};
+struct EndRecord {
+    std::uint32_t callsWritten;
+};
+#pragma pack(pop)
+static_assert(sizeof(HeaderRecord) == 16);
+static_assert(offsetof(HeaderRecord, majorVersion) == 0 && offsetof(HeaderRecord, minorVersion) == 2 &&
+              offsetof(HeaderRecord, slotListHash) == 4 && offsetof(HeaderRecord, processId) == 8 &&
+              offsetof(HeaderRecord, versionLength) == 12);
+static_assert(sizeof(CallRecord) == 20);
+static_assert(offsetof(CallRecord, sequence) == 0 && offsetof(CallRecord, where) == 4 &&
+              offsetof(CallRecord, depth) == 5 && offsetof(CallRecord, slot) == 6 && offsetof(CallRecord, target) == 8);
+static_assert(sizeof(EndRecord) == 4 && offsetof(EndRecord, callsWritten) == 0);
 
 enum class PointerSide : std::uint32_t { Read = 0, Written = 1 };
+inline constexpr std::uint32_t kPointerSideCount = 2;
 enum class HostFunction : std::uint32_t { Message = 0, Misuse = 1, RemoveSpoItem = 2, FreeDesignTemplate = 3 };
 enum class Heap : std::uint32_t { Process = 0, Module = 1 };
 

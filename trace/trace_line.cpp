@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "trace/call_recording.h"
 
 namespace tolm::trace {
 namespace {
@@ -54,7 +53,7 @@ void TraceLine::Address(const void* pointer) {
     char digits[2 + 8] = {'0', 'x'};
     for (int i = 0; i < 8; ++i) digits[2 + i] = kHexDigits[(value >> (28 - 4 * i)) & 0xF];
     Text({digits, sizeof digits});
-    AppendIdentity(*this, pointer);
+    if (addressNote_ != nullptr) addressNote_(*this, pointer);
 }
 
 void TraceLine::Write() {

@@ -10,6 +10,9 @@ namespace tolm::trace {
 
 class TraceLine {
 public:
+    // What a layer above adds after an address that is not null.
+    using AddressNote = void (*)(TraceLine& line, const void* address);
+
     // Starts with the prefix of every line the module writes, "Tolm.dll: ".
     TraceLine();
     TraceLine(const TraceLine&) = delete;
@@ -21,9 +24,10 @@ public:
     void Number(std::uint32_t value);
     // Always decimal, for the summary's counts.
     void Count(std::uint32_t value);
-    // Eight hexadecimal digits, or "null"; during a recorded call followed by the address's
-    // identity in the recording, " (object 3)".
+    // Eight hexadecimal digits, or "null", and then what the note set for the line adds: during
+    // a recorded call, the address's identity in the recording, " (object 3)".
     void Address(const void* pointer);
+    void NoteAddressesWith(AddressNote note) { addressNote_ = note; }
     // The line so far, without its ending.
     std::string_view Content() const { return {text_, length_}; }
 
@@ -40,6 +44,7 @@ private:
     char text_[kCapacity];
     std::size_t length_ = 0;
     bool cut_ = false;
+    AddressNote addressNote_ = nullptr;
 };
 
 }  // namespace tolm::trace

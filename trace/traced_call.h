@@ -59,6 +59,7 @@ std::invoke_result_t<Call&> Traced(const CallSite& site, Call&& call, const Argu
     if (recorded) (RecordArgumentOf<Description>(0, arguments), ...);
     auto writeLine = [&](auto describeAnswer) {
         TraceLine line;
+        if (recorded) line.NoteAddressesWith(AppendIdentity);
         const std::uint32_t number = StartCallLine(line, site);
         DescribeArguments<Description>(line, 0, arguments...);
         describeAnswer(line);

@@ -5,6 +5,10 @@
 add_test(NAME binary_tables
   COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/binary/check_tables.py
           ${CMAKE_CURRENT_SOURCE_DIR}/binary/reviewed_tables.txt $<TARGET_FILE:tolm>)
+# The recording format's description against the code's tables.
+add_test(NAME recording_format_tables
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/binary/check_recording_format.py
+          ${PROJECT_SOURCE_DIR}/host/recording_format.h ${PROJECT_SOURCE_DIR}/host/recording_format.md)
 if(WIN32)
   add_test(NAME binary_version_resource
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/binary/version_resource_test.sh ${CMAKE_RC_COMPILER}

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tools/zgxhost/replay/recording.h"
+#include "tools/zgxhost/recording/recording_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::uint8_t> bytes(data, data + size);

@@ -27,7 +27,8 @@ if(TOLM_FUZZ)
 
   # The reader of recordings, seeded with recorded sessions of format 1.0 and 1.1.
   add_executable(tolm_recording_fuzzer fuzz/recording_fuzzer.cpp
-    ${PROJECT_SOURCE_DIR}/tools/zgxhost/replay/recording.cpp)
+    ${PROJECT_SOURCE_DIR}/tools/zgxhost/recording/recording_parser.cpp
+    ${PROJECT_SOURCE_DIR}/tools/zgxhost/recording/value_text.cpp)
   target_link_libraries(tolm_recording_fuzzer PRIVATE tolm_tool_includes)
   target_include_directories(tolm_recording_fuzzer PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(tolm_recording_fuzzer PRIVATE -fsanitize=fuzzer)

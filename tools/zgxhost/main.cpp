@@ -17,7 +17,7 @@
 #include "tools/zgxhost/child/step_time_limit.h"
 #include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/replay/dump.h"
-#include "tools/zgxhost/replay/recording.h"
+#include "tools/zgxhost/recording/recording.h"
 #include "tools/zgxhost/replay/replay.h"
 #include "tools/zgxhost/replay/replay_child.h"
 #include "tools/zgxhost/report/failure_document.h"

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <map>
 
+#include "tools/zgxhost/recording/value_text.h"
+
 namespace tolm::zgxhost {
 namespace {
 
@@ -145,13 +147,11 @@ private:
 // The identities a call uses: its target, arguments and what it reads.
 std::vector<std::uint64_t> UsedIdentities(const RecordedCall& call) {
     std::vector<std::uint64_t> used;
-    auto use = [&used](const Value& value) {
-        if (IsIdentity(value)) used.push_back(IdentityKey(value));
-    };
-    use(call.target);
-    for (const Value& argument : call.arguments) use(argument);
-    for (const RecordedBytes& read : call.reads) use(read.where);
-    for (const RecordedPointer& pointer : call.pointers) use(pointer.what);
+    ForEachValue(call, [&used](ValueRole role, const Value& value, std::optional<std::size_t>) {
+        const bool uses = role == ValueRole::Target || role == ValueRole::Argument || role == ValueRole::ReadWhere ||
+                          role == ValueRole::PointerWhat || role == ValueRole::WrittenPointerWhat;
+        if (uses && IsIdentity(value)) used.push_back(IdentityKey(value));
+    });
     return used;
 }
 
@@ -159,15 +159,11 @@ std::vector<std::uint64_t> UsedIdentities(const RecordedCall& call) {
 // blocks they point at and what its allocations gave.
 std::vector<std::uint64_t> MadeIdentities(const RecordedCall& call) {
     std::vector<std::uint64_t> made;
-    auto make = [&made](const Value& value) {
-        if (IsIdentity(value)) made.push_back(IdentityKey(value));
-    };
-    if (call.result) make(*call.result);
-    for (const RecordedBytes& written : call.written) make(written.where);
-    for (const RecordedPointer& pointer : call.pointers) {
-        if (pointer.side == PointerSide::Written) make(pointer.what);
-    }
-    for (const RecordedAllocation& allocation : call.allocations) make(allocation.given);
+    ForEachValue(call, [&made](ValueRole role, const Value& value, std::optional<std::size_t>) {
+        const bool makes = role == ValueRole::Result || role == ValueRole::WrittenWhere ||
+                           role == ValueRole::WrittenPointerWhat || role == ValueRole::AllocationGiven;
+        if (makes && IsIdentity(value)) made.push_back(IdentityKey(value));
+    });
     return made;
 }
 

@@ -9,7 +9,7 @@
 
 #include "tools/zgxhost/replay/call_range.h"
 #include "tools/zgxhost/replay/observation.h"
-#include "tools/zgxhost/replay/recording.h"
+#include "tools/zgxhost/recording/recording.h"
 
 namespace tolm::zgxhost {
 

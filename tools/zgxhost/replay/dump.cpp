@@ -5,8 +5,9 @@
 #include <string>
 
 #include "tools/zgxhost/failure/failure.h"
-#include "tools/zgxhost/replay/recording.h"
-#include "tools/zgxhost/replay/recording_file.h"
+#include "tools/zgxhost/recording/recording.h"
+#include "tools/zgxhost/recording/recording_file.h"
+#include "tools/zgxhost/recording/value_text.h"
 
 namespace tolm::zgxhost {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/zgxhost/replay/recording.h"
+#include "tools/zgxhost/recording/recording.h"
 #include "tools/zgxhost/report/document.h"
 
 namespace tolm::zgxhost {

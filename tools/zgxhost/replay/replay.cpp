@@ -5,9 +5,10 @@
 
 #include "host/recording_format.h"
 #include "tools/zgxhost/failure/failure.h"
+#include "tools/zgxhost/recording/recording_file.h"
+#include "tools/zgxhost/recording/value_text.h"
 #include "tools/zgxhost/replay/comparison.h"
 #include "tools/zgxhost/replay/observation.h"
-#include "tools/zgxhost/replay/recording_file.h"
 #include "tools/zgxhost/replay/replay_process.h"
 #include "tools/zgxhost/system/file_bytes.h"
 #include "tools/zgxhost/system/platform_io.h"

@@ -19,22 +19,12 @@ std::uint32_t WordAt(std::uint32_t address) {
 ReplayIdentities::ReplayIdentities(const Recording& recording) {
     // Each host block as big as the host made it, where the recording says so, and as the
     // furthest byte that any call reads or is given there.
-    auto reach = [this](const Value& where, std::size_t bytes) {
-        if (where.kind != static_cast<std::uint32_t>(ValueKind::HostBlock)) return;
-        std::size_t& size = hostBytes_[IdentityKey(where)];
-        size = std::max(size, std::size_t{where.offset} + bytes);
-    };
     for (const RecordedCall& call : recording.calls) {
-        for (const RecordedBytes& read : call.reads) reach(read.where, read.bytes.size());
-        for (const RecordedBytes& written : call.written) reach(written.where, written.bytes.size());
-        for (const RecordedPointer& pointer : call.pointers) {
-            reach(pointer.where, 4);
-            reach(pointer.what, 1);
-        }
-        for (const Value& argument : call.arguments) reach(argument, 1);
-        for (const RecordedFree& freed : call.freed) {
-            if (freed.bytes) reach(freed.block, *freed.bytes);
-        }
+        ForEachValue(call, [this](ValueRole, const Value& where, std::optional<std::size_t> bytes) {
+            if (where.kind != static_cast<std::uint32_t>(ValueKind::HostBlock) || !bytes) return;
+            std::size_t& size = hostBytes_[IdentityKey(where)];
+            size = std::max(size, std::size_t{where.offset} + *bytes);
+        });
     }
 }
 

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "tools/zgxhost/replay/observation.h"
-#include "tools/zgxhost/replay/recording.h"
+#include "tools/zgxhost/recording/recording.h"
 
 namespace tolm::zgxhost {
 

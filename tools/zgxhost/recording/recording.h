@@ -1,6 +1,8 @@
 #pragma once
 // A recording of a host's session, as read from the file that the tracing build wrote
-// (host/recording_format.md): its header and its whole calls, item by item.
+// (host/recording_format.md): its header and its whole calls, item by item, and the one visit
+// over every value that a call carries.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -86,13 +88,38 @@ private:
     std::uint64_t offset_;
 };
 
-// Throws MalformedRecording; a record cut short at the end is no fault, it sets cutAt.
-Recording ParseRecording(const std::vector<std::uint8_t>& bytes);
-
-// "driver slot 25 SetCamera", "object slot 11 DoCommand", "ZGX_CreateDriver".
-std::string SlotDescription(recording::Interface where, unsigned slot);
-std::string SlotName(recording::Interface where, unsigned slot);
-// "object 3", "host block 17+20", "null", "0x10000" or "15".
-std::string ValueText(const Value& value);
+// Every value that a call carries, with its role: f(role, value, reach), where reach is how
+// many bytes from the value the call touches, when it says (a read's length, a pointer's word,
+// a freed block's size). The reader has already put an alias's block in its place and a
+// block's size with its free, so their own values are not among these. Whatever needs all of
+// a call's identities (the canonical form, the replay's blocks, the comparison) goes through
+// here, so that a new kind of value cannot be missed in one of them. `Call` is RecordedCall,
+// const or not.
+template <typename Call, typename Visit>
+void ForEachValue(Call& call, Visit&& visit) {
+    using recording::ValueRole;
+    const std::optional<std::size_t> none;
+    visit(ValueRole::Target, call.target, none);
+    for (auto& argument : call.arguments) visit(ValueRole::Argument, argument, std::optional<std::size_t>(1));
+    if (call.result) visit(ValueRole::Result, *call.result, none);
+    for (auto& read : call.reads) visit(ValueRole::ReadWhere, read.where, std::optional(read.bytes.size()));
+    for (auto& written : call.written) {
+        visit(ValueRole::WrittenWhere, written.where, std::optional(written.bytes.size()));
+    }
+    for (auto& pointer : call.pointers) {
+        visit(ValueRole::PointerWhere, pointer.where, std::optional<std::size_t>(4));
+        visit(pointer.side == recording::PointerSide::Written ? ValueRole::WrittenPointerWhat : ValueRole::PointerWhat,
+              pointer.what, std::optional<std::size_t>(1));
+    }
+    for (auto& host : call.hostCalls) {
+        visit(ValueRole::HostCallArgument, host.first, none);
+        visit(ValueRole::HostCallArgument, host.second, none);
+    }
+    for (auto& allocation : call.allocations) visit(ValueRole::AllocationGiven, allocation.given, none);
+    for (auto& freed : call.freed) {
+        visit(ValueRole::FreedBlock, freed.block,
+              freed.bytes ? std::optional<std::size_t>(*freed.bytes) : std::optional<std::size_t>());
+    }
+}
 
 }  // namespace tolm::zgxhost

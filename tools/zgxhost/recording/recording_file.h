@@ -2,7 +2,7 @@
 // A recording read from its file.
 #include <string>
 
-#include "tools/zgxhost/replay/recording.h"
+#include "tools/zgxhost/recording/recording.h"
 
 namespace tolm::zgxhost {
 

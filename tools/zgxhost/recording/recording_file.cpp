@@ -1,5 +1,6 @@
-#include "tools/zgxhost/replay/recording_file.h"
+#include "tools/zgxhost/recording/recording_file.h"
 
+#include "tools/zgxhost/recording/recording_parser.h"
 #include "tools/zgxhost/system/file_bytes.h"
 
 namespace tolm::zgxhost {

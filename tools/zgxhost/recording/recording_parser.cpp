@@ -1,0 +1,333 @@
+#include "tools/zgxhost/recording/recording_parser.h"
+
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <string_view>
+#include <utility>
+
+#include "tools/zgxhost/recording/value_text.h"
+
+namespace tolm::zgxhost {
+namespace {
+
+using namespace recording;
+
+// Reads little-endian fields from one frame's bytes; any read past them is malformed. Every
+// length is checked against what is left of the frame, which lies in the file, before anything
+// is made of that size.
+class FieldReader {
+public:
+    FieldReader(const std::uint8_t* bytes, std::uint64_t start, std::uint64_t length, const char* what)
+        : bytes_(bytes), start_(start), end_(start + length), at_(start), what_(what) {}
+
+    std::uint64_t At() const { return at_; }
+    bool AtEnd() const { return at_ == end_; }
+    std::uint64_t Left() const { return end_ - at_; }
+
+    template <typename T>
+    T Take() {
+        Need(sizeof(T));
+        T value = 0;
+        for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<T>(T{bytes_[at_ + i]} << (8 * i));
+        at_ += sizeof(T);
+        return value;
+    }
+    Value TakeValue() {
+        const std::uint64_t at = at_;
+        Value value{Take<std::uint32_t>(), Take<std::uint32_t>(), Take<std::uint32_t>()};
+        if (value.kind >= std::size(kValueKindNames)) {
+            throw MalformedRecording(at, "a value of unknown kind " + std::to_string(value.kind));
+        }
+        return value;
+    }
+    std::vector<std::uint8_t> TakeBytes(std::uint64_t count) {
+        Need(count);
+        std::vector<std::uint8_t> taken(bytes_ + at_, bytes_ + at_ + count);
+        at_ += count;
+        return taken;
+    }
+    std::string TakeText(std::uint64_t count) {
+        Need(count);
+        std::string taken(reinterpret_cast<const char*>(bytes_ + at_), count);
+        at_ += count;
+        return taken;
+    }
+    void Skip(std::uint64_t count) {
+        Need(count);
+        at_ += count;
+    }
+
+private:
+    void Need(std::uint64_t count) const {
+        if (count > end_ - at_) {
+            throw MalformedRecording(at_, std::string(what_) + " ends before its fields do (" +
+                                              std::to_string(end_ - start_) + " bytes long)");
+        }
+    }
+
+    const std::uint8_t* bytes_;
+    std::uint64_t start_;
+    std::uint64_t end_;
+    std::uint64_t at_;
+    const char* what_;
+};
+
+// One field of an item, by its type in the item list.
+template <FieldType Type>
+struct Field;
+template <>
+struct Field<FieldType::Value> {
+    using Type = Value;
+    static Type Take(FieldReader& fields) { return fields.TakeValue(); }
+};
+template <>
+struct Field<FieldType::U32> {
+    using Type = std::uint32_t;
+    static Type Take(FieldReader& fields) { return fields.Take<std::uint32_t>(); }
+};
+template <>
+struct Field<FieldType::Side> {
+    using Type = PointerSide;
+    static Type Take(FieldReader& fields) {
+        const std::uint64_t at = fields.At();
+        const auto side = fields.Take<std::uint32_t>();
+        if (side >= kPointerSideCount)
+            throw MalformedRecording(at, "a pointer of unknown side " + std::to_string(side));
+        return static_cast<PointerSide>(side);
+    }
+};
+template <>
+struct Field<FieldType::Bytes> {
+    using Type = std::vector<std::uint8_t>;
+    static Type Take(FieldReader& fields) { return fields.TakeBytes(fields.Take<std::uint32_t>()); }
+};
+template <>
+struct Field<FieldType::Text> {
+    using Type = std::string;
+    static Type Take(FieldReader& fields) { return fields.TakeText(fields.Take<std::uint32_t>()); }
+};
+template <>
+struct Field<FieldType::Line> {
+    using Type = std::string;
+    static Type Take(FieldReader& fields) { return fields.TakeText(fields.Left()); }
+};
+
+// Each item kind's fields as the file holds them, from the item list.
+namespace items {
+#define TOLM_ITEM_MEMBER(type, member, role) Field<FieldType::type>::Type member;
+#define TOLM_ITEM_STRUCT(number, Name, name, fields) \
+    struct Name {                                    \
+        fields                                       \
+    };
+TOLM_RECORDING_ITEMS(TOLM_ITEM_STRUCT, TOLM_ITEM_MEMBER)
+#undef TOLM_ITEM_STRUCT
+#undef TOLM_ITEM_MEMBER
+}  // namespace items
+
+void ReadHeader(FieldReader fields, Recording& recording) {
+    const std::uint64_t versionAt = fields.At();
+    recording.majorVersion = fields.Take<std::uint16_t>();
+    recording.minorVersion = fields.Take<std::uint16_t>();
+    if (recording.majorVersion > kMajorVersion) {
+        throw MalformedRecording(versionAt, "the recording's format is version " +
+                                                std::to_string(recording.majorVersion) + "." +
+                                                std::to_string(recording.minorVersion) + ", newer than the " +
+                                                std::to_string(kMajorVersion) +
+                                                ".x that this zgxhost reads; replay it with the zgxhost of the "
+                                                "tolm release that recorded it");
+    }
+    if (recording.majorVersion == 0) throw MalformedRecording(versionAt, "format version 0 does not exist");
+    recording.slotListHash = fields.Take<std::uint32_t>();
+    recording.processId = fields.Take<std::uint32_t>();
+    recording.moduleVersion = fields.TakeText(fields.Take<std::uint32_t>());
+}
+
+using Aliases = std::map<std::uint64_t, Value>;
+
+// A host block first known by its address alone and later found inside another is that one,
+// at an offset, wherever it appears.
+void Canonical(Value& value, const Aliases& aliases) {
+    for (int step = 0; step < 64; ++step) {
+        const auto alias = aliases.find(IdentityKey(value));
+        if (alias == aliases.end()) return;
+        value = {alias->second.kind, alias->second.ordinal, alias->second.offset + value.offset};
+    }
+}
+
+// One call record's items into the model: each kind's fields read as the item list says, then
+// kept where the model holds that kind.
+class CallReader {
+public:
+    CallReader(RecordedCall& call, Aliases& aliases) : call_(call), aliases_(aliases) {}
+
+    void Read(const std::uint8_t* bytes, FieldReader& fields) {
+        while (!fields.AtEnd()) {
+            const std::uint64_t itemAt = fields.At();
+            const auto kind = fields.Take<std::uint32_t>();
+            const auto length = fields.Take<std::uint32_t>();
+            if (length > fields.Left()) {
+                throw MalformedRecording(
+                    itemAt, "an item of " + std::to_string(length) + " bytes that runs past its call record");
+            }
+            FieldReader item(bytes, fields.At(), length, "an item");
+            fields.Skip(length);
+            if (!ReadItem(static_cast<ItemKind>(kind), item)) continue;  // a kind of a newer minor version
+            if (!item.AtEnd()) {
+                throw MalformedRecording(item.At(),
+                                         "an item of kind " + std::to_string(kind) + " longer than its fields");
+            }
+        }
+    }
+
+private:
+    // False for a kind that the item list does not have.
+    bool ReadItem(ItemKind kind, FieldReader& fields) {
+        switch (kind) {
+#define TOLM_ITEM_FIELD(type, member, role) item.member = Field<FieldType::type>::Take(fields);
+#define TOLM_ITEM_CASE(number, Name, name, fields_) \
+    case ItemKind::Name: {                          \
+        items::Name item;                           \
+        fields_ Keep(std::move(item));              \
+        return true;                                \
+    }
+            TOLM_RECORDING_ITEMS(TOLM_ITEM_CASE, TOLM_ITEM_FIELD)
+#undef TOLM_ITEM_CASE
+#undef TOLM_ITEM_FIELD
+        }
+        return false;
+    }
+
+    // Where the model keeps each kind. A block's size belongs to the free that follows it at
+    // once, so every kind but that one ends the wait for it.
+    void Keep(items::Argument&& item) {
+        Next();
+        call_.arguments.push_back(item.value);
+    }
+    void Keep(items::Read&& item) {
+        Next();
+        call_.reads.push_back({item.where, std::move(item.bytes)});
+    }
+    void Keep(items::Pointer&& item) {
+        Next();
+        call_.pointers.push_back({item.side, item.where, item.what});
+    }
+    void Keep(items::Result&& item) {
+        Next();
+        call_.result = item.value;
+    }
+    void Keep(items::Written&& item) {
+        Next();
+        call_.written.push_back({item.where, std::move(item.bytes)});
+    }
+    void Keep(items::HostCall&& item) {
+        Next();
+        call_.hostCalls.push_back({item.function, item.first, item.second, std::move(item.text)});
+    }
+    void Keep(items::Allocation&& item) {
+        Next();
+        call_.allocations.push_back({item.heap, item.bytes, item.given});
+    }
+    void Keep(items::Freed&& item) {
+        std::optional<std::uint32_t> bytes;
+        if (blockSize_ && IdentityKey(blockSize_->block) == IdentityKey(item.block) &&
+            blockSize_->block.offset == item.block.offset) {
+            bytes = blockSize_->bytes;
+        }
+        Next();
+        call_.freed.push_back({item.heap, item.block, bytes});
+    }
+    void Keep(items::DebugLine&& item) {
+        Next();
+        call_.debugLine = std::move(item.text);
+    }
+    void Keep(items::Alias&& item) {
+        Next();
+        aliases_[IdentityKey(item.alias)] = item.of;
+    }
+    void Keep(items::BlockSize&& item) { blockSize_ = item; }
+    void Next() { blockSize_.reset(); }
+
+    RecordedCall& call_;
+    Aliases& aliases_;
+    std::optional<items::BlockSize> blockSize_;
+};
+
+RecordedCall ReadCall(const std::uint8_t* bytes, std::uint64_t frameAt, FieldReader fields, Aliases& aliases) {
+    RecordedCall call;
+    call.offset = frameAt;
+    call.sequence = fields.Take<std::uint32_t>();
+    const std::uint64_t interfaceAt = fields.At();
+    const auto where = fields.Take<std::uint8_t>();
+    call.depth = fields.Take<std::uint8_t>();
+    call.slot = fields.Take<std::uint16_t>();
+    const unsigned slotCount = SlotCount(where);
+    if (slotCount == 0) throw MalformedRecording(interfaceAt, "a call on unknown interface " + std::to_string(where));
+    if (call.slot >= slotCount) {
+        throw MalformedRecording(interfaceAt + offsetof(CallRecord, slot) - offsetof(CallRecord, where),
+                                 "a call of slot " + std::to_string(call.slot) + ", which its interface does not have");
+    }
+    call.where = static_cast<Interface>(where);
+    call.target = fields.TakeValue();
+    CallReader(call, aliases).Read(bytes, fields);
+    return call;
+}
+
+}  // namespace
+
+Recording ParseRecording(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
+        throw MalformedRecording(0, "not a tolm recording: it does not start with the recording's mark");
+    }
+    Recording recording;
+    Aliases aliases;
+    bool headerSeen = false;
+    std::uint64_t at = sizeof kMagic;
+    while (at < bytes.size()) {
+        if (bytes.size() - at < sizeof(Frame)) {
+            recording.cutAt = at;
+            break;
+        }
+        FieldReader frame(bytes.data(), at, sizeof(Frame), "a record's frame");
+        const auto kind = frame.Take<std::uint32_t>();
+        const auto length = frame.Take<std::uint32_t>();
+        const std::uint64_t payloadAt = at + sizeof(Frame);
+        if (length > bytes.size() - payloadAt) {
+            recording.cutAt = at;
+            break;
+        }
+        if (recording.ended) throw MalformedRecording(at, "a record after the end record");
+        FieldReader payload(bytes.data(), payloadAt, length, "a record");
+        if (!headerSeen && kind != static_cast<std::uint32_t>(RecordKind::Header)) {
+            throw MalformedRecording(at, "the first record is not the recording's header");
+        }
+        switch (static_cast<RecordKind>(kind)) {
+            case RecordKind::Header:
+                if (headerSeen) throw MalformedRecording(at, "a second header");
+                ReadHeader(payload, recording);
+                headerSeen = true;
+                break;
+            case RecordKind::Call: recording.calls.push_back(ReadCall(bytes.data(), at, payload, aliases)); break;
+            case RecordKind::End: {
+                const auto count = payload.Take<std::uint32_t>();
+                if (count != recording.calls.size()) {
+                    throw MalformedRecording(at, "the end record counts " + std::to_string(count) +
+                                                     " calls, but the recording holds " +
+                                                     std::to_string(recording.calls.size()));
+                }
+                recording.ended = true;
+                break;
+            }
+            default: break;  // a kind of a newer minor version
+        }
+        at = payloadAt + length;
+    }
+    if (!headerSeen) throw MalformedRecording(sizeof kMagic, "the recording has no header: it was cut at its start");
+    for (RecordedCall& call : recording.calls) {
+        ForEachValue(call,
+                     [&aliases](ValueRole, Value& value, std::optional<std::size_t>) { Canonical(value, aliases); });
+    }
+    return recording;
+}
+
+}  // namespace tolm::zgxhost

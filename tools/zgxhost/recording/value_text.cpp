@@ -1,0 +1,65 @@
+#include "tools/zgxhost/recording/value_text.h"
+
+#include <cstdio>
+#include <iterator>
+
+#include "host/driver_slots.h"
+#include "host/object_slots.h"
+
+namespace tolm::zgxhost {
+namespace {
+
+using namespace recording;
+
+#define TOLM_RECORDING_SLOT_NAME(slot, name, result, parameters, answer) #name,
+constexpr const char* kDriverSlotNames[] = {TOLM_DRIVER_SLOTS(TOLM_RECORDING_SLOT_NAME)};
+constexpr const char* kObjectSlotNames[] = {TOLM_OBJECT_SLOTS(TOLM_RECORDING_SLOT_NAME)};
+#undef TOLM_RECORDING_SLOT_NAME
+constexpr const char* kExportNames[] = {"ZGX_CreateDriver", "ZGX_DeleteDriver"};
+
+}  // namespace
+
+unsigned SlotCount(std::uint8_t where) {
+    switch (static_cast<Interface>(where)) {
+        case Interface::Export: return std::size(kExportNames);
+        case Interface::Driver: return std::size(kDriverSlotNames);
+        case Interface::Object: return std::size(kObjectSlotNames);
+    }
+    return 0;
+}
+
+std::string SlotName(Interface where, unsigned slot) {
+    switch (where) {
+        case Interface::Export: return kExportNames[slot];
+        case Interface::Driver: return kDriverSlotNames[slot];
+        case Interface::Object: break;
+    }
+    return kObjectSlotNames[slot];
+}
+
+std::string SlotDescription(Interface where, unsigned slot) {
+    switch (where) {
+        case Interface::Export: return SlotName(where, slot);
+        case Interface::Driver: return "driver slot " + std::to_string(slot) + " " + SlotName(where, slot);
+        case Interface::Object: break;
+    }
+    return "object slot " + std::to_string(slot) + " " + SlotName(where, slot);
+}
+
+std::string ValueText(const Value& value) {
+    switch (static_cast<ValueKind>(value.kind)) {
+        case ValueKind::Number: {
+            if (value.ordinal < 0x10000) return std::to_string(value.ordinal);
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%x", value.ordinal);
+            return hex;
+        }
+        case ValueKind::Null: return "null";
+        default: break;
+    }
+    std::string text = std::string(kValueKindNames[value.kind]) + " " + std::to_string(value.ordinal);
+    if (value.offset != 0) text += "+" + std::to_string(value.offset);
+    return text;
+}
+
+}  // namespace tolm::zgxhost
