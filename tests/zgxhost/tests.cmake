@@ -131,6 +131,15 @@ else()
   gtest_discover_tests(zgxhost_mesh_tests DISCOVERY_TIMEOUT 60)
 endif()
 
+# The comparison of a replay with its recording, one rule a row, on hand-built recordings.
+add_executable(zgxhost_comparison_tests zgxhost/comparison_test.cpp)
+target_link_libraries(zgxhost_comparison_tests PRIVATE zgxhost_comparison GTest::gtest_main)
+if(WIN32 OR CMAKE_CROSSCOMPILING_EMULATOR MATCHES "valgrind")
+  add_test(NAME comparison_unit_tests COMMAND zgxhost_comparison_tests)
+else()
+  gtest_discover_tests(zgxhost_comparison_tests DISCOVERY_TIMEOUT 60)
+endif()
+
 # Recording and replay: the sessions are recorded by a program that loads the tracing build as
 # a host does, and replayed against tolm and against modules that each differ from it in one
 # thing. Under Wine, the ones that the Windows replay's own watching of the module shows.
