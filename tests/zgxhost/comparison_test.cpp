@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,8 @@ struct GroupingRow {
     std::function<void(std::vector<ObservedCall>&)> alter;
     std::vector<std::string> named;
 };
+
+void PrintTo(const GroupingRow& row, std::ostream* out) { *out << row.rule; }
 
 class Grouping : public testing::TestWithParam<GroupingRow> {};
 
@@ -193,6 +196,8 @@ struct ListRow {
     std::vector<std::string> named;  // "field: recorded, got"
 };
 
+void PrintTo(const ListRow& row, std::ostream* out) { *out << row.rule; }
+
 class Lists : public testing::TestWithParam<ListRow> {};
 
 const Value kBlock = Of(ValueKind::Block, 1);
@@ -259,6 +264,8 @@ struct MatchRow {
     std::vector<int> got;
     std::vector<std::optional<std::size_t>> match;
 };
+
+void PrintTo(const MatchRow& row, std::ostream* out) { *out << row.rule; }
 
 class Matching : public testing::TestWithParam<MatchRow> {};
 
