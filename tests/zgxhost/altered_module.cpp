@@ -72,13 +72,15 @@ ReleaseFreeingBlockFirst(void* self, tolm::VertexBlock* block, void* owner) {
     HeapFree(GetProcessHeap(), 0, data);
 }
 
+[[maybe_unused]] void* kept;
+
 using Build = void(__attribute__((thiscall))*)(void*, const tolm::MeshSource*, void*, Word);
 
 [[maybe_unused]] void __attribute__((thiscall))
 BuildAllocatingMore(void* self, const tolm::MeshSource* source, void* object, Word flags) {
-    // Kept for the driver's lifetime, as a cache would be.
-    static void* const kept = HeapAlloc(GetProcessHeap(), 0, 16);
-    (void)kept;
+    // Kept for the driver's lifetime, as a cache would be; no function-local static, whose
+    // guard may allocate too.
+    if (kept == nullptr) kept = HeapAlloc(GetProcessHeap(), 0, 16);
     Original<Build>(79)(self, source, object, flags);
 }
 
