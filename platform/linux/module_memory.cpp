@@ -12,10 +12,11 @@ long liveModuleBlocks;
 namespace tolm::platform {
 
 void* AllocateModuleMemory(std::size_t bytes) {
-    if (standin::NextAllocationFails()) return standin::NoteAllocation(nullptr);
+    using standin::AllocationHeap;
+    if (standin::NextAllocationFails()) return standin::NoteAllocation(nullptr, AllocationHeap::Module, bytes);
     void* block = std::malloc(bytes);
     if (block != nullptr) ++liveModuleBlocks;
-    return standin::NoteAllocation(block);
+    return standin::NoteAllocation(block, AllocationHeap::Module, bytes);
 }
 
 void FreeModuleMemory(void* block) {

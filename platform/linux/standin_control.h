@@ -20,9 +20,9 @@ void StandInFailAllocation(long allocationIndex);
 // Called with the block of every HeapFree, null included, before the block is freed, so a
 // test can see what is given back in which order; null stops the calls.
 void StandInObserveHeapFrees(void (*observer)(void* block));
-// Called with what every allocation of either kind gave, null when it failed, in order; null
-// stops the calls.
-void StandInObserveAllocations(void (*observer)(void* given));
+// Called with what every allocation gave (null when it failed), which heap made it (0 the
+// process heap, 1 the module's allocator) and the bytes asked for, in order; null stops the calls.
+void StandInObserveAllocations(void (*observer)(void* given, unsigned heap, unsigned long bytes));
 
 // What was written with OutputDebugStringA since load or the last clear: the most recent
 // whole lines within 1 MiB, after a first line "(N earlier lines of debugger output dropped)"

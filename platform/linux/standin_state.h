@@ -5,7 +5,10 @@ namespace tolm::standin {
 
 // Counts the allocation and tells whether it must fail.
 bool NextAllocationFails();
-// Tells the allocation observer what an allocation gave (null when it failed); returns it.
-void* NoteAllocation(void* given);
+enum class AllocationHeap : unsigned { Process = 0, Module = 1 };
+
+// Tells the allocation observer what an allocation of `bytes` from `heap` gave (null when it
+// failed); returns it.
+void* NoteAllocation(void* given, AllocationHeap heap, unsigned long bytes);
 
 }  // namespace tolm::standin

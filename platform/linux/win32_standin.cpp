@@ -17,7 +17,7 @@ long foreignHeapCalls;
 long allocationCount;
 long failingAllocation = -1;
 void (*freeObserver)(void* block);
-void (*allocationObserver)(void* given);
+void (*allocationObserver)(void* given, unsigned heap, unsigned long bytes);
 // The debugger's window keeps the most recent text only: a traced soak of millions of calls
 // would otherwise hold every line. Trimmed at twice the budget, so appending stays cheap.
 constexpr std::size_t kDebugOutputBudget = std::size_t{1} << 20;
@@ -64,8 +64,8 @@ namespace tolm::standin {
 
 bool NextAllocationFails() { return allocationCount++ == failingAllocation; }
 
-void* NoteAllocation(void* given) {
-    if (allocationObserver != nullptr) allocationObserver(given);
+void* NoteAllocation(void* given, AllocationHeap heap, unsigned long bytes) {
+    if (allocationObserver != nullptr) allocationObserver(given, static_cast<unsigned>(heap), bytes);
     return given;
 }
 
@@ -77,13 +77,14 @@ HANDLE GetProcessHeap() { return TheProcessHeap(); }
 
 LPVOID HeapAlloc(HANDLE heap, DWORD, SIZE_T bytes) {
     CheckHeap(heap);
-    if (tolm::standin::NextAllocationFails()) return tolm::standin::NoteAllocation(nullptr);
+    using tolm::standin::AllocationHeap;
+    if (tolm::standin::NextAllocationFails()) return tolm::standin::NoteAllocation(nullptr, AllocationHeap::Process, bytes);
     // A zero-byte request still gets a block of its own, as on Windows.
     void* block = std::malloc(bytes == 0 ? 1 : bytes);
-    if (block == nullptr) return tolm::standin::NoteAllocation(nullptr);
+    if (block == nullptr) return tolm::standin::NoteAllocation(nullptr, AllocationHeap::Process, bytes);
     ++liveHeapBlocks;
     BlockSizes()[SizeKey(block)] = bytes;
-    return tolm::standin::NoteAllocation(block);
+    return tolm::standin::NoteAllocation(block, AllocationHeap::Process, bytes);
 }
 
 BOOL HeapFree(HANDLE heap, DWORD, LPVOID block) {
@@ -118,7 +119,9 @@ void StandInFailAllocation(long allocationIndex) {
     failingAllocation = allocationIndex < 0 ? -1 : allocationCount + allocationIndex;
 }
 void StandInObserveHeapFrees(void (*observer)(void* block)) { freeObserver = observer; }
-void StandInObserveAllocations(void (*observer)(void* given)) { allocationObserver = observer; }
+void StandInObserveAllocations(void (*observer)(void* given, unsigned heap, unsigned long bytes)) {
+    allocationObserver = observer;
+}
 const char* StandInDebugOutput() {
     TrimDebugOutput();
     if (droppedDebugLines == 0) return debugOutput.c_str();

@@ -8,11 +8,15 @@
 //   TOLM_ALTER_MISSING_HOST_CALL     DoEnumDevices passes no message to the host
 //   TOLM_ALTER_CRASH_IN_SLOT         slot 16 crashes
 //   TOLM_ALTER_EXTRA_DEBUGGER_TEXT   slot 15 also writes a line to the debugger output
+//   TOLM_ALTER_EXTRA_ALLOCATION      BuildVertexBlock first allocates 16 bytes of its own, and keeps them
+//   TOLM_ALTER_SWAPPED_TRIANGLES     BuildVertexBlock gives the block's first two triangles in the other order
+//   TOLM_ALTER_MISSING_FREE          ReleaseVertexBlock frees the block but not its entries
 #include <cstdint>
 #include <cstring>
 
 #include "host/driver_interface.h"
 #include "host/mesh_records.h"
+#include "host/object_words.h"
 #include "platform/platform.h"
 
 #if defined(_WIN32)
@@ -68,6 +72,41 @@ ReleaseFreeingBlockFirst(void* self, tolm::VertexBlock* block, void* owner) {
     HeapFree(GetProcessHeap(), 0, data);
 }
 
+[[maybe_unused]] void* kept;
+
+using Build = void(__attribute__((thiscall))*)(void*, const tolm::MeshSource*, void*, Word);
+
+[[maybe_unused]] void __attribute__((thiscall))
+BuildAllocatingMore(void* self, const tolm::MeshSource* source, void* object, Word flags) {
+    // Kept for the driver's lifetime, as a cache would be; no function-local static, whose
+    // guard may allocate too.
+    if (kept == nullptr) kept = HeapAlloc(GetProcessHeap(), 0, 16);
+    Original<Build>(79)(self, source, object, flags);
+}
+
+[[maybe_unused]] void __attribute__((thiscall))
+BuildSwappingTriangles(void* self, const tolm::MeshSource* source, void* object, Word flags) {
+    Original<Build>(79)(self, source, object, flags);
+    tolm::ObjectWords words;
+    std::memcpy(&words, static_cast<const std::uint8_t*>(object) + tolm::kObjectWordsAt, sizeof words);
+    tolm::VertexBlock* block = words.vertexBlock;
+    if (block == nullptr || block->count < 2 * tolm::kEntriesPerTriangle) return;
+    std::uint8_t first[tolm::kTriangleBytes];
+    auto* data = reinterpret_cast<std::uint8_t*>(block->data);
+    std::memcpy(first, data, sizeof first);
+    std::memmove(data, data + sizeof first, sizeof first);
+    std::memcpy(data + sizeof first, first, sizeof first);
+}
+
+[[maybe_unused]] void __attribute__((thiscall))
+ReleaseKeepingEntries(void* self, tolm::VertexBlock* block, void* owner) {
+    if (block == nullptr || block->refs != 1) {
+        Original<void(__attribute__((thiscall))*)(void*, tolm::VertexBlock*, void*)>(81)(self, block, owner);
+        return;
+    }
+    HeapFree(GetProcessHeap(), 0, block);
+}
+
 [[maybe_unused]] Word __attribute__((thiscall)) AnswersOneMore(void*) { return 641; }
 
 [[maybe_unused]] Word __attribute__((thiscall)) AnswersAndSaysSo(void* self) {
@@ -102,6 +141,12 @@ extern "C" DriverInterface* TOLM_ALTERED(ZGX_CreateDriver)() {
     table[16] = reinterpret_cast<void*>(&Crashes);
 #elif defined(TOLM_ALTER_EXTRA_DEBUGGER_TEXT)
     table[15] = reinterpret_cast<void*>(&AnswersAndSaysSo);
+#elif defined(TOLM_ALTER_EXTRA_ALLOCATION)
+    table[79] = reinterpret_cast<void*>(&BuildAllocatingMore);
+#elif defined(TOLM_ALTER_SWAPPED_TRIANGLES)
+    table[79] = reinterpret_cast<void*>(&BuildSwappingTriangles);
+#elif defined(TOLM_ALTER_MISSING_FREE)
+    table[81] = reinterpret_cast<void*>(&ReleaseKeepingEntries);
 #endif
     *reinterpret_cast<void**>(driver) = table;
     return driver;

@@ -2,13 +2,15 @@
 """Recording and replay through the binary interface: sessions recorded with the tracing build
 and replayed against tolm with no difference; two recordings of one session equal after
 identities; the sizes of the host blocks freed, and a pointer far into a block before it is read;
-modules that differ in one thing each, named exactly; recordings cut at every byte
+modules that differ in one thing each (an extra allocation, a swapped pair of triangles and a
+missing free among them), named exactly, with what follows grouped under it; recordings cut at every byte
 of their last records, of a newer major version or of random bytes, read without a crash or a
 hang. Every --json verdict is checked against its schema.
 
 Usage: replay_test.py ZGXHOST RECORDED_SESSION TRACED_MODULE MODULE SCHEMA
 The altered modules come in the environment: CAMERA_BIT, FREE_ORDER, CONSTANT_ANSWER,
-MISSING_HOST_CALL, CRASH_IN_SLOT, EXTRA_DEBUGGER_TEXT.
+MISSING_HOST_CALL, CRASH_IN_SLOT, EXTRA_DEBUGGER_TEXT, EXTRA_ALLOCATION, SWAPPED_TRIANGLES,
+MISSING_FREE.
 """
 import json
 import os
@@ -182,19 +184,32 @@ else:
     finally:
         subprocess.run(["umount", small_disk])
 
-print("modules that differ in one thing each: exactly that difference, and nothing else")
+print("modules that differ in one thing each: exactly that difference, what follows from it under it")
+build, block_data_copy = "driver slot 79 BuildVertexBlock", "object slot 11 DoCommand"
 expected = {
-    "CAMERA_BIT": (own, 1, "driver slot 24 GetViewProjection", "gave back module record 2, word at +20"),
-    "FREE_ORDER": (own, 1, "object slot 11 DoCommand", "free 1"),
-    "CONSTANT_ANSWER": (own, 1, "driver slot 15 Slot15", "answer"),
-    "MISSING_HOST_CALL": (sessions["every-slot"], 1, "driver slot 0 DoEnumDevices", "host call 1"),
-    "EXTRA_DEBUGGER_TEXT": (own, 1, "driver slot 15 Slot15", "debugger output 1"),
+    "CAMERA_BIT": (own, 1, "driver slot 24 GetViewProjection", "gave back module record 2, word at +20", []),
+    "FREE_ORDER": (own, 1, "object slot 11 DoCommand", "free 1", []),
+    "CONSTANT_ANSWER": (own, 1, "driver slot 15 Slot15", "answer", []),
+    "MISSING_HOST_CALL": (sessions["every-slot"], 1, "driver slot 0 DoEnumDevices", "host call 1", []),
+    "EXTRA_DEBUGGER_TEXT": (own, 1, "driver slot 15 Slot15", "debugger output 1", []),
+    # Bound by matching, the block and its entries keep their identities: nothing else differs.
+    "EXTRA_ALLOCATION": (own, 1, build, "allocation 1", []),
+    # The block data that the host copies out later carries the same two triangles.
+    "SWAPPED_TRIANGLES": (own, 1, build, "gave back block data 1, word at +0 (and 62 more bytes after it)",
+                          [block_data_copy]),
+    "MISSING_FREE": (own, 1, "object slot 11 DoCommand", "free 1", []),
 }
-for variable, (recording, want, slot, field) in expected.items():
+for variable, (recording, want, slot, field, followers) in expected.items():
     status, verdict = replay_json(recording, "--module", os.environ[variable])
     differences = verdict["differences"] if verdict else []
-    if status != want or len(differences) != 1 or differences[0]["slot"] != slot or differences[0]["field"] != field:
+    if (status != want or len(differences) != 1 or differences[0]["slot"] != slot or differences[0]["field"] != field
+            or [follower["slot"] for follower in differences[0]["following"]] != followers):
         fail(f"{variable}: status {status}, differences {json.dumps(differences)[:600]}")
+    elif variable == "EXTRA_ALLOCATION" and differences[0]["got"] != (
+            "16 bytes of the process heap, a block that the recording has no identity for"):
+        fail(f"{variable}: the allocation named: {differences[0]}")
+    elif variable == "MISSING_FREE" and (differences[0]["recorded"], differences[0]["got"]) != ("block data 1", "none"):
+        fail(f"{variable}: the free named: {differences[0]}")
     elif variable == "EXTRA_DEBUGGER_TEXT" and differences[0]["got"] != '"Tolm.dll: slot 15 says more than tolm does"':
         fail(f"{variable}: the text named: {differences[0]}")
     text_status, text, _ = run("replay", recording, "--module", os.environ[variable])

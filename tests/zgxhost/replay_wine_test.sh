@@ -2,12 +2,14 @@
 # Recording and replay under Wine: zgxhost.exe records its own session through the tracing
 # build and replays it against tolm.dll and the tracing build with no difference; a session in
 # which the module's allocations were refused replays with no difference, the same allocations
-# failing again; modules that free two blocks in the other order, or write one more debugger
-# line in one slot, get exactly that named; one that imports none of the functions watched gets
-# a note. The dump names the calls by identity.
+# failing again; modules that free two blocks in the other order, write one more debugger
+# line in one slot, allocate once more or free once less, or swap two triangles in a build
+# get exactly that named, what follows grouped under it; one that imports none of the
+# functions watched gets a note. The dump names the calls by identity.
 # Usage: replay_wine_test.sh RECORDED_SESSION WRAPPER... ZGXHOST
 #   e.g. replay_wine_test.sh recorded_session.exe wine-run.sh zgxhost.exe
-# The altered modules come in the environment: FREE_ORDER, EXTRA_DEBUGGER_TEXT.
+# The altered modules come in the environment: FREE_ORDER, EXTRA_DEBUGGER_TEXT, EXTRA_ALLOCATION,
+# SWAPPED_TRIANGLES, MISSING_FREE.
 set -uo pipefail
 session=$1
 shift
@@ -46,6 +48,17 @@ verdict=$(run "$@" replay "$refused" --json)
 
 got=$(run "$@" replay "$recording" --json --module "$FREE_ORDER" | only_difference)
 [ "$got" = '14|object slot 11 DoCommand|free 1|block data 1|block 1' ] || fail "frees in the other order: $got"
+got=$(run "$@" replay "$recording" --json --module "$EXTRA_ALLOCATION" | only_difference)
+[ "$got" = '10|driver slot 79 BuildVertexBlock|allocation 1|none|16 bytes of the process heap, a block that the recording has no identity for' ] ||
+  fail "one allocation more in a build: $got"
+got=$(run "$@" replay "$recording" --json --module "$MISSING_FREE" | only_difference)
+[ "$got" = '14|object slot 11 DoCommand|free 1|block data 1|none' ] || fail "one free missing: $got"
+# The block data that the host copies out later follows from the build's.
+got=$(run "$@" replay "$recording" --json --module "$SWAPPED_TRIANGLES" |
+  jq -r '[(.differences | length), .differences[0].call, .differences[0].field,
+          ([.differences[0].following[] | "\(.call) \(.slot)"] | join(";"))] | join("|")')
+[ "$got" = '1|10|gave back block data 1, word at +20 (and 3 more bytes after it)|12 object slot 11 DoCommand' ] ||
+  fail "two triangles swapped in a build: $got"
 got=$(run "$@" replay "$recording" --json --module "$EXTRA_DEBUGGER_TEXT" | only_difference)
 [ "$got" = '5|driver slot 15 Slot15|debugger output 1|none|"Tolm.dll: slot 15 says more than tolm does"' ] ||
   fail "one more debugger line: $got"

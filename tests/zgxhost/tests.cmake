@@ -131,6 +131,15 @@ else()
   gtest_discover_tests(zgxhost_mesh_tests DISCOVERY_TIMEOUT 60)
 endif()
 
+# The comparison of a replay with its recording, one rule a row, on hand-built recordings.
+add_executable(zgxhost_comparison_tests zgxhost/comparison_test.cpp)
+target_link_libraries(zgxhost_comparison_tests PRIVATE zgxhost_comparison GTest::gtest_main)
+if(WIN32 OR CMAKE_CROSSCOMPILING_EMULATOR MATCHES "valgrind")
+  add_test(NAME comparison_unit_tests COMMAND zgxhost_comparison_tests)
+else()
+  gtest_discover_tests(zgxhost_comparison_tests DISCOVERY_TIMEOUT 60)
+endif()
+
 # Recording and replay: the sessions are recorded by a program that loads the tracing build as
 # a host does, and replayed against tolm and against modules that each differ from it in one
 # thing. Under Wine, the ones that the Windows replay's own watching of the module shows.
@@ -138,11 +147,12 @@ add_executable(recorded_session zgxhost/recorded_session.cpp)
 target_link_libraries(recorded_session PRIVATE tolm_test_support)
 if(WIN32)
   target_sources(recorded_session PRIVATE ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/import_table_win32.cpp)
-  set(alterations free_order extra_debugger_text)
+  set(alterations free_order extra_debugger_text extra_allocation swapped_triangles missing_free)
 else()
   # The host library is the host's to load: the module binds to it, the session calls none of it.
   target_link_options(recorded_session PRIVATE LINKER:--no-as-needed)
-  set(alterations camera_bit free_order constant_answer missing_host_call crash_in_slot extra_debugger_text)
+  set(alterations camera_bit free_order constant_answer missing_host_call crash_in_slot extra_debugger_text
+      extra_allocation swapped_triangles missing_free)
 endif()
 set(altered_modules)
 foreach(alteration IN LISTS alterations)

@@ -1,9 +1,11 @@
 #include "tools/zgxhost/replay/comparison.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <utility>
 
 #include "tools/zgxhost/recording/value_text.h"
 
@@ -36,6 +38,19 @@ std::string HostCallText(const HostLibraryCall& host) {
     return std::string(name) + "(" + Text(host.first) + ", " + Text(host.second) + ")";
 }
 
+std::string AllocationText(const RecordedAllocation& allocation) {
+    std::string text = std::to_string(allocation.bytes) +
+                       (allocation.heap == static_cast<std::uint32_t>(Heap::Process) ? " bytes of the process heap"
+                                                                                     : " bytes of the module's own heap");
+    if (allocation.given.kind == static_cast<std::uint32_t>(ValueKind::Null)) return text + ", refused";
+    if (!IsIdentity(allocation.given)) return text + ", a block that the recording has no identity for";
+    return text + ", given " + Text(allocation.given);
+}
+
+bool SameAllocation(const RecordedAllocation& a, const RecordedAllocation& b) {
+    return a.heap == b.heap && a.bytes == b.bytes && Same(a.given, b.given);
+}
+
 bool SameHostCall(const HostLibraryCall& a, const HostLibraryCall& b) {
     return a.function == b.function && a.text == b.text && Same(a.first, b.first) && Same(a.second, b.second);
 }
@@ -53,14 +68,28 @@ bool IsPointerWord(const RecordedCall& call, const RecordedBytes& written, std::
     return false;
 }
 
+// The bytes, as each side has them, of a written item that differed: a later item that copies
+// them carries the same difference.
+struct UnlikeBytes {
+    const std::vector<std::uint8_t>* expected;
+    const std::vector<std::uint8_t>* got;
+};
+
+struct FoundDifference {
+    Difference difference;
+    std::optional<UnlikeBytes> bytes;
+};
+
+std::optional<Value> NoIdentity(const auto&) { return {}; }
+
 class CallComparison {
 public:
-    CallComparison(const RecordedCall& call, std::vector<Difference>& found) : call_(call), found_(found) {}
+    CallComparison(const RecordedCall& call, std::vector<FoundDifference>& found) : call_(call), found_(found) {}
 
     void Differ(const std::string& field, const std::string& expected, const std::string& got,
                 std::optional<Value> concerns = {}) {
-        found_.push_back({call_.sequence, SlotDescription(call_.where, call_.slot), field, expected, got, {}, {}});
-        if (concerns && IsIdentity(*concerns)) found_.back().concerns = IdentityKey(*concerns);
+        found_.push_back({{call_.sequence, SlotDescription(call_.where, call_.slot), field, expected, got, {}, {}}, {}});
+        if (concerns && IsIdentity(*concerns)) found_.back().difference.concerns = IdentityKey(*concerns);
     }
 
     void Compare(const ObservedCall& expected, const ObservedCall& got) {
@@ -68,6 +97,11 @@ public:
             Differ("the call", expected.notMade.empty() ? "made" : "not made: " + expected.notMade,
                    got.notMade.empty() ? "made" : "not made: " + got.notMade);
             return;
+        }
+        // First: a block that is missing or of another size leaves what the call wrote there unlike.
+        if (expected.allocations && got.allocations) {
+            CompareLists("allocation", *expected.allocations, *got.allocations, SameAllocation, AllocationText,
+                         [](const RecordedAllocation& allocation) { return std::optional<Value>(allocation.given); });
         }
         if (expected.result.has_value() != got.result.has_value() ||
             (expected.result && !Same(*expected.result, *got.result))) {
@@ -85,11 +119,15 @@ public:
                        expected.pointers[i]);
             }
         }
-        CompareLists("host call", expected.hostCalls, got.hostCalls, SameHostCall, HostCallText);
-        if (expected.freed && got.freed) CompareLists("free", *expected.freed, *got.freed, Same, Text);
+        CompareLists("host call", expected.hostCalls, got.hostCalls, SameHostCall, HostCallText,
+                     NoIdentity<HostLibraryCall>);
+        if (expected.freed && got.freed) {
+            CompareLists("free", *expected.freed, *got.freed, Same, Text,
+                         [](const Value& block) { return std::optional<Value>(block); });
+        }
         if (expected.debuggerLines && got.debuggerLines) {
             CompareLists("debugger output", *expected.debuggerLines, *got.debuggerLines, std::equal_to<>(),
-                         [](const std::string& line) { return "\"" + line + "\""; });
+                         [](const std::string& line) { return "\"" + line + "\""; }, NoIdentity<std::string>);
         }
     }
 
@@ -127,21 +165,34 @@ private:
         std::string field = "gave back " + where + ", word at +" + std::to_string(item.where.offset + word);
         if (more != 0) field += " (and " + std::to_string(more) + " more bytes after it)";
         Differ(field, Hex(wordOf(expected.bytes)), Hex(wordOf(got.bytes)), item.where);
+        found_.back().bytes = UnlikeBytes{&expected.bytes, &got.bytes};
     }
 
-    template <typename T, typename SameFn, typename TextFn>
+    // One difference for a list: where it first differs. One item more or one less there is
+    // named as such when the rest then agrees; otherwise the rest follows from the first.
+    template <typename T, typename SameFn, typename TextFn, typename ConcernsFn>
     void CompareLists(const std::string& what, const std::vector<T>& expected, const std::vector<T>& got, SameFn same,
-                      TextFn text) {
-        for (std::size_t i = 0; i < expected.size() || i < got.size(); ++i) {
-            if (i < expected.size() && i < got.size() && same(expected[i], got[i])) continue;
-            Differ(what + " " + std::to_string(i + 1), i < expected.size() ? text(expected[i]) : "none",
-                   i < got.size() ? text(got[i]) : "none");
-            return;  // the rest of the list follows from this one
+                      TextFn text, ConcernsFn concerns) {
+        std::size_t i = 0;
+        while (i < expected.size() && i < got.size() && same(expected[i], got[i])) ++i;
+        if (i == expected.size() && i == got.size()) return;
+        auto restAgrees = [&](std::size_t e, std::size_t g) {
+            return expected.size() - e == got.size() - g &&
+                   std::equal(expected.begin() + e, expected.end(), got.begin() + g, same);
+        };
+        const std::string field = what + " " + std::to_string(i + 1);
+        if (i < expected.size() && restAgrees(i + 1, i)) {
+            Differ(field, text(expected[i]), "none", concerns(expected[i]));
+        } else if (i < got.size() && restAgrees(i, i + 1)) {
+            Differ(field, "none", text(got[i]), concerns(got[i]));
+        } else {
+            Differ(field, i < expected.size() ? text(expected[i]) : "none", i < got.size() ? text(got[i]) : "none",
+                   i < expected.size() ? concerns(expected[i]) : std::optional<Value>());
         }
     }
 
     const RecordedCall& call_;
-    std::vector<Difference>& found_;
+    std::vector<FoundDifference>& found_;
 };
 
 // The identities a call uses: its target, arguments and what it reads.
@@ -167,6 +218,35 @@ std::vector<std::uint64_t> MadeIdentities(const RecordedCall& call) {
     return made;
 }
 
+// Whether `inner` lies in `outer` at an offset where it does so on both sides.
+bool CopyOf(const UnlikeBytes& inner, const UnlikeBytes& outer) {
+    const std::vector<std::uint8_t>& wanted = *inner.expected;
+    if (wanted.empty() || wanted.size() > outer.expected->size() || inner.got->size() != wanted.size() ||
+        outer.got->size() != outer.expected->size()) {
+        return false;
+    }
+    const std::boyer_moore_horspool_searcher searcher(wanted.begin(), wanted.end());
+    for (auto at = outer.expected->begin();;) {
+        at = std::search(at, outer.expected->end(), searcher);
+        if (at == outer.expected->end()) return false;
+        const auto offset = at - outer.expected->begin();
+        if (std::equal(inner.got->begin(), inner.got->end(), outer.got->begin() + offset)) return true;
+        ++at;
+    }
+}
+
+// The difference whose unlike bytes these copy, or are copied in: the block data that a command
+// copies out, for one. Items shorter than a word pair could match by chance.
+std::optional<std::size_t> CopiedFrom(const UnlikeBytes& bytes,
+                                      const std::vector<std::pair<UnlikeBytes, std::size_t>>& unlike) {
+    constexpr std::size_t kShortestCopy = 8;
+    for (const auto& [earlier, difference] : unlike) {
+        if (std::min(bytes.expected->size(), earlier.expected->size()) < kShortestCopy) continue;
+        if (CopyOf(bytes, earlier) || CopyOf(earlier, bytes)) return difference;
+    }
+    return {};
+}
+
 }  // namespace
 
 namespace {
@@ -182,6 +262,7 @@ ObservedCall RecordedObservation(const RecordedCall& call) {
                                         : Value{static_cast<std::uint32_t>(ValueKind::Null), 0, 0});
     }
     observed.hostCalls = call.hostCalls;
+    observed.allocations = call.allocations;
     observed.freed.emplace();
     for (const RecordedFree& freed : call.freed) {
         if (freed.heap == static_cast<std::uint32_t>(Heap::Process)) observed.freed->push_back(freed.block);
@@ -196,18 +277,24 @@ ObservedCall RecordedObservation(const RecordedCall& call) {
 std::vector<ObservedCall> RecordedObservations(const Recording& recording) {
     std::vector<ObservedCall> observations;
     ObservedCall inner;
+    inner.allocations.emplace();
     inner.freed.emplace();
+    auto append = [](auto& list, const auto& more) { list.insert(list.end(), more.begin(), more.end()); };
     for (const RecordedCall& call : recording.calls) {
         ObservedCall observed = RecordedObservation(call);
         if (call.depth != 0) {
-            inner.hostCalls.insert(inner.hostCalls.end(), observed.hostCalls.begin(), observed.hostCalls.end());
-            inner.freed->insert(inner.freed->end(), observed.freed->begin(), observed.freed->end());
+            append(inner.hostCalls, observed.hostCalls);
+            append(*inner.allocations, *observed.allocations);
+            append(*inner.freed, *observed.freed);
             continue;
         }
-        observed.hostCalls.insert(observed.hostCalls.begin(), inner.hostCalls.begin(), inner.hostCalls.end());
-        observed.freed->insert(observed.freed->begin(), inner.freed->begin(), inner.freed->end());
-        inner.hostCalls.clear();
-        inner.freed->clear();
+        auto prepend = [](auto& list, auto& first) {
+            list.insert(list.begin(), first.begin(), first.end());
+            first.clear();
+        };
+        prepend(observed.hostCalls, inner.hostCalls);
+        prepend(*observed.allocations, *inner.allocations);
+        prepend(*observed.freed, *inner.freed);
         observations.push_back(std::move(observed));
     }
     return observations;
@@ -218,6 +305,8 @@ std::vector<Difference> Compare(const Recording& recording, const std::vector<Ob
     std::vector<Difference> differences;
     // The identities that an earlier difference left unlike, and the index of that difference.
     std::map<std::uint64_t, std::size_t> brokenBy;
+    // The bytes that differed, and the index of the difference that made them unlike.
+    std::vector<std::pair<UnlikeBytes, std::size_t>> unlike;
     std::size_t index = 0;
     for (const RecordedCall& call : recording.calls) {
         if (call.depth != 0) continue;
@@ -226,7 +315,7 @@ std::vector<Difference> Compare(const Recording& recording, const std::vector<Ob
         const ObservedCall& have = got[index];
         ++index;
         if (!range.Holds(call.sequence)) continue;
-        std::vector<Difference> found;
+        std::vector<FoundDifference> found;
         CallComparison(call, found).Compare(want, have);
         if (found.empty()) continue;
         // A call that uses what an earlier difference left unlike follows from it as a whole.
@@ -244,12 +333,16 @@ std::vector<Difference> Compare(const Recording& recording, const std::vector<Ob
             const std::size_t cause = callCause ? *callCause : differences.size();
             for (std::uint64_t made : MadeIdentities(call)) brokenBy.emplace(made, cause);
         }
-        for (Difference& difference : found) {
+        for (FoundDifference& one : found) {
+            Difference& difference = one.difference;
             std::optional<std::size_t> cause = callCause;
             if (!cause && difference.concerns) {
                 const auto broken = brokenBy.find(*difference.concerns);
                 if (broken != brokenBy.end()) cause = broken->second;
             }
+            if (!cause && one.bytes) cause = CopiedFrom(*one.bytes, unlike);
+            const std::size_t root = cause ? *cause : differences.size();
+            if (one.bytes) unlike.push_back({*one.bytes, root});
             if (cause) {
                 differences[*cause].following.push_back(std::move(difference));
                 continue;
@@ -259,6 +352,16 @@ std::vector<Difference> Compare(const Recording& recording, const std::vector<Ob
         }
     }
     return differences;
+}
+
+}  // namespace tolm::zgxhost
+
+namespace tolm::zgxhost {
+
+std::vector<Difference> CompareReplays(const Recording& recording, const std::vector<ObservedCall>& first,
+                                       const std::vector<ObservedCall>* against, const CallRange& range) {
+    if (against) return Compare(recording, first, *against, range);
+    return Compare(recording, RecordedObservations(recording), first, range);
 }
 
 }  // namespace tolm::zgxhost

@@ -34,4 +34,9 @@ std::vector<ObservedCall> RecordedObservations(const Recording& recording);
 std::vector<Difference> Compare(const Recording& recording, const std::vector<ObservedCall>& expected,
                                 const std::vector<ObservedCall>& got, const CallRange& range);
 
+// The recording against the replay on one module; with `against`, the replay on the first
+// module (what is expected) against the replay on the second.
+std::vector<Difference> CompareReplays(const Recording& recording, const std::vector<ObservedCall>& first,
+                                       const std::vector<ObservedCall>* against, const CallRange& range);
+
 }  // namespace tolm::zgxhost

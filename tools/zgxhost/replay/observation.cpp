@@ -52,6 +52,13 @@ Report ObservationDocument(const ObservedCall& call) {
         hostCalls.push_back({host.function, ValueDocument(host.first), ValueDocument(host.second), host.text});
     }
     document["hostCalls"] = hostCalls;
+    if (call.allocations) {
+        Report allocations = Report::array();
+        for (const RecordedAllocation& allocation : *call.allocations) {
+            allocations.push_back({allocation.heap, allocation.bytes, ValueDocument(allocation.given)});
+        }
+        document["allocations"] = allocations;
+    }
     if (call.freed) {
         Report freed = Report::array();
         for (const Value& value : *call.freed) freed.push_back(ValueDocument(value));
@@ -75,6 +82,13 @@ ObservedCall ObservationFromDocument(const Report& document) {
         for (const Report& host : document.at("hostCalls")) {
             call.hostCalls.push_back({host.at(0).get<std::uint32_t>(), ValueFrom(host.at(1)), ValueFrom(host.at(2)),
                                       host.at(3).get<std::string>()});
+        }
+        if (document.contains("allocations")) {
+            call.allocations.emplace();
+            for (const Report& allocation : document["allocations"]) {
+                call.allocations->push_back({allocation.at(0).get<std::uint32_t>(), allocation.at(1).get<std::uint32_t>(),
+                                             ValueFrom(allocation.at(2))});
+            }
         }
         if (document.contains("freed")) {
             call.freed.emplace();

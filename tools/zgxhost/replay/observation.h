@@ -34,6 +34,9 @@ struct ObservedCall {
     std::vector<ObservedBytes> written;  // one for each of the recording's written items
     std::vector<Value> pointers;         // one for each of the recording's pointer items
     std::vector<HostLibraryCall> hostCalls;
+    // Both heaps' allocations in order, each given its recorded identity where it stands for a
+    // recorded one (a block with no identity, ordinal 0, where none); where they can be seen.
+    std::optional<std::vector<RecordedAllocation>> allocations;
     std::optional<std::vector<Value>> freed;  // the process heap's frees, where they can be seen
     // What the module wrote to the debugger, line by line, the tracing build's call lines left
     // out; where it can be seen.

@@ -204,7 +204,6 @@ int RunReplay(const ReplayOptions& options) {
                                     "with the zgxhost of the release that recorded it",
                                 20);
         }
-        const std::vector<ObservedCall> expected = RecordedObservations(recording);
         const ModuleReplay first = ReplayOn(recording, options.recordingPath, options.modulePath);
         std::optional<Crash> crash = first.crash;
         std::string crashedModule = options.modulePath;
@@ -219,9 +218,9 @@ int RunReplay(const ReplayOptions& options) {
             }
             replayed = std::min(replayed, second.calls.size());
             notes.insert(notes.end(), second.notes.begin(), second.notes.end());
-            differences = Compare(recording, first.calls, second.calls, options.calls);
+            differences = CompareReplays(recording, first.calls, &second.calls, options.calls);
         } else {
-            differences = Compare(recording, expected, first.calls, options.calls);
+            differences = CompareReplays(recording, first.calls, nullptr, options.calls);
         }
         std::size_t inRange = 0;
         const std::vector<const RecordedCall*> calls = HostCalls(recording);

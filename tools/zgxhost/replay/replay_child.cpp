@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "host/driver_interface.h"
@@ -14,6 +15,7 @@
 #include "tools/zgxhost/recording/recording_file.h"
 #include "tools/zgxhost/recording/value_text.h"
 #include "tools/zgxhost/replay/debugger_lines.h"
+#include "tools/zgxhost/replay/in_order_matching.h"
 #include "tools/zgxhost/replay/observation.h"
 #include "tools/zgxhost/replay/replay_environment.h"
 #include "tools/zgxhost/replay/replay_identities.h"
@@ -33,9 +35,19 @@ using namespace recording;
 class Replayer {
 public:
     Replayer(const Recording& recording, const tools::ModuleLoader& module, const HostLibraryRecord& hostLibrary)
-        : identities_(recording), module_(module), hostLibrary_(hostLibrary) {}
+        : identities_(recording),
+          module_(module),
+          hostLibrary_(hostLibrary),
+          allocated_(AllocatedIdentities(recording)) {}
+
+    // A call that the module made itself, inside the host's call after it: its allocations are
+    // among that call's.
+    void NoteInnerCall(const RecordedCall& call) {
+        innerAllocations_.insert(innerAllocations_.end(), call.allocations.begin(), call.allocations.end());
+    }
 
     ObservedCall Replay(const RecordedCall& call) {
+        const std::vector<RecordedAllocation> allocations = RecordedAllocations(call);
         ObservedCall observed;
         observed.sequence = call.sequence;
         observed.written.resize(call.written.size());
@@ -67,11 +79,11 @@ public:
         std::vector<std::uint32_t> arguments;
         for (const Value& argument : call.arguments) arguments.push_back(identities_.AddressOf(argument));
         if (call.where == Interface::Driver && call.slot == kBuildVertexBlock) RebuildVertices(call, arguments);
-        FailTheAllocationThatFailed(call);
+        FailTheAllocationThatFailed(allocations);
         hostLibrary_.clear();
         const std::optional<std::uint32_t> answer = Call(call, target, arguments);
         const WatchedCall watched = EndWatchedCall();
-        BindAllocations(call, watched);
+        BindAllocations(allocations, watched, observed);
         if (answer) observed.result = AnswerValue(call, *answer);
         ObserveHostCalls(observed);
         ObserveEnvironment(watched, observed);
@@ -152,7 +164,8 @@ private:
             bound = false;
             for (const RecordedPointer& pointer : call.pointers) {
                 if (pointer.side != PointerSide::Written || !IsIdentity(pointer.what) ||
-                    identities_.Bound(pointer.what) || !identities_.Bound(pointer.where)) {
+                    identities_.Bound(pointer.what) || !identities_.Bound(pointer.where) ||
+                    !Readable(pointer.where, 4)) {
                     continue;
                 }
                 const std::uint32_t word = WordAt(identities_.AddressOf(pointer.where));
@@ -164,14 +177,17 @@ private:
         }
         for (std::size_t i = 0; i < call.written.size(); ++i) {
             const RecordedBytes& written = call.written[i];
-            if (!identities_.Bound(written.where)) continue;
+            if (!identities_.Bound(written.where) || !Readable(written.where, written.bytes.size())) continue;
             const auto* at = reinterpret_cast<const std::uint8_t*>(
                 static_cast<std::uintptr_t>(identities_.AddressOf(written.where)));
             observed.written[i] = {true, {at, at + written.bytes.size()}};
         }
         for (std::size_t i = 0; i < call.pointers.size(); ++i) {
             const RecordedPointer& pointer = call.pointers[i];
-            if (pointer.side != PointerSide::Written || !identities_.Bound(pointer.where)) continue;
+            if (pointer.side != PointerSide::Written || !identities_.Bound(pointer.where) ||
+                !Readable(pointer.where, 4)) {
+                continue;
+            }
             observed.pointers[i] = identities_.ValueAt(WordAt(identities_.AddressOf(pointer.where)));
         }
     }
@@ -193,10 +209,10 @@ private:
 
     // The environment answers as it did: the allocation that failed in the recorded call fails
     // again, at the same request.
-    static void FailTheAllocationThatFailed(const RecordedCall& call) {
+    static void FailTheAllocationThatFailed(const std::vector<RecordedAllocation>& allocations) {
         std::optional<std::size_t> failing;
-        for (std::size_t i = 0; i < call.allocations.size(); ++i) {
-            if (call.allocations[i].given.kind == static_cast<std::uint32_t>(ValueKind::Null)) {
+        for (std::size_t i = 0; i < allocations.size(); ++i) {
+            if (allocations[i].given.kind == static_cast<std::uint32_t>(ValueKind::Null)) {
                 failing = i;
                 break;
             }
@@ -204,15 +220,51 @@ private:
         BeginWatchedCall(failing);
     }
 
-    // The blocks that the call's allocations gave are the recorded ones, in the same order: a
-    // block made and freed within the call is named by its identity too.
-    void BindAllocations(const RecordedCall& call, const WatchedCall& watched) {
+    // The module's allocations stand for the recorded ones that they match by heap, size and
+    // success, in order: one allocation more or less leaves the others bound to their
+    // identities, and the comparison names it. Each block's size is kept, so that nothing is
+    // read back past what the module allocated.
+    void BindAllocations(const std::vector<RecordedAllocation>& recorded, const WatchedCall& watched,
+                         ObservedCall& observed) {
         if (!watched.allocations) return;
-        for (std::size_t i = 0; i < call.allocations.size() && i < watched.allocations->size(); ++i) {
-            const Value& given = call.allocations[i].given;
-            const std::uint32_t address = (*watched.allocations)[i];
-            if (address != 0 && IsIdentity(given) && !identities_.Bound(given)) identities_.Bind(given, address);
+        allocationsWatched_ = true;
+        const std::vector<WatchedAllocation>& made = *watched.allocations;
+        const std::vector<std::optional<std::size_t>> match =
+            MatchInOrder(recorded.size(), made.size(), [&](std::size_t wanted, std::size_t got) {
+                return recorded[wanted].heap == made[got].heap && recorded[wanted].bytes == made[got].bytes &&
+                       (recorded[wanted].given.kind == static_cast<std::uint32_t>(ValueKind::Null)) ==
+                           (made[got].given == 0);
+            });
+        observed.allocations.emplace();
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            const WatchedAllocation& allocation = made[i];
+            Value given{static_cast<std::uint32_t>(ValueKind::Null), 0, 0};
+            if (allocation.given != 0) {
+                moduleBlocks_[allocation.given] = allocation.bytes;
+                given = {kUnknownAddress, 0, 0};
+                if (match[i]) {
+                    const Value& identity = recorded[*match[i]].given;
+                    if (IsIdentity(identity) && !identities_.Bound(identity)) identities_.Bind(identity, allocation.given);
+                    given = identities_.ValueAt(allocation.given);
+                }
+            }
+            observed.allocations->push_back({allocation.heap, allocation.bytes, given});
         }
+    }
+
+    // What the host's call allocated in the recording: the calls made inside it first.
+    std::vector<RecordedAllocation> RecordedAllocations(const RecordedCall& call) {
+        std::vector<RecordedAllocation> recorded = std::exchange(innerAllocations_, {});
+        recorded.insert(recorded.end(), call.allocations.begin(), call.allocations.end());
+        return recorded;
+    }
+
+    // Whether `bytes` at an identity can be read back: inside the block that the module
+    // allocated for it, when the recording says an allocation gave it and allocations are seen.
+    bool Readable(const Value& where, std::size_t bytes) {
+        if (!allocationsWatched_ || !allocated_.contains(IdentityKey(where))) return true;
+        const auto block = moduleBlocks_.find(identities_.AddressOf({where.kind, where.ordinal, 0}));
+        return block != moduleBlocks_.end() && std::size_t{where.offset} + bytes <= block->second;
     }
 
     void ObserveEnvironment(const WatchedCall& watched, ObservedCall& observed) {
@@ -220,12 +272,30 @@ private:
         if (!watched.processHeapFrees) return;
         observed.freed.emplace();
         for (std::uint32_t address : *watched.processHeapFrees) observed.freed->push_back(identities_.ValueAt(address));
-        for (std::uint32_t address : *watched.processHeapFrees) identities_.Forget(address);
+        for (std::uint32_t address : *watched.processHeapFrees) {
+            identities_.Forget(address);
+            moduleBlocks_.erase(address);
+        }
+    }
+
+    // The identities that the recording's allocations gave.
+    static std::set<std::uint64_t> AllocatedIdentities(const Recording& recording) {
+        std::set<std::uint64_t> allocated;
+        for (const RecordedCall& call : recording.calls) {
+            for (const RecordedAllocation& allocation : call.allocations) {
+                if (IsIdentity(allocation.given)) allocated.insert(IdentityKey(allocation.given));
+            }
+        }
+        return allocated;
     }
 
     ReplayIdentities identities_;
     const tools::ModuleLoader& module_;
     const HostLibraryRecord& hostLibrary_;
+    const std::set<std::uint64_t> allocated_;
+    std::vector<RecordedAllocation> innerAllocations_;
+    bool allocationsWatched_ = false;
+    std::map<std::uint32_t, std::uint32_t> moduleBlocks_;  // the module's live blocks seen allocated, by address
 };
 
 void WriteLine(std::FILE* outcome, const Report& document) {
@@ -259,7 +329,10 @@ int RunReplayChild(const std::string& recordingPath, const std::string& modulePa
     Replayer replayer(recording, module, hostLibrary);
     for (const RecordedCall& call : recording.calls) {
         // Calls that the module made itself are part of the call after them.
-        if (call.depth != 0) continue;
+        if (call.depth != 0) {
+            replayer.NoteInnerCall(call);
+            continue;
+        }
         WriteLine(outcome, ObservationDocument(replayer.Replay(call)));
     }
     WriteLine(outcome, {{"finished", true}});

@@ -22,9 +22,15 @@ std::vector<std::string> WatchModuleEnvironment(const tools::ModuleLoader& modul
 // that fails.
 void BeginWatchedCall(std::optional<std::size_t> failingAllocation);
 
+struct WatchedAllocation {
+    std::uint32_t heap;   // as the recording numbers them: 0 the process heap, 1 the module's own
+    std::uint32_t bytes;  // asked for
+    std::uint32_t given;  // 0 where it failed
+};
+
 struct WatchedCall {
-    // What each allocation gave, both heaps together, 0 where it failed; none where unseen.
-    std::optional<std::vector<std::uint32_t>> allocations;
+    // Each allocation, both heaps together, in order; none where unseen.
+    std::optional<std::vector<WatchedAllocation>> allocations;
     std::optional<std::vector<std::uint32_t>> processHeapFrees;  // none where they cannot be seen
     std::optional<std::string> debuggerOutput;                   // none where it cannot be seen
 };

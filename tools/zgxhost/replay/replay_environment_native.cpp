@@ -4,12 +4,14 @@
 namespace tolm::zgxhost {
 namespace {
 
-std::vector<std::uint32_t> allocations;
+std::vector<WatchedAllocation> allocations;
 std::vector<std::uint32_t> frees;
 
 std::uint32_t Word(void* address) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address)); }
 
-void NoteAllocation(void* given) { allocations.push_back(Word(given)); }
+void NoteAllocation(void* given, unsigned heap, unsigned long bytes) {
+    allocations.push_back({heap, static_cast<std::uint32_t>(bytes), Word(given)});
+}
 
 void NoteFree(void* block) {
     if (block != nullptr) frees.push_back(Word(block));

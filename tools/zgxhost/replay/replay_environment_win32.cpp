@@ -38,7 +38,7 @@ bool inCall = false;
 std::size_t allocations = 0;
 std::optional<std::size_t> failing;
 bool watchesAllocations = false;
-std::vector<std::uint32_t> given;
+std::vector<WatchedAllocation> given;
 std::vector<std::uint32_t> frees;
 std::string debuggerOutput;
 bool watchesFrees = false;
@@ -50,17 +50,23 @@ std::uint32_t Word(const void* address) {
 
 bool NextAllocationFails() { return inCall && allocations++ == failing; }
 
-void* Noted(void* block) {
-    if (inCall) given.push_back(Word(block));
+// The recording's numbering: any heap but the process heap is the module's own.
+constexpr std::uint32_t kProcessHeap = 0;
+constexpr std::uint32_t kModuleHeap = 1;
+
+std::uint32_t HeapOf(HANDLE heap) { return heap == GetProcessHeap() ? kProcessHeap : kModuleHeap; }
+
+void* Noted(void* block, std::uint32_t heap, std::size_t bytes) {
+    if (inCall) given.push_back({heap, static_cast<std::uint32_t>(bytes), Word(block)});
     return block;
 }
 
 LPVOID WINAPI WatchedHeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
-    return Noted(NextAllocationFails() ? nullptr : heapAlloc(heap, flags, bytes));
+    return Noted(NextAllocationFails() ? nullptr : heapAlloc(heap, flags, bytes), HeapOf(heap), bytes);
 }
 
 LPVOID WINAPI WatchedHeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T bytes) {
-    return Noted(NextAllocationFails() ? nullptr : heapReAlloc(heap, flags, block, bytes));
+    return Noted(NextAllocationFails() ? nullptr : heapReAlloc(heap, flags, block, bytes), HeapOf(heap), bytes);
 }
 
 BOOL WINAPI WatchedHeapFree(HANDLE heap, DWORD flags, LPVOID block) {
@@ -70,14 +76,16 @@ BOOL WINAPI WatchedHeapFree(HANDLE heap, DWORD flags, LPVOID block) {
     return heapFree(heap, flags, block);
 }
 
-void* __cdecl WatchedMalloc(std::size_t bytes) { return Noted(NextAllocationFails() ? nullptr : runTimeMalloc(bytes)); }
+void* __cdecl WatchedMalloc(std::size_t bytes) {
+    return Noted(NextAllocationFails() ? nullptr : runTimeMalloc(bytes), kModuleHeap, bytes);
+}
 
 void* __cdecl WatchedCalloc(std::size_t count, std::size_t bytes) {
-    return Noted(NextAllocationFails() ? nullptr : runTimeCalloc(count, bytes));
+    return Noted(NextAllocationFails() ? nullptr : runTimeCalloc(count, bytes), kModuleHeap, count * bytes);
 }
 
 void* __cdecl WatchedRealloc(void* block, std::size_t bytes) {
-    return Noted(NextAllocationFails() ? nullptr : runTimeRealloc(block, bytes));
+    return Noted(NextAllocationFails() ? nullptr : runTimeRealloc(block, bytes), kModuleHeap, bytes);
 }
 
 void WINAPI WatchedDebugText(LPCSTR text) {
