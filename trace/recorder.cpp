@@ -479,6 +479,8 @@ void EndCallRecord(std::uint32_t sequenceNumber, std::string_view line) {
     Unlock();
 }
 
+bool RecordingThisCall() { return Recording(); }
+
 void AppendIdentity(TraceLine& line, const void* address) {
     if (!Recording() || address == nullptr) return;
     const Identity* known = identities.Find(AddressWord(address));

@@ -34,7 +34,8 @@ public:
     Replayer(const Recording& recording, const tools::ModuleLoader& module, const HostLibraryRecord& hostLibrary)
         : identities_(recording), module_(module), hostLibrary_(hostLibrary) {}
 
-    ObservedCall Replay(const RecordedCall& call) {
+    // `inner`: the calls that the module made itself during this one, recorded before it.
+    ObservedCall Replay(const RecordedCall& call, const std::vector<const RecordedCall*>& inner) {
         ObservedCall observed;
         observed.sequence = call.sequence;
         observed.written.resize(call.written.size());
@@ -47,22 +48,12 @@ public:
                 return observed;
             }
         }
-        // Rebuilt as the call found them: the earliest read of a byte is the host's.
-        for (auto read = call.reads.rbegin(); read != call.reads.rend(); ++read) {
-            const std::uint32_t at = identities_.AddressOf(read->where);
-            if (at == 0) {
-                observed.notMade = "the module never handed out " + ValueText(read->where);
-                return observed;
-            }
-            std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(at)), read->bytes.data(),
-                        read->bytes.size());
+        // What the module's own inner calls read is the host's too (a block of the host's that a
+        // release gives back through slot 81); the call's own reads are rebuilt last.
+        for (const RecordedCall* made : inner) {
+            if (!RebuildReads(*made, observed)) return observed;
         }
-        for (const RecordedPointer& pointer : call.pointers) {
-            if (pointer.side != PointerSide::Read) continue;
-            const std::uint32_t value = identities_.AddressOf(pointer.what);
-            std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(identities_.AddressOf(pointer.where))),
-                        &value, sizeof value);
-        }
+        if (!RebuildReads(call, observed)) return observed;
         std::vector<std::uint32_t> arguments;
         for (const Value& argument : call.arguments) arguments.push_back(identities_.AddressOf(argument));
         if (call.where == Interface::Driver && call.slot == kBuildVertexBlock) RebuildVertices(call, arguments);
@@ -80,6 +71,27 @@ public:
 
 private:
     static constexpr unsigned kBuildVertexBlock = 79;
+
+    // The host bytes as the call found them: the earliest read of a byte is the host's. False,
+    // with the reason in `observed`, when one lies in a record the module never handed out.
+    bool RebuildReads(const RecordedCall& call, ObservedCall& observed) {
+        for (auto read = call.reads.rbegin(); read != call.reads.rend(); ++read) {
+            const std::uint32_t at = identities_.AddressOf(read->where);
+            if (at == 0) {
+                observed.notMade = "the module never handed out " + ValueText(read->where);
+                return false;
+            }
+            std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(at)), read->bytes.data(),
+                        read->bytes.size());
+        }
+        for (const RecordedPointer& pointer : call.pointers) {
+            if (pointer.side != PointerSide::Read) continue;
+            const std::uint32_t value = identities_.AddressOf(pointer.what);
+            std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(identities_.AddressOf(pointer.where))),
+                        &value, sizeof value);
+        }
+        return true;
+    }
 
     // The vertices that a build gathered are the block's data, entry by entry in the order of
     // the indices: each is put back at its index in its group's vertex array.
@@ -256,10 +268,15 @@ int RunReplayChild(const std::string& recordingPath, const std::string& modulePa
     WriteLine(outcome, {{"notes", WatchModuleEnvironment(module)}});
     const HostLibraryRecord hostLibrary = BindHostLibraryRecord();
     Replayer replayer(recording, module, hostLibrary);
+    // Calls that the module made itself are part of the call after them.
+    std::vector<const RecordedCall*> inner;
     for (const RecordedCall& call : recording.calls) {
-        // Calls that the module made itself are part of the call after them.
-        if (call.depth != 0) continue;
-        WriteLine(outcome, ObservationDocument(replayer.Replay(call)));
+        if (call.depth != 0) {
+            inner.push_back(&call);
+            continue;
+        }
+        WriteLine(outcome, ObservationDocument(replayer.Replay(call, inner)));
+        inner.clear();
     }
     WriteLine(outcome, {{"finished", true}});
     std::fclose(outcome);
