@@ -120,7 +120,11 @@ void RecordHostWordsRead(const void* base, std::uint32_t blockBytes, std::uint32
                          PointerOffsets pointers) {
     if (!RecordingThisCall()) return;
     for (std::uint32_t i = 0; i < words; ++i) {
-        if (ModuleWordKept(Advance(base, offset + 4 * i))) continue;
+        const void* word = Advance(base, offset + 4 * i);
+        if (ModuleWordKept(word)) continue;
+        // Rebuilt from the recording, the word holds the host's value in a replay until the
+        // module writes it again, whatever the host sets later: every read up to then is recorded.
+        kept.Forget(AddressWord(word));
         const bool pointer = std::find(pointers.begin(), pointers.end(), 4 * i) != pointers.end();
         if (pointer) {
             RecordRead(base, blockBytes, offset + 4 * i, 4, {0});

@@ -24,7 +24,8 @@ bool ModuleWordKept(const void* word);
 // The module wrote the word at some time: the record is one that it made.
 bool ModuleWordNoted(const void* word);
 // Each of `words` words at `offset` into the block at `base` that does not hold what the module
-// wrote there, recorded as read; those at `pointers` (offsets from `offset`) as pointers.
+// wrote there, recorded as read; those at `pointers` (offsets from `offset`) as pointers. A word
+// recorded so is the host's until the module writes it again.
 void RecordHostWordsRead(const void* base, std::uint32_t blockBytes, std::uint32_t offset, std::uint32_t words,
                          PointerOffsets pointers = {});
 

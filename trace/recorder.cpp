@@ -467,12 +467,16 @@ void EndCallRecord(std::uint32_t sequenceNumber, std::string_view line) {
             Stop();
         }
     }
-    for (std::size_t at = call.freedStart; at < freed.Size(); at += sizeof(std::uint32_t)) {
-        std::uint32_t address;
-        std::memcpy(&address, freed.Data() + at, sizeof address);
-        identities.Forget(address);
+    // What an inner call freed keeps its identity until the outer call ends: the outer call's
+    // pointers, named as it ends, may still point at it (a host's block given back by slot 81).
+    if (openDepth == 0) {
+        for (std::size_t at = call.freedStart; at < freed.Size(); at += sizeof(std::uint32_t)) {
+            std::uint32_t address;
+            std::memcpy(&address, freed.Data() + at, sizeof address);
+            identities.Forget(address);
+        }
+        freed.Truncate(call.freedStart);
     }
-    freed.Truncate(call.freedStart);
     records.Truncate(call.recordStart);
     references.Truncate(call.referencesStart);
     pointers.Truncate(call.pointersStart);

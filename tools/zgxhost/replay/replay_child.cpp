@@ -49,11 +49,12 @@ public:
             }
         }
         // What the module's own inner calls read is the host's too (a block of the host's that a
-        // release gives back through slot 81); the call's own reads are rebuilt last.
-        for (const RecordedCall* made : inner) {
-            if (!RebuildReads(*made, observed)) return observed;
-        }
+        // release gives back through slot 81), and read before the call's later reads: the
+        // earliest read of a byte is rebuilt last.
         if (!RebuildReads(call, observed)) return observed;
+        for (auto made = inner.rbegin(); made != inner.rend(); ++made) {
+            if (!RebuildReads(**made, observed)) return observed;
+        }
         std::vector<std::uint32_t> arguments;
         for (const Value& argument : call.arguments) arguments.push_back(identities_.AddressOf(argument));
         if (call.where == Interface::Driver && call.slot == kBuildVertexBlock) RebuildVertices(call, arguments);
