@@ -14,6 +14,7 @@
 #include "platform/module_memory.h"
 #include "platform/process_heap.h"
 #include "trace/live_records.h"
+#include "trace/module_words.h"
 #include "trace/recording.h"
 
 namespace tolm {
@@ -109,9 +110,11 @@ bool LosesLastReference(CollisionNode& node) {
 }  // namespace
 
 void ReleaseObject(ZGX_obj* object) {
-    // The object's words as the host left them: the module's two block words, the host's two
-    // lists and its record.
-    trace::RecordRead(object, sizeof *object, kObjectWordsAt + offsetof(ObjectWords, vertexBlock), 8, {0, 4});
+    // The object's words as the host left them: the block words unless they hold what the
+    // build put there, and always the host's two lists and its record, which the module never
+    // writes (that a new object's words start cleared is no promise to the host).
+    const std::uint32_t blockWordsAt = kObjectWordsAt + offsetof(ObjectWords, vertexBlock);
+    trace::RecordHostWordsRead(object, sizeof *object, blockWordsAt, 2, {0, 4});
     trace::RecordRead(object, sizeof *object, kObjectWordsAt + offsetof(ObjectWords, auxEntries), 12, {0, 4, 8});
     if (object->vertexBlock != nullptr) GiveBackVertexBlock(object->vertexBlock, object);
     if (object->secondVertexBlock != nullptr) GiveBackVertexBlock(object->secondVertexBlock, object);
@@ -146,6 +149,7 @@ void ReleaseObject(ZGX_obj* object) {
         FreeHostBlock(record);
     }
     trace::NoteObjectReleased(object);
+    trace::ForgetModuleWords(reinterpret_cast<const std::uint8_t*>(object) + blockWordsAt, 2);
     trace::RecordFreed(recording::Heap::Module, object);
     platform::FreeModuleMemory(object);
 }

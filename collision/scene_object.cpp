@@ -10,12 +10,22 @@
 #include "host/mesh_records.h"
 #include "platform/module_memory.h"
 #include "trace/live_records.h"
+#include "trace/module_words.h"
 #include "trace/recording.h"
 
 namespace tolm {
 namespace {
 
 constexpr std::size_t kObjSlot8RecordBytes = 28;
+
+// The entries that the copy reads: the module's own when it built the block and its count and
+// array are as it left them (nobody edits a block); else the host's, taken from where they lie.
+void RecordEntriesRead(const VertexBlock& block, std::uint32_t bytes) {
+    trace::RecordHostWordsRead(&block, sizeof block, offsetof(VertexBlock, data), 1, {0});
+    if (!trace::ModuleWordKept(&block.count) || !trace::ModuleWordKept(&block.data)) {
+        trace::RecordSteadyRead(block.data, bytes, 0, bytes);
+    }
+}
 
 }  // namespace
 
@@ -71,6 +81,12 @@ std::uint32_t SceneObject::GetBlockData(BlockRequest* request) {
             trace::RecordWritten(request, offsetof(BlockRequest, triangles), 4, recording::ValueKind::HostBlock);
         }
     } const answer{request};
+    // The block word and the block's count as the host may have left them: the host may hang a
+    // block of its own, or another object's, on the object.
+    trace::RecordHostWordsRead(this, sizeof(ZGX_obj), kObjectWordsAt + offsetof(ObjectWords, vertexBlock), 1, {0});
+    if (vertexBlock != nullptr) {
+        trace::RecordHostWordsRead(vertexBlock, sizeof *vertexBlock, offsetof(VertexBlock, count), 1);
+    }
     // An object without a block answers as an empty block does.
     const std::uint32_t triangles = vertexBlock == nullptr ? 0 : vertexBlock->count / kEntriesPerTriangle;
     if (request->triangles < triangles) {
@@ -86,6 +102,7 @@ std::uint32_t SceneObject::GetBlockData(BlockRequest* request) {
     const std::uint32_t bytes = triangles * kTriangleBytes;
     if (bytes != 0) {
         trace::RecordRead(request, sizeof *request, offsetof(BlockRequest, buffer), 4, {0});
+        RecordEntriesRead(*vertexBlock, bytes);
         std::memcpy(request->buffer, vertexBlock->data, bytes);
         trace::RecordWritten(request->buffer, 0, bytes, recording::ValueKind::HostBlock);
     }

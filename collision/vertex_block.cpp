@@ -13,6 +13,7 @@
 #include "host/mesh_records.h"
 #include "platform/process_heap.h"
 #include "trace/live_records.h"
+#include "trace/module_words.h"
 #include "trace/recording.h"
 
 namespace tolm {
@@ -157,8 +158,9 @@ void BuildVertexBlock(const MeshSource* source, ZGX_obj* object) {
     struct BlockWordsWritten {
         const ZGX_obj* object;
         ~BlockWordsWritten() {
-            trace::RecordWritten(object, kObjectWordsAt + offsetof(ObjectWords, vertexBlock), 8,
-                                 recording::ValueKind::Object, {0, 4});
+            const std::uint32_t at = kObjectWordsAt + offsetof(ObjectWords, vertexBlock);
+            trace::RecordWritten(object, at, 8, recording::ValueKind::Object, {0, 4});
+            trace::NoteModuleWords(reinterpret_cast<const std::uint8_t*>(object) + at, 2);
         }
     } const blockWords{object};
 
@@ -181,21 +183,46 @@ void BuildVertexBlock(const MeshSource* source, ZGX_obj* object) {
     block->refs = 1;
     object->vertexBlock = block;
     trace::NoteBlockBuilt(block);
+    trace::NoteModuleWords(block, sizeof *block / 4);
     trace::RecordWritten(block, 0, sizeof *block, recording::ValueKind::Block, {offsetof(VertexBlock, data)});
     trace::RecordSteadyWritten(data, 0, *triangles * kTriangleBytes, recording::ValueKind::BlockData);
 }
 
+namespace {
+
+// The block's count: read as the host left it unless the module built the block and nobody has
+// changed it since. A block the host made is read through and through.
+void RecordRefsRead(const VertexBlock* block) {
+    trace::RecordHostWordsRead(block, sizeof *block, offsetof(VertexBlock, refs), 1);
+}
+
+// The module's own count from now on, in a block that it built.
+void NoteRefsWritten(const VertexBlock* block) {
+    if (trace::ModuleWordNoted(&block->refs)) trace::NoteModuleWords(&block->refs, 1);
+}
+
+}  // namespace
+
 VertexBlock* AddRefVertexBlock(VertexBlock* block) {
     if (block != nullptr) {
+        RecordRefsRead(block);
         ++block->refs;
+        NoteRefsWritten(block);
         trace::RecordWritten(block, offsetof(VertexBlock, refs), 4, recording::ValueKind::Block);
     }
     return block;
 }
 
 void ReleaseVertexBlock(VertexBlock* block) {
-    if (block == nullptr || --block->refs != 0) return;
+    if (block == nullptr) return;
+    RecordRefsRead(block);
+    if (--block->refs != 0) {
+        NoteRefsWritten(block);
+        return;
+    }
     trace::NoteBlockFreed(block);
+    trace::RecordHostWordsRead(block, sizeof *block, offsetof(VertexBlock, data), 1, {0});
+    trace::ForgetModuleWords(block, sizeof *block / 4);
     trace::RecordFreed(recording::Heap::Process, block->data);
     FreeToProcessHeap(block->data);
     trace::RecordFreed(recording::Heap::Process, block);

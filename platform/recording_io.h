@@ -15,9 +15,12 @@ void UnmapPages(void* pages, std::size_t bytes);
 using RecordingFile = std::intptr_t;
 inline constexpr RecordingFile kNoRecordingFile = -1;
 
-// Created or emptied for writing; kNoRecordingFile when that cannot be done.
-RecordingFile CreateRecordingFile(const char* path);
-// False when not every byte could be written (the disk full, the file gone).
+// Created or emptied for writing; kNoRecordingFile when that cannot be done or would harm the
+// host, with `why` then set to a reason to add to the line that says so (empty when the system
+// gave none). A pipe is taken only when something reads it; a device or a folder never.
+RecordingFile CreateRecordingFile(const char* path, const char*& why);
+// False when not every byte could be written (the disk full, the file gone, a pipe whose
+// reader took nothing for kLongestPipeWaitMs): the host never waits longer than that a write.
 bool WriteRecordingFile(RecordingFile file, const void* bytes, std::size_t count);
 
 // A run of a record's bytes, where it lies.
@@ -30,9 +33,11 @@ struct RecordingPiece {
 bool WriteRecordingPieces(RecordingFile file, const RecordingPiece* pieces, std::size_t count);
 void CloseRecordingFile(RecordingFile file);
 
-// The variable's value with its terminating zero; false when it is unset, empty or longer
-// than the buffer.
-bool EnvironmentValue(const char* name, char* buffer, std::size_t size);
+inline constexpr unsigned kLongestPipeWaitMs = 2000;
+
+enum class EnvironmentLookup { Unset, Set, TooLong };
+// The variable's value with its terminating zero; Unset also when it is empty.
+EnvironmentLookup EnvironmentValue(const char* name, char* buffer, std::size_t size);
 std::uint32_t CurrentProcessId();
 std::uint32_t CurrentThreadId();
 

@@ -21,6 +21,10 @@ void RecordResult(float number);
 void RecordResult(const void* address);
 void EndCallRecord(std::uint32_t sequenceNumber, std::string_view line);
 
+// True inside a call that the open recording records, on the thread that makes it: the
+// recorder's lock is then held, so what the hooks keep for the recording needs no lock.
+bool RecordingThisCall();
+
 // " (object 3)" after an address that has an identity in the open recording, for the lines
 // written during a recorded call.
 void AppendIdentity(TraceLine& line, const void* address);

@@ -283,14 +283,24 @@ bool ExpandPath(const char* name, char* path, std::size_t size) {
 void Open() {
     char name[1024];
     char path[1100];
-    if (!platform::EnvironmentValue(kVariable, name, sizeof name)) {
+    const platform::EnvironmentLookup lookup = platform::EnvironmentValue(kVariable, name, sizeof name);
+    if (lookup == platform::EnvironmentLookup::Unset) {
         state = State::Off;
         return;
     }
-    if (!ExpandPath(name, path, sizeof path) ||
-        (file = platform::CreateRecordingFile(path)) == platform::kNoRecordingFile) {
+    if (lookup == platform::EnvironmentLookup::TooLong || !ExpandPath(name, path, sizeof path)) {
         state = State::Off;
-        Say("recording not started: cannot create the TOLM_RECORD file ", path);
+        Say("recording not started: the TOLM_RECORD name is too long; give a shorter one", "");
+        return;
+    }
+    const char* why = "";
+    if ((file = platform::CreateRecordingFile(path, why)) == platform::kNoRecordingFile) {
+        state = State::Off;
+        TraceLine line;
+        line.Text("recording not started: cannot create the TOLM_RECORD file ");
+        line.Text(path);
+        line.Text(why);
+        line.Write();
         return;
     }
     state = State::Recording;
@@ -467,17 +477,23 @@ void EndCallRecord(std::uint32_t sequenceNumber, std::string_view line) {
             Stop();
         }
     }
-    for (std::size_t at = call.freedStart; at < freed.Size(); at += sizeof(std::uint32_t)) {
-        std::uint32_t address;
-        std::memcpy(&address, freed.Data() + at, sizeof address);
-        identities.Forget(address);
+    // What an inner call freed keeps its identity until the outer call ends: the outer call's
+    // pointers, named as it ends, may still point at it (a host's block given back by slot 81).
+    if (openDepth == 0) {
+        for (std::size_t at = call.freedStart; at < freed.Size(); at += sizeof(std::uint32_t)) {
+            std::uint32_t address;
+            std::memcpy(&address, freed.Data() + at, sizeof address);
+            identities.Forget(address);
+        }
+        freed.Truncate(call.freedStart);
     }
-    freed.Truncate(call.freedStart);
     records.Truncate(call.recordStart);
     references.Truncate(call.referencesStart);
     pointers.Truncate(call.pointersStart);
     Unlock();
 }
+
+bool RecordingThisCall() { return Recording(); }
 
 void AppendIdentity(TraceLine& line, const void* address) {
     if (!Recording() || address == nullptr) return;

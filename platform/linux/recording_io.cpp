@@ -1,7 +1,11 @@
 #include "platform/recording_io.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -23,6 +27,32 @@ private:
     int saved_ = errno;
 };
 
+// A FIFO whose reader went away must not end the host with SIGPIPE: the write fails instead,
+// and a signal that the write raised is taken back; one the host had pending stays.
+class NoBrokenPipeSignal {
+public:
+    NoBrokenPipeSignal() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    }
+    ~NoBrokenPipeSignal() {
+        if (!wasPending_) {
+            const timespec none{};
+            sigtimedwait(&pipe_, nullptr, &none);
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+
+private:
+    sigset_t pipe_;
+    sigset_t old_;
+    bool wasPending_;
+};
+
 }  // namespace
 
 void* MapPages(std::size_t bytes) {
@@ -36,19 +66,49 @@ void UnmapPages(void* pages, std::size_t bytes) {
     munmap(pages, bytes);
 }
 
-RecordingFile CreateRecordingFile(const char* path) {
+RecordingFile CreateRecordingFile(const char* path, const char*& why) {
     const KeptErrno kept;
-    // Large-file offsets: a 32-bit process may record more than 2 GB.
-    const int file = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_LARGEFILE, 0644);
-    return file < 0 ? kNoRecordingFile : file;
+    why = "";
+    // Never waiting for a FIFO's reader, never becoming the host's terminal; large-file
+    // offsets, since a 32-bit process may record more than 2 GB.
+    const int file = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_LARGEFILE | O_NONBLOCK | O_NOCTTY, 0644);
+    if (file < 0) {
+        if (errno == ENXIO) why = ": it is a FIFO that nothing reads";
+        if (errno == EISDIR) why = ": it is a folder";
+        return kNoRecordingFile;
+    }
+    struct stat kind {};
+    if (fstat(file, &kind) != 0 || !(S_ISREG(kind.st_mode) || S_ISFIFO(kind.st_mode))) {
+        why = S_ISCHR(kind.st_mode) || S_ISBLK(kind.st_mode) ? ": it is a device" : ": it is no file";
+        close(file);
+        return kNoRecordingFile;
+    }
+    return file;
 }
+
+namespace {
+
+// A FIFO whose reader lags is full: the write waits for room, but never longer than the host
+// can spare. False when no room came.
+bool WaitForRoom(int file) {
+    pollfd watched{file, POLLOUT, 0};
+    int ready;
+    do {
+        ready = poll(&watched, 1, static_cast<int>(kLongestPipeWaitMs));
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0 && (watched.revents & POLLOUT) != 0;
+}
+
+}  // namespace
 
 bool WriteRecordingFile(RecordingFile file, const void* bytes, std::size_t count) {
     const KeptErrno kept;
+    const NoBrokenPipeSignal quiet;
     const auto* next = static_cast<const char*>(bytes);
     while (count > 0) {
         const ssize_t written = write(static_cast<int>(file), next, count);
         if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && errno == EAGAIN && WaitForRoom(static_cast<int>(file))) continue;
         if (written <= 0) return false;
         next += written;
         count -= static_cast<std::size_t>(written);
@@ -58,6 +118,7 @@ bool WriteRecordingFile(RecordingFile file, const void* bytes, std::size_t count
 
 bool WriteRecordingPieces(RecordingFile file, const RecordingPiece* pieces, std::size_t count) {
     const KeptErrno kept;
+    const NoBrokenPipeSignal quiet;
     // A writev whose lengths add up past what ssize_t holds fails whole, so each one asks for
     // at most this much; the stack holds at most this many pieces at a time.
     constexpr std::size_t kMostBytesAWrite = std::size_t{1} << 30;
@@ -77,6 +138,7 @@ bool WriteRecordingPieces(RecordingFile file, const RecordingPiece* pieces, std:
         if (asked != 0) {
             const ssize_t result = writev(static_cast<int>(file), batch, static_cast<int>(used));
             if (result < 0 && errno == EINTR) continue;
+            if (result < 0 && errno == EAGAIN && WaitForRoom(static_cast<int>(file))) continue;
             if (result <= 0) return false;
             written = static_cast<std::size_t>(result);
         }
@@ -97,13 +159,13 @@ void CloseRecordingFile(RecordingFile file) {
     close(static_cast<int>(file));
 }
 
-bool EnvironmentValue(const char* name, char* buffer, std::size_t size) {
+EnvironmentLookup EnvironmentValue(const char* name, char* buffer, std::size_t size) {
     const char* value = std::getenv(name);
-    if (value == nullptr) return false;
+    if (value == nullptr || *value == '\0') return EnvironmentLookup::Unset;
     const std::size_t length = std::strlen(value);
-    if (length == 0 || length >= size) return false;
+    if (length >= size) return EnvironmentLookup::TooLong;
     std::memcpy(buffer, value, length + 1);
-    return true;
+    return EnvironmentLookup::Set;
 }
 
 std::uint32_t CurrentProcessId() { return static_cast<std::uint32_t>(getpid()); }

@@ -1,5 +1,7 @@
 #include "platform/recording_io.h"
 
+#include <string_view>
+
 #include "platform/platform.h"
 
 namespace tolm::platform {
@@ -26,20 +28,54 @@ void UnmapPages(void* pages, std::size_t) {
     VirtualFree(pages, 0, MEM_RELEASE);
 }
 
-RecordingFile CreateRecordingFile(const char* path) {
+RecordingFile CreateRecordingFile(const char* path, const char*& why) {
     const KeptLastError kept;
+    why = "";
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        why = ": it is a folder";
+        return kNoRecordingFile;
+    }
     HANDLE file =
         CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return file == INVALID_HANDLE_VALUE ? kNoRecordingFile : reinterpret_cast<RecordingFile>(file);
+    if (file == INVALID_HANDLE_VALUE) {
+        // A pipe's name with no server behind it, or one whose every instance is taken.
+        const DWORD error = GetLastError();
+        const bool pipe = std::string_view(path).starts_with("\\\\.\\pipe\\");
+        if (error == ERROR_PIPE_BUSY || (pipe && error == ERROR_FILE_NOT_FOUND)) why = ": it is a pipe that nothing reads";
+        return kNoRecordingFile;
+    }
+    const DWORD type = GetFileType(file);
+    if (type == FILE_TYPE_PIPE) {
+        // A pipe that is full answers at once instead of holding the host; the write waits for
+        // room a bounded time (WriteRecordingFile).
+        DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+        SetNamedPipeHandleState(file, &mode, nullptr, nullptr);
+    } else if (type != FILE_TYPE_DISK) {
+        why = type == FILE_TYPE_CHAR ? ": it is a device" : ": it is no file";
+        CloseHandle(file);
+        return kNoRecordingFile;
+    }
+    return reinterpret_cast<RecordingFile>(file);
 }
 
 bool WriteRecordingFile(RecordingFile file, const void* bytes, std::size_t count) {
     const KeptLastError kept;
     const auto* next = static_cast<const char*>(bytes);
+    // Only a pipe that does not wait writes nothing and succeeds: its reader lags.
+    ULONGLONG waitingSince = 0;
     while (count > 0) {
         const DWORD chunk = count > 0x40000000 ? 0x40000000 : static_cast<DWORD>(count);
         DWORD written = 0;
-        if (!WriteFile(reinterpret_cast<HANDLE>(file), next, chunk, &written, nullptr) || written == 0) return false;
+        if (!WriteFile(reinterpret_cast<HANDLE>(file), next, chunk, &written, nullptr)) return false;
+        if (written == 0) {
+            const ULONGLONG now = GetTickCount64();
+            if (waitingSince == 0) waitingSince = now;
+            if (now - waitingSince >= kLongestPipeWaitMs) return false;
+            Sleep(1);
+            continue;
+        }
+        waitingSince = 0;
         next += written;
         count -= written;
     }
@@ -59,10 +95,11 @@ void CloseRecordingFile(RecordingFile file) {
     CloseHandle(reinterpret_cast<HANDLE>(file));
 }
 
-bool EnvironmentValue(const char* name, char* buffer, std::size_t size) {
+EnvironmentLookup EnvironmentValue(const char* name, char* buffer, std::size_t size) {
     const KeptLastError kept;
     const DWORD length = GetEnvironmentVariableA(name, buffer, static_cast<DWORD>(size));
-    return length != 0 && length < size;
+    if (length == 0) return EnvironmentLookup::Unset;
+    return length < size ? EnvironmentLookup::Set : EnvironmentLookup::TooLong;
 }
 
 std::uint32_t CurrentProcessId() { return GetCurrentProcessId(); }

@@ -19,6 +19,10 @@
 
 #include "tools/debugger_session/debugger_session.h"
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -157,15 +161,24 @@ TEST(TraceLines, RecordingAddsIdentitiesBesideTheAddressesAndNothingElse) {
 }
 
 TEST(TraceLines, ARecordingThatCannotBeWrittenSaysSoOnceAndChangesNoOtherLine) {
+    // A FIFO that nothing reads would hold the host at its first full buffer.
+    const std::string fifo = ::testing::TempDir() + "trace-lines-unread.fifo";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = ::testing::TempDir() + "trace-lines-folder";
+    mkdir(folder.c_str(), 0700);
+    const std::string tooLong = "/tmp/" + std::string(1100, 'n');
+    const std::string notStarted = "Tolm.dll: recording not started: cannot create the TOLM_RECORD file ";
     const struct {
-        const char* path;
-        const char* line;
+        std::string path;
+        std::string line;
     } cases[] = {
-        {"/dev/full",
-         "Tolm.dll: recording stopped: the TOLM_RECORD file could not be written; it holds the calls before this line "
-         "and is incomplete\n"},
-        {"/nonexistent-folder/session.tolmrec",
-         "Tolm.dll: recording not started: cannot create the TOLM_RECORD file /nonexistent-folder/session.tolmrec\n"},
+        {"/dev/full", notStarted + "/dev/full: it is a device\n"},
+        {"/nonexistent-folder/session.tolmrec", notStarted + "/nonexistent-folder/session.tolmrec\n"},
+        {"/dev/null", notStarted + "/dev/null: it is a device\n"},
+        {folder, notStarted + folder + ": it is a folder\n"},
+        {fifo, notStarted + fifo + ": it is a FIFO that nothing reads\n"},
+        {tooLong, "Tolm.dll: recording not started: the TOLM_RECORD name is too long; give a shorter one\n"},
     };
     for (const auto& unwritable : cases) {
         SCOPED_TRACE(unwritable.path);
@@ -173,10 +186,28 @@ TEST(TraceLines, ARecordingThatCannotBeWrittenSaysSoOnceAndChangesNoOtherLine) {
         std::string trace = Masked(run.trace, run.names);
         const std::size_t at = trace.find(unwritable.line);
         ASSERT_NE(at, std::string::npos) << trace;
-        trace.erase(at, std::strlen(unwritable.line));
+        trace.erase(at, unwritable.line.size());
         EXPECT_EQ(trace.find("Tolm.dll: recording"), std::string::npos) << "said more than once: " << trace;
         EXPECT_EQ(trace, kShortSessionTrace);
     }
+    std::remove(fifo.c_str());
+    rmdir(folder.c_str());
+}
+
+// A FIFO with a reader, a compressor say, is a target like a file.
+TEST(TraceLines, AFifoThatIsReadTakesTheRecording) {
+    const std::string fifo = ::testing::TempDir() + "trace-lines-read.fifo";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const TracedRun run = RunRecordedSession(fifo);
+    EXPECT_EQ(run.trace.find("Tolm.dll: recording"), std::string::npos) << run.trace;
+    char magic[8] = {};
+    EXPECT_EQ(read(reader, magic, sizeof magic), 8);
+    EXPECT_EQ(std::string(magic, 7), "TOLMREC");
+    close(reader);
+    std::remove(fifo.c_str());
 }
 #endif
 

@@ -10,6 +10,8 @@
 //               small and empty groups; prints the debugger lines that speak of the recording
 //   failed-allocation  a block build and an object creation whose allocations are refused, then
 //               the same build again, and the release
+//   host-words NAME  one row of the table of objects whose words the host sets itself, in an
+//               order zgxhost's own session never uses; without NAME, the rows' names
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -218,6 +220,161 @@ void PointFarInsideABlock(DriverInterface* driver) {
     TableOf(object).DoCommand(CMD_RELEASE, nullptr);
 }
 
+// A block of the host's own, as the contract lets the host hang one on an object: on the process
+// heap, since the module frees it there with its last reference.
+VertexBlock* HostMadeBlock(std::uint32_t triangles, std::uint32_t refs) {
+    auto* block = HostAllocate<VertexBlock>();
+    block->count = triangles * kEntriesPerTriangle;
+    block->data = HostAllocate<VertexEntry>(std::max<std::size_t>(triangles * kTriangleBytes, 1));
+    for (std::uint32_t i = 0; i < block->count; ++i) block->data[i] = {{i, 2 * i + 1, 0xB10C0000u + i}};
+    block->refs = refs;
+    return block;
+}
+
+// The words the contract leaves to the host, set as a host that uses none of them does.
+void ClearHostWords(ZGX_obj& object) {
+    object.auxEntries = nullptr;
+    object.spoItems = nullptr;
+    object.collisionRecord = nullptr;
+}
+
+void AskForBlockData(ZGX_obj* object) {
+    BlockRequest ask{0xFFFFFFFF, kWholeBlock, 0, nullptr};
+    TableOf(object).DoCommand(CMD_GET_BLOCK_DATA, &ask);
+    std::vector<VertexEntry> entries(std::size_t{ask.triangles} * kEntriesPerTriangle + 1);
+    BlockRequest fetch{0, kWholeBlock, ask.triangles + 1, entries.data()};
+    TableOf(object).DoCommand(CMD_GET_BLOCK_DATA, &fetch);
+}
+
+// Collision data hung by the host: two aux entries, two SPO items and a record in a two-node chain.
+void HangCollisionData(ZGX_obj& object, void* storeItem, void* designTemplate) {
+    HangAuxEntries(object, 2);
+    HangSpoItems(object, {storeItem, designTemplate});
+    CollisionNode* parent = MakeNode(nullptr, 1);
+    HangRecord(object, MakeNode(parent, 1), static_cast<CollisionDesignTemplate*>(designTemplate));
+}
+
+void Release(ZGX_obj* object) { TableOf(object).DoCommand(CMD_RELEASE, nullptr); }
+
+// Sessions whose hosts set the object's words themselves: which words, and when.
+struct HostWordsRow {
+    const char* name;
+    void (*session)(DriverInterface* driver);
+};
+
+int storeItem;
+int designTemplate;
+
+const HostWordsRow kHostWordsRows[] = {
+    // The host's own block on an object that was never built, asked for its data, then given
+    // back through the object's release with its last reference.
+    {"own-block",
+     [](DriverInterface* driver) {
+         ZGX_obj* object = driver->CreateObject();
+         object->vertexBlock = HostMadeBlock(4, 1);
+         object->secondVertexBlock = nullptr;
+         ClearHostWords(*object);
+         AskForBlockData(object);
+         Release(object);
+     }},
+    // The host's block given a reference through slot 80 and hung in both block words, its count
+    // read by the release twice; the host gives back one reference of its own first.
+    {"own-block-in-both-words",
+     [](DriverInterface* driver) {
+         ZGX_obj* object = driver->CreateObject();
+         VertexBlock* block = HostMadeBlock(2, 2);
+         object->vertexBlock = driver->AddRefVertexBlock(block, 0, 0);
+         object->secondVertexBlock = block;
+         driver->ReleaseVertexBlock(block, nullptr);
+         ClearHostWords(*object);
+         AskForBlockData(object);
+         Release(object);
+     }},
+    // Every word set before the build, which replaces the block words and leaves the rest.
+    {"words-before-build",
+     [](DriverInterface* driver) {
+         ZGX_obj* object = driver->CreateObject();
+         object->vertexBlock = nullptr;
+         VertexBlock* const replaced = HostMadeBlock(1, 1);
+         object->secondVertexBlock = replaced;
+         HangCollisionData(*object, &storeItem, &designTemplate);
+         const TestMesh mesh = FourTriangleMesh();
+         driver->BuildVertexBlock(mesh.Source(), object, 0);
+         // The build dropped the host's block without a release: the host frees it itself.
+         HostFree(replaced->data);
+         HostFree(replaced);
+         AskForBlockData(object);
+         Release(object);
+     }},
+    // The build first; then the host's own second block and its collision data.
+    {"words-after-build",
+     [](DriverInterface* driver) {
+         ZGX_obj* object = driver->CreateObject();
+         const TestMesh mesh = FourTriangleMesh();
+         driver->BuildVertexBlock(mesh.Source(), object, 0);
+         object->secondVertexBlock = HostMadeBlock(3, 1);
+         HangCollisionData(*object, &storeItem, &designTemplate);
+         AskForBlockData(object);
+         Release(object);
+     }},
+    // One object's built block, given a reference, hung on another object that was never built;
+    // the second object is asked for the data and released first.
+    {"block-of-another-object",
+     [](DriverInterface* driver) {
+         ZGX_obj* builder = driver->CreateObject();
+         ZGX_obj* borrower = driver->CreateObject();
+         const TestMesh mesh = FourTriangleMesh();
+         driver->BuildVertexBlock(mesh.Source(), builder, 0);
+         ClearHostWords(*builder);
+         borrower->vertexBlock = driver->AddRefVertexBlock(builder->vertexBlock, 0, 0);
+         borrower->secondVertexBlock = nullptr;
+         ClearHostWords(*borrower);
+         AskForBlockData(borrower);
+         Release(borrower);
+         AskForBlockData(builder);
+         Release(builder);
+     }},
+    // A built block given back by the host and replaced by one of its own, then the build's
+    // block word swapped into the second word and back: the module's value, set again by the host.
+    {"block-replaced-after-build",
+     [](DriverInterface* driver) {
+         ZGX_obj* object = driver->CreateObject();
+         const TestMesh mesh = FourTriangleMesh();
+         driver->BuildVertexBlock(mesh.Source(), object, 0);
+         VertexBlock* built = object->vertexBlock;
+         object->vertexBlock = HostMadeBlock(5, 1);
+         object->secondVertexBlock = built;
+         AskForBlockData(object);
+         std::swap(object->vertexBlock, object->secondVertexBlock);
+         AskForBlockData(object);
+         ClearHostWords(*object);
+         Release(object);
+     }},
+    // List heads and record set on an object that holds no block, read by its release.
+    {"lists-without-block",
+     [](DriverInterface* driver) {
+         ZGX_obj* object = driver->CreateObject();
+         object->vertexBlock = nullptr;
+         object->secondVertexBlock = nullptr;
+         HangCollisionData(*object, &storeItem, &designTemplate);
+         Release(object);
+     }},
+};
+
+int RunHostWordsRow(DriverInterface* driver, const char* name) {
+    for (const HostWordsRow& row : kHostWordsRows) {
+        if (name == nullptr) {
+            std::printf("%s\n", row.name);
+        } else if (std::strcmp(row.name, name) == 0) {
+            row.session(driver);
+            return 0;
+        }
+    }
+    if (name == nullptr) return 0;
+    std::fprintf(stderr, "recorded_session: no host-words row '%s'\n", name);
+    return 2;
+}
+
 std::vector<unsigned> DriverArities() {
 #define TOLM_TEST_ARITY(slot, name, result, parameters, answer) TOLM_SLOT_ARITY parameters,
     return {TOLM_DRIVER_SLOTS(TOLM_TEST_ARITY)};
@@ -233,7 +390,8 @@ int main(int argc, char** argv) {
     if (argc != 3 && argc != 4) {
         std::fprintf(
             stderr,
-            "usage: recorded_session MODULE every-slot|hierarchy|far-inside|crash|large-build|failed-allocation\n");
+            "usage: recorded_session MODULE every-slot|hierarchy|far-inside|crash|large-build|failed-allocation|host-words "
+            "[NAME]\n");
         return 2;
     }
     const std::string session = argv[2];
@@ -264,6 +422,8 @@ int main(int argc, char** argv) {
 #endif
     } else if (session == "large-build") {
         BuildLargeBlocks(driver);
+    } else if (session == "host-words") {
+        if (const int status = RunHostWordsRow(driver, argc > 3 ? argv[3] : nullptr); status != 0) return status;
     } else {
         std::fprintf(stderr, "recorded_session: no session '%s'\n", session.c_str());
         return 2;

@@ -5,7 +5,9 @@ identities; the sizes of the host blocks freed, and a pointer far into a block b
 modules that differ in one thing each (an extra allocation, a swapped pair of triangles and a
 missing free among them), named exactly, with what follows grouped under it; recordings cut at every byte
 of their last records, of a newer major version or of random bytes, read without a crash or a
-hang. Every --json verdict is checked against its schema.
+hang; objects whose words the host sets itself (its own blocks, another object's block, words
+set before and after the build) replayed with no difference. Every --json verdict is checked
+against its schema.
 
 Usage: replay_test.py ZGXHOST RECORDED_SESSION TRACED_MODULE MODULE SCHEMA
 The altered modules come in the environment: CAMERA_BIT, FREE_ORDER, CONSTANT_ANSWER,
@@ -85,6 +87,31 @@ for name in ("every-slot", "hierarchy"):
         status, verdict = replay_json(path, "--module", against)
         if status != 0 or verdict is None or verdict["differences"]:
             fail(f"{name} against {against}: status {status}, {verdict and verdict['differences'][:3]}")
+
+print("objects whose words the host sets itself, in orders zgxhost's session never uses, replay exactly")
+rows = subprocess.run([recorded_session, traced, "host-words"], capture_output=True, text=True,
+                      timeout=60).stdout.split()
+if len(rows) < 2:
+    fail(f"recorded_session lists no host-words rows: {rows}")
+for row in rows:
+    path, code = record("host-words-" + row, recorded_session, traced, "host-words", row)
+    if code != 0:
+        fail(f"the host-words session {row} exited {code}")
+    for against in (module, traced):
+        status, verdict = replay_json(path, "--module", against)
+        if status != 0 or verdict is None or verdict["differences"]:
+            fail(f"host-words {row} against {against}: status {status}, {verdict and verdict['differences'][:3]}")
+# What the module built and wrote itself is never in the recording, so a replay cannot rebuild
+# over it: a block it built is never read back from the file.
+for name, path in (("every-slot", sessions["every-slot"]),
+                   ("block-of-another-object", os.path.join(work, "host-words-block-of-another-object.tolmrec"))):
+    reads = [line for line in run("dump", path)[1].splitlines() if line.startswith("    read block")]
+    if reads:
+        fail(f"{name}: the recording reads back bytes of a block the module built: {reads[:3]}")
+# The host's own block is read where it lies: its count, its array and its reference count.
+own_block = run("dump", os.path.join(work, "host-words-own-block.tolmrec"))[1]
+if "144 bytes" not in own_block or own_block.count("read object 1+28") != 3:
+    fail(f"the host's own block is not recorded as the module read it: {own_block[:1500]}")
 
 print("a replay against the tracing build with TOLM_RECORD naming the recording leaves it as it was")
 every_slot = sessions["every-slot"]

@@ -2,10 +2,11 @@
 # Recording and replay under Wine: zgxhost.exe records its own session through the tracing
 # build and replays it against tolm.dll and the tracing build with no difference; a session in
 # which the module's allocations were refused replays with no difference, the same allocations
-# failing again; modules that free two blocks in the other order, write one more debugger
-# line in one slot, allocate once more or free once less, or swap two triangles in a build
-# get exactly that named, what follows grouped under it; one that imports none of the
-# functions watched gets a note. The dump names the calls by identity.
+# failing again; objects whose words the host sets itself replay with no difference against both
+# builds; modules that free two blocks in the other order, write one more debugger line in one
+# slot, allocate once more or free once less, or swap two triangles in a build get exactly that
+# named, what follows grouped under it; one that imports none of the functions watched gets a
+# note. The dump names the calls by identity.
 # Usage: replay_wine_test.sh RECORDED_SESSION WRAPPER... ZGXHOST
 #   e.g. replay_wine_test.sh recorded_session.exe wine-run.sh zgxhost.exe
 # The altered modules come in the environment: FREE_ORDER, EXTRA_DEBUGGER_TEXT, EXTRA_ALLOCATION,
@@ -45,6 +46,22 @@ TOLM_RECORD=$refused run "${wrapper[@]}" "$session" tolm_trace.dll failed-alloca
 verdict=$(run "$@" replay "$refused" --json)
 [ "$(jq -c '[.status, .callsReplayed, .differences, .notes]' <<<"$verdict")" = '[0,7,[],[]]' ] ||
   fail "the refused allocations replayed against tolm.dll: $verdict"
+
+# Objects whose words the host sets itself, one recording a row of the session's table.
+rows=$(run "${wrapper[@]}" "$session" tolm_trace.dll host-words)
+[ -n "$rows" ] || fail "the session lists no host-words rows"
+for row in $rows; do
+  words=zgxhost-replay-wine-$row.tolmrec
+  rm -f "$words"
+  TOLM_RECORD=$words run "${wrapper[@]}" "$session" tolm_trace.dll host-words "$row" >/dev/null ||
+    fail "the host-words session $row exited $?"
+  for module in tolm.dll tolm_trace.dll; do
+    verdict=$(run "$@" replay "$words" --module "$module" --json)
+    [ "$(jq -c '[.status, .differences, .notes]' <<<"$verdict")" = '[0,[],[]]' ] ||
+      fail "host-words $row against $module: $verdict"
+  done
+  rm -f "$words"
+done
 
 got=$(run "$@" replay "$recording" --json --module "$FREE_ORDER" | only_difference)
 [ "$got" = '14|object slot 11 DoCommand|free 1|block data 1|block 1' ] || fail "frees in the other order: $got"

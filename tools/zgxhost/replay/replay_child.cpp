@@ -40,14 +40,9 @@ public:
           hostLibrary_(hostLibrary),
           allocated_(AllocatedIdentities(recording)) {}
 
-    // A call that the module made itself, inside the host's call after it: its allocations are
-    // among that call's.
-    void NoteInnerCall(const RecordedCall& call) {
-        innerAllocations_.insert(innerAllocations_.end(), call.allocations.begin(), call.allocations.end());
-    }
-
-    ObservedCall Replay(const RecordedCall& call) {
-        const std::vector<RecordedAllocation> allocations = RecordedAllocations(call);
+    // `inner`: the calls that the module made itself during this one, recorded before it.
+    ObservedCall Replay(const RecordedCall& call, const std::vector<const RecordedCall*>& inner) {
+        const std::vector<RecordedAllocation> allocations = RecordedAllocations(call, inner);
         ObservedCall observed;
         observed.sequence = call.sequence;
         observed.written.resize(call.written.size());
@@ -60,21 +55,12 @@ public:
                 return observed;
             }
         }
-        // Rebuilt as the call found them: the earliest read of a byte is the host's.
-        for (auto read = call.reads.rbegin(); read != call.reads.rend(); ++read) {
-            const std::uint32_t at = identities_.AddressOf(read->where);
-            if (at == 0) {
-                observed.notMade = "the module never handed out " + ValueText(read->where);
-                return observed;
-            }
-            std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(at)), read->bytes.data(),
-                        read->bytes.size());
-        }
-        for (const RecordedPointer& pointer : call.pointers) {
-            if (pointer.side != PointerSide::Read) continue;
-            const std::uint32_t value = identities_.AddressOf(pointer.what);
-            std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(identities_.AddressOf(pointer.where))),
-                        &value, sizeof value);
+        // What the module's own inner calls read is the host's too (a block of the host's that a
+        // release gives back through slot 81), and read before the call's later reads: the
+        // earliest read of a byte is rebuilt last.
+        if (!RebuildReads(call, observed)) return observed;
+        for (auto made = inner.rbegin(); made != inner.rend(); ++made) {
+            if (!RebuildReads(**made, observed)) return observed;
         }
         std::vector<std::uint32_t> arguments;
         for (const Value& argument : call.arguments) arguments.push_back(identities_.AddressOf(argument));
@@ -93,6 +79,27 @@ public:
 
 private:
     static constexpr unsigned kBuildVertexBlock = 79;
+
+    // The host bytes as the call found them: the earliest read of a byte is the host's. False,
+    // with the reason in `observed`, when one lies in a record the module never handed out.
+    bool RebuildReads(const RecordedCall& call, ObservedCall& observed) {
+        for (auto read = call.reads.rbegin(); read != call.reads.rend(); ++read) {
+            const std::uint32_t at = identities_.AddressOf(read->where);
+            if (at == 0) {
+                observed.notMade = "the module never handed out " + ValueText(read->where);
+                return false;
+            }
+            std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(at)), read->bytes.data(),
+                        read->bytes.size());
+        }
+        for (const RecordedPointer& pointer : call.pointers) {
+            if (pointer.side != PointerSide::Read) continue;
+            const std::uint32_t value = identities_.AddressOf(pointer.what);
+            std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(identities_.AddressOf(pointer.where))),
+                        &value, sizeof value);
+        }
+        return true;
+    }
 
     // The vertices that a build gathered are the block's data, entry by entry in the order of
     // the indices: each is put back at its index in its group's vertex array.
@@ -253,8 +260,12 @@ private:
     }
 
     // What the host's call allocated in the recording: the calls made inside it first.
-    std::vector<RecordedAllocation> RecordedAllocations(const RecordedCall& call) {
-        std::vector<RecordedAllocation> recorded = std::exchange(innerAllocations_, {});
+    static std::vector<RecordedAllocation> RecordedAllocations(const RecordedCall& call,
+                                                               const std::vector<const RecordedCall*>& inner) {
+        std::vector<RecordedAllocation> recorded;
+        for (const RecordedCall* made : inner) {
+            recorded.insert(recorded.end(), made->allocations.begin(), made->allocations.end());
+        }
         recorded.insert(recorded.end(), call.allocations.begin(), call.allocations.end());
         return recorded;
     }
@@ -293,7 +304,6 @@ private:
     const tools::ModuleLoader& module_;
     const HostLibraryRecord& hostLibrary_;
     const std::set<std::uint64_t> allocated_;
-    std::vector<RecordedAllocation> innerAllocations_;
     bool allocationsWatched_ = false;
     std::map<std::uint32_t, std::uint32_t> moduleBlocks_;  // the module's live blocks seen allocated, by address
 };
@@ -327,13 +337,15 @@ int RunReplayChild(const std::string& recordingPath, const std::string& modulePa
     WriteLine(outcome, {{"notes", WatchModuleEnvironment(module)}});
     const HostLibraryRecord hostLibrary = BindHostLibraryRecord();
     Replayer replayer(recording, module, hostLibrary);
+    // Calls that the module made itself are part of the call after them.
+    std::vector<const RecordedCall*> inner;
     for (const RecordedCall& call : recording.calls) {
-        // Calls that the module made itself are part of the call after them.
         if (call.depth != 0) {
-            replayer.NoteInnerCall(call);
+            inner.push_back(&call);
             continue;
         }
-        WriteLine(outcome, ObservationDocument(replayer.Replay(call)));
+        WriteLine(outcome, ObservationDocument(replayer.Replay(call, inner)));
+        inner.clear();
     }
     WriteLine(outcome, {{"finished", true}});
     std::fclose(outcome);
