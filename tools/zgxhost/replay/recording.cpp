@@ -95,8 +95,9 @@ void ReadHeader(FieldReader fields, Recording& recording) {
     recording.moduleVersion = fields.TakeText(fields.Take<std::uint32_t>());
 }
 
-RecordedBytes TakeBytesItem(FieldReader& fields) {
+RecordedBytes TakeBytesItem(FieldReader& fields, std::uint64_t itemAt) {
     RecordedBytes item;
+    item.at = itemAt;
     item.where = fields.TakeValue();
     item.bytes = fields.TakeBytes(fields.Take<std::uint32_t>());
     return item;
@@ -151,7 +152,12 @@ RecordedCall ReadCall(const std::uint8_t* bytes, std::uint64_t frameAt, FieldRea
     }
     call.where = static_cast<Interface>(where);
     call.target = fields.TakeValue();
-    std::optional<std::pair<Value, std::uint32_t>> blockSize;
+    struct BlockSize {
+        Value block;
+        std::uint32_t bytes;
+        std::uint64_t at;
+    };
+    std::optional<BlockSize> blockSize;
     while (!fields.AtEnd()) {
         const std::uint64_t itemAt = fields.At();
         const auto kind = fields.Take<std::uint32_t>();
@@ -163,18 +169,21 @@ RecordedCall ReadCall(const std::uint8_t* bytes, std::uint64_t frameAt, FieldRea
         FieldReader item(bytes, fields.At(), length, "an item");
         fields.Skip(length);
         switch (static_cast<ItemKind>(kind)) {
-            case ItemKind::Argument: call.arguments.push_back(item.TakeValue()); break;
-            case ItemKind::Read: call.reads.push_back(TakeBytesItem(item)); break;
+            case ItemKind::Argument:
+                call.arguments.push_back(item.TakeValue());
+                call.argumentsAt.push_back(itemAt);
+                break;
+            case ItemKind::Read: call.reads.push_back(TakeBytesItem(item, itemAt)); break;
             case ItemKind::Pointer: {
                 const std::uint64_t sideAt = item.At();
                 const auto side = item.Take<std::uint32_t>();
                 if (side > 1) throw MalformedRecording(sideAt, "a pointer of unknown side " + std::to_string(side));
                 const Value where_ = item.TakeValue();
-                call.pointers.push_back({static_cast<PointerSide>(side), where_, item.TakeValue()});
+                call.pointers.push_back({itemAt, static_cast<PointerSide>(side), where_, item.TakeValue()});
                 break;
             }
             case ItemKind::Result: call.result = item.TakeValue(); break;
-            case ItemKind::Written: call.written.push_back(TakeBytesItem(item)); break;
+            case ItemKind::Written: call.written.push_back(TakeBytesItem(item, itemAt)); break;
             case ItemKind::HostCall: {
                 HostLibraryCall host;
                 host.function = item.Take<std::uint32_t>();
@@ -195,10 +204,11 @@ RecordedCall ReadCall(const std::uint8_t* bytes, std::uint64_t frameAt, FieldRea
             case ItemKind::Freed: {
                 const std::uint32_t heap = item.Take<std::uint32_t>();
                 const Value block = item.TakeValue();
-                call.freed.push_back({heap, block, {}});
-                if (blockSize && IdentityKey(blockSize->first) == IdentityKey(block) &&
-                    blockSize->first.offset == block.offset) {
-                    call.freed.back().bytes = blockSize->second;
+                call.freed.push_back({heap, block, {}, itemAt});
+                if (blockSize && IdentityKey(blockSize->block) == IdentityKey(block) &&
+                    blockSize->block.offset == block.offset) {
+                    call.freed.back().bytes = blockSize->bytes;
+                    call.freed.back().at = blockSize->at;
                 }
                 break;
             }
@@ -210,7 +220,7 @@ RecordedCall ReadCall(const std::uint8_t* bytes, std::uint64_t frameAt, FieldRea
             }
             case ItemKind::BlockSize: {
                 const Value block = item.TakeValue();
-                blockSize.emplace(block, item.Take<std::uint32_t>());
+                blockSize = BlockSize{block, item.Take<std::uint32_t>(), itemAt};
                 break;
             }
             default: continue;  // a kind of a newer minor version
@@ -231,6 +241,7 @@ Recording ParseRecording(const std::vector<std::uint8_t>& bytes) {
         throw MalformedRecording(0, "not a tolm recording: it does not start with the recording's mark");
     }
     Recording recording;
+    recording.fileBytes = bytes.size();
     Aliases aliases;
     bool headerSeen = false;
     std::uint64_t at = sizeof kMagic;

@@ -17,11 +17,13 @@ using recording::Value;
 inline std::uint64_t IdentityKey(const Value& value) { return std::uint64_t{value.kind} << 32 | value.ordinal; }
 
 struct RecordedBytes {
+    std::uint64_t at = 0;  // of the item's frame in the file
     Value where;
     std::vector<std::uint8_t> bytes;
 };
 
 struct RecordedPointer {
+    std::uint64_t at;  // of the item's frame in the file
     recording::PointerSide side;
     Value where;
     Value what;
@@ -44,6 +46,7 @@ struct RecordedFree {
     std::uint32_t heap;
     Value block;
     std::optional<std::uint32_t> bytes;  // the block's size on the process heap, from format 1.1 on
+    std::uint64_t at = 0;                // of the block size item when there is one, else of the freed item
 };
 
 struct RecordedCall {
@@ -54,6 +57,7 @@ struct RecordedCall {
     std::uint16_t slot;
     Value target;
     std::vector<Value> arguments;
+    std::vector<std::uint64_t> argumentsAt;  // of each argument item's frame in the file
     std::optional<Value> result;
     std::vector<RecordedBytes> reads;
     std::vector<RecordedBytes> written;
@@ -70,6 +74,7 @@ struct Recording {
     std::uint32_t slotListHash = 0;
     std::uint32_t processId = 0;
     std::string moduleVersion;
+    std::uint64_t fileBytes = 0;
     std::vector<RecordedCall> calls;
     bool ended = false;                  // the end record is there: the session was unloaded
     std::optional<std::uint64_t> cutAt;  // where a last record was cut short
@@ -79,11 +84,14 @@ struct Recording {
 class MalformedRecording : public std::runtime_error {
 public:
     MalformedRecording(std::uint64_t offset, const std::string& what)
-        : std::runtime_error("byte offset " + std::to_string(offset) + ": " + what), offset_(offset) {}
+        : std::runtime_error("byte offset " + std::to_string(offset) + ": " + what), offset_(offset), message_(what) {}
     std::uint64_t Offset() const { return offset_; }
+    // What is wrong, without the offset.
+    const std::string& Message() const { return message_; }
 
 private:
     std::uint64_t offset_;
+    std::string message_;
 };
 
 // Throws MalformedRecording; a record cut short at the end is no fault, it sets cutAt.

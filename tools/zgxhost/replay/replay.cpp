@@ -8,6 +8,7 @@
 #include "tools/zgxhost/replay/comparison.h"
 #include "tools/zgxhost/replay/observation.h"
 #include "tools/zgxhost/replay/recording_file.h"
+#include "tools/zgxhost/replay/replay_checks.h"
 #include "tools/zgxhost/replay/replay_process.h"
 #include "tools/zgxhost/system/file_bytes.h"
 #include "tools/zgxhost/system/platform_io.h"
@@ -64,6 +65,10 @@ ModuleReplay ReplayOn(const Recording& recording, const std::string& recordingPa
         const Report line = Report::parse(text, nullptr, false);
         if (line.is_discarded()) break;
         if (line.contains("moduleError")) throw InputError(line["moduleError"].get<std::string>());
+        if (line.contains("malformed")) {
+            throw MalformedRecording(line["malformed"].value("byteOffset", std::uint64_t{0}),
+                                     line["malformed"].value("message", std::string()));
+        }
         if (line.contains("notes")) {
             for (const Report& note : line["notes"])
                 replay.notes.push_back(modulePath + ": " + note.get<std::string>());
@@ -203,6 +208,7 @@ int RunReplay(const ReplayOptions& options) {
                                     "with the zgxhost of the release that recorded it",
                                 20);
         }
+        CheckReplayable(recording);
         const std::vector<ObservedCall> expected = RecordedObservations(recording);
         const ModuleReplay first = ReplayOn(recording, options.recordingPath, options.modulePath);
         std::optional<Crash> crash = first.crash;
