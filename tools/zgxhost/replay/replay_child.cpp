@@ -68,17 +68,25 @@ public:
 private:
     static constexpr unsigned kBuildVertexBlock = 79;
 
+    // The module's own records and entries that the host hands back are as the module has
+    // them: they may lie in its read-only data.
+    static bool ModulesOwn(const Value& where) {
+        return where.kind == static_cast<std::uint32_t>(ValueKind::ModuleRecord) ||
+               where.kind == static_cast<std::uint32_t>(ValueKind::BlockData);
+    }
+
     // The host's bytes and pointer words as the call found them, the earliest read of a byte
     // being the host's; what the module never handed out, when a place is the module's.
     std::string RebuildHostSide(const RecordedCall& call) {
         for (auto read = call.reads.rbegin(); read != call.reads.rend(); ++read) {
+            if (ModulesOwn(read->where)) continue;
             const std::uint32_t at = identities_.AddressOf(read->where);
             if (at == 0) return "the module never handed out " + ValueText(read->where);
             std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(at)), read->bytes.data(),
                         read->bytes.size());
         }
         for (const RecordedPointer& pointer : call.pointers) {
-            if (pointer.side != PointerSide::Read) continue;
+            if (pointer.side != PointerSide::Read || ModulesOwn(pointer.where)) continue;
             const std::uint32_t at = identities_.AddressOf(pointer.where);
             if (at == 0) return "the module never handed out " + ValueText(pointer.where);
             const std::uint32_t value = identities_.AddressOf(pointer.what);
