@@ -81,6 +81,13 @@ ModuleReplay ReplayOn(const Recording& recording, const std::string& recordingPa
         replay.calls.push_back(ObservationFromDocument(line));
     }
     if (finished && end.exitStatus == kChecksHeld) return replay;
+    // A fault in zgxhost's own code (rebuilding the host's side, say) is zgxhost's, not the module's.
+    const std::string program = ProgramPath();
+    const std::string ownPlace = " at " + program.substr(program.find_last_of("/\\") + 1) + "+";
+    if (crashLine && crashLine->find(ownPlace) != std::string::npos) {
+        throw ToolError("the replay process on " + modulePath + " crashed in zgxhost's own code (" + *crashLine +
+                        "): a fault of zgxhost's, not the module's; please report it with the recording");
+    }
     if (end.exitStatus && !end.crash && !end.timedOut && *end.exitStatus != kModuleCrashed) {
         throw ToolError("the replay process on " + modulePath + " stopped with exit status " +
                         std::to_string(*end.exitStatus) + " before it finished");

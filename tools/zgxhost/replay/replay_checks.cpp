@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -92,6 +93,12 @@ void CheckArguments(const RecordedCall& call) {
         const bool fits = parameter == Parameter::Word || Is(argument, ValueKind::Null) ||
                           (parameter == Parameter::Object ? Is(argument, ValueKind::Object)
                                                           : !Is(argument, ValueKind::Number));
+        // The module reads and writes such records word by word.
+        if (parameter == Parameter::WordsAddress && IsIdentity(argument) && argument.offset % sizeof(std::uint32_t)) {
+            Refuse(call.argumentsAt[i], call,
+                   "argument " + std::to_string(i + 1) + " is " + ValueText(argument) +
+                       ", not at a whole word, where the slot takes an address of words");
+        }
         if (!fits) {
             Refuse(call.argumentsAt[i], call,
                    "argument " + std::to_string(i + 1) + " is " + ValueText(argument) + ", where the slot takes " +
@@ -110,6 +117,11 @@ void CheckReadsAndPointers(const RecordedCall& call, HandedOut& handedOut) {
             if (Is(pointer.what, ValueKind::Number)) {
                 Refuse(pointer.at, call, "a pointer word read that holds the plain number " + ValueText(pointer.what));
             }
+            // The host's pointers lead to its records and arrays, all of 32-bit words.
+            if (IsIdentity(pointer.what) && pointer.what.offset % sizeof(std::uint32_t)) {
+                Refuse(pointer.at, call, "a pointer word read that leads to " + ValueText(pointer.what) +
+                                             ", not at a whole word");
+            }
             continue;
         }
         // The replay looks at the word that the module wrote there.
@@ -121,7 +133,27 @@ void CheckReadsAndPointers(const RecordedCall& call, HandedOut& handedOut) {
                                          ", which is not among the words that the host may look at");
         }
     }
+    // The replay reads what the module gave back where the module made it: no further than
+    // the module's object and block records, or a block's entries as allocated.
     for (const RecordedBytes& written : call.written) {
+        const std::uint64_t end = std::uint64_t{written.where.offset} + written.bytes.size();
+        std::optional<std::uint64_t> room;
+        if (Is(written.where, ValueKind::Object) || Is(written.where, ValueKind::Block)) {
+            room = ReachInModuleIdentity(written.where.kind).to;
+        } else if (Is(written.where, ValueKind::BlockData)) {
+            room = 0;
+            for (const RecordedAllocation& allocation : call.allocations) {
+                if (IdentityKey(allocation.given) == IdentityKey(written.where)) room = allocation.bytes;
+            }
+            if (const auto given = handedOut.find(IdentityKey(written.where)); given != handedOut.end()) {
+                room = std::max(*room, given->second);
+            }
+        }
+        if (room && end > *room) {
+            Refuse(written.at, call, std::to_string(written.bytes.size()) + " bytes given back at " +
+                                         ValueText(written.where) + ", past the " + std::to_string(*room) +
+                                         " bytes that the module made there");
+        }
         if (!ModuleMade(written.where) || Is(written.where, ValueKind::Object) || Is(written.where, ValueKind::Block)) {
             continue;
         }
@@ -130,20 +162,22 @@ void CheckReadsAndPointers(const RecordedCall& call, HandedOut& handedOut) {
     }
 }
 
-// Each value of the call with the place in the file that names it best.
+// Each value of the call with the place in the file that names it best, and whether it is a
+// place in an identity's memory (where bytes or a word lie) rather than the identity itself.
 struct PlacedValue {
     Value value;
     std::uint64_t at;
+    bool place = false;
 };
 
 std::vector<PlacedValue> PlacedValues(const RecordedCall& call) {
     std::vector<PlacedValue> values{{call.target, call.offset + kTargetAt}};
     for (std::size_t i = 0; i < call.arguments.size(); ++i) values.push_back({call.arguments[i], call.argumentsAt[i]});
     if (call.result) values.push_back({*call.result, call.offset});
-    for (const RecordedBytes& read : call.reads) values.push_back({read.where, read.at});
-    for (const RecordedBytes& written : call.written) values.push_back({written.where, written.at});
+    for (const RecordedBytes& read : call.reads) values.push_back({read.where, read.at, true});
+    for (const RecordedBytes& written : call.written) values.push_back({written.where, written.at, true});
     for (const RecordedPointer& pointer : call.pointers) {
-        values.push_back({pointer.where, pointer.at});
+        values.push_back({pointer.where, pointer.at, true});
         values.push_back({pointer.what, pointer.at});
     }
     for (const HostLibraryCall& host : call.hostCalls) {
@@ -163,6 +197,12 @@ void CheckOrdinals(const Recording& recording) {
         for (const PlacedValue& placed : PlacedValues(call)) {
             if (!IsIdentity(placed.value)) continue;
             if (placed.value.ordinal == 0) Refuse(placed.at, call, ValueText(placed.value) + ": ordinals count from 1");
+            // The module hands out its records, blocks and objects by their start: the replay
+            // binds each to the address that the module gives.
+            if (ModuleMade(placed.value) && !placed.place && placed.value.offset != 0) {
+                Refuse(placed.at, call, ValueText(placed.value) + " is inside a record of the module's, where the "
+                                                                  "recording names the record itself");
+            }
             if (ModuleMade(placed.value)) ordinals[placed.value.kind].insert(placed.value.ordinal);
         }
     }

@@ -199,6 +199,11 @@ private:
         for (std::uint32_t i = 0; i < groupCount; ++i) {
             if (!rebuilt(i)) continue;
             const MeshGroup& at = *group(i);
+            // The build copies each vertex's leading words.
+            if (at.stride % sizeof(std::uint32_t) != 0) {
+                RefuseMesh(call, PlaceOf(call, wordOf(i, offsetof(MeshGroup, stride))),
+                           "a group's stride of " + std::to_string(at.stride) + " bytes is not of whole words");
+            }
             std::uint32_t highest = 0;
             for (std::uint64_t j = 0; j < std::uint64_t{at.triangles} * kEntriesPerTriangle; ++j) {
                 highest = std::max(highest, at.indices[j]);

@@ -32,7 +32,11 @@ constexpr Parameter ParameterKind() {
     if constexpr (std::is_same_v<std::remove_cv_t<Type>, ZGX_obj*>) {
         return Parameter::Object;
     } else if constexpr (std::is_pointer_v<Type>) {
-        return Parameter::Address;
+        using Pointee = std::remove_cv_t<std::remove_pointer_t<Type>>;
+        return std::is_void_v<Pointee> || std::is_same_v<Pointee, char> ||
+                       std::is_same_v<Pointee, unsigned char>
+                   ? Parameter::Address
+                   : Parameter::WordsAddress;
     } else {
         return Parameter::Word;
     }
