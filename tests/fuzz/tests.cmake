@@ -1,4 +1,4 @@
-# libFuzzer target for the teardown and block-data paths (paths relative to tests/). Built
+# libFuzzer targets for the teardown and block-data paths (paths relative to tests/). Built
 # only in its own build folder (preset linux32-fuzz), where the module's sources carry the
 # coverage instrumentation that guides the fuzzer.
 option(TOLM_FUZZ "Build the libFuzzer targets (clang only)" OFF)
@@ -39,4 +39,32 @@ if(TOLM_FUZZ)
     COMMAND tolm_recording_fuzzer -max_total_time=${TOLM_FUZZ_SECONDS} -print_final_stats=1 -timeout=10
             -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/recording- ${recording_corpus}
             ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/recording_corpus)
+
+  # The replay itself, in process against the real module, seeded with the same recordings.
+  set(replay_sources replay_checks.cpp replay_identities.cpp replay_child.cpp slot_caller.cpp observation.cpp
+    debugger_lines.cpp replay_environment_native.cpp)
+  list(TRANSFORM replay_sources PREPEND ${PROJECT_SOURCE_DIR}/tools/zgxhost/replay/)
+  add_executable(tolm_replay_fuzzer fuzz/replay_fuzzer.cpp ${replay_sources}
+    ${PROJECT_SOURCE_DIR}/tools/zgxhost/recording/recording_file.cpp
+    ${PROJECT_SOURCE_DIR}/tools/zgxhost/session/host_heap.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/session/host_heap_native.cpp
+    ${PROJECT_SOURCE_DIR}/tools/zgxhost/session/session_steps.cpp
+    ${PROJECT_SOURCE_DIR}/tools/zgxhost/session/host_library_record_native.cpp
+    ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/platform_io_native.cpp
+    ${PROJECT_SOURCE_DIR}/tools/zgxhost/child/crash_handler_native.cpp)
+  target_link_libraries(tolm_replay_fuzzer PRIVATE zgxhost_recording zgxhost_mesh module_loader tolm_platform debian_headers mirv
+    ${CMAKE_DL_LIBS})
+  target_include_directories(tolm_replay_fuzzer PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(tolm_replay_fuzzer PRIVATE TOLM_FUZZED_MODULE="$<TARGET_FILE:tolm>")
+  # The host calls the module's slots by position, without the module's type information.
+  target_compile_options(tolm_replay_fuzzer PRIVATE -fsanitize=fuzzer -fno-sanitize=vptr)
+  target_link_options(tolm_replay_fuzzer PRIVATE -fsanitize=fuzzer)
+  add_dependencies(tolm_replay_fuzzer tolm)
+  set(replay_corpus ${CMAKE_BINARY_DIR}/fuzz/replay_corpus)
+  file(MAKE_DIRECTORY ${replay_corpus})
+  # What a recording leaves live in the module (a driver never deleted) stays for the run:
+  # the leak check would count it as the fuzzer's.
+  add_test(NAME replay_fuzz
+    COMMAND tolm_replay_fuzzer -max_total_time=${TOLM_FUZZ_SECONDS} -print_final_stats=1 -timeout=10
+            -detect_leaks=0 -handle_segv=0 -handle_bus=0 -rss_limit_mb=2048 -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/replay-
+            ${replay_corpus} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/recording_corpus)
 endif()

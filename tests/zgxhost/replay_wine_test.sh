@@ -6,7 +6,8 @@
 # builds; modules that free two blocks in the other order, write one more debugger line in one
 # slot, allocate once more or free once less, or swap two triangles in a build get exactly that
 # named, what follows grouped under it; one that imports none of the functions watched gets a
-# note. The dump names the calls by identity.
+# note; a recording with one field corrupted is exit 2 at that field. The dump names the calls
+# by identity.
 # Usage: replay_wine_test.sh RECORDED_SESSION WRAPPER... ZGXHOST
 #   e.g. replay_wine_test.sh recorded_session.exe wine-run.sh zgxhost.exe
 # The altered modules come in the environment: FREE_ORDER, EXTRA_DEBUGGER_TEXT, EXTRA_ALLOCATION,
@@ -92,6 +93,15 @@ notes=$(jq -r '.notes[]' <<<"$no_driver")
 grep -q 'zgxhost_no_driver.dll: the module does not import HeapFree: its process-heap frees were not compared' \
   <<<"$notes" && grep -q 'imports neither OutputDebugStringA nor OutputDebugStringW' <<<"$notes" ||
   fail "a module without the heap and debugger imports: notes $notes"
+
+# A few single-field corruptions of a recording (the native test has them all): exit 2 at the
+# field's item, never the module blamed.
+corrupted=zgxhost-replay-wine-corrupted.tolmrec
+cp "$(dirname "$0")/../fuzz/recording_corpus/zgxhost-session-with-block-sizes" "$corrupted"
+python3 "$(dirname "$0")/replay_corruption_test.py" "$corrupted" \
+  --rows read_at_a_number,driver_slot_on_a_host_block,block_size_of_2_gb,build_index_far_away "$@" ||
+  fail "single-field corruptions under Wine"
+rm -f "$corrupted"
 
 json=$(run "$@" replay "$recording" --json --module no-such-module.dll)
 [ "$(jq -r .status <<<"$json")" = 2 ] || fail "a module that cannot be loaded: $json"

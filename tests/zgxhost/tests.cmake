@@ -188,6 +188,11 @@ else()
             ${PROJECT_SOURCE_DIR}/tools/zgxhost/replay/replay-report.schema.json
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(zgxhost_replay PROPERTIES ENVIRONMENT "${altered_modules}")
+  # One field of a real recording changed a row at a time: exit 2 at that field's item.
+  add_test(NAME zgxhost_replay_corruption
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/replay_corruption_test.py
+            ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/recording_corpus/zgxhost-session-with-block-sizes $<TARGET_FILE:zgxhost>
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "valgrind")
     # One recording and its replay under valgrind; the replay's process is valgrind's child.
     add_test(NAME recorded.replay

@@ -21,12 +21,14 @@ inline std::uint64_t IdentityKey(const Value& value) { return std::uint64_t{valu
 struct RecordedBytes {
     Value where;
     std::vector<std::uint8_t> bytes;
+    std::uint64_t at = 0;  // of the item's frame in the file
 };
 
 struct RecordedPointer {
     recording::PointerSide side;
     Value where;
     Value what;
+    std::uint64_t at = 0;  // of the item's frame in the file
 };
 
 struct HostLibraryCall {
@@ -46,6 +48,7 @@ struct RecordedFree {
     std::uint32_t heap;
     Value block;
     std::optional<std::uint32_t> bytes;  // the block's size on the process heap, from format 1.1 on
+    std::uint64_t at = 0;                // of the block size item when there is one, else of the freed item
 };
 
 struct RecordedCall {
@@ -56,6 +59,7 @@ struct RecordedCall {
     std::uint16_t slot;
     Value target;
     std::vector<Value> arguments;
+    std::vector<std::uint64_t> argumentsAt;  // of each argument item's frame in the file
     std::optional<Value> result;
     std::vector<RecordedBytes> reads;
     std::vector<RecordedBytes> written;
@@ -72,6 +76,7 @@ struct Recording {
     std::uint32_t slotListHash = 0;
     std::uint32_t processId = 0;
     std::string moduleVersion;
+    std::uint64_t fileBytes = 0;
     std::vector<RecordedCall> calls;
     bool ended = false;                  // the end record is there: the session was unloaded
     std::optional<std::uint64_t> cutAt;  // where a last record was cut short
@@ -81,44 +86,51 @@ struct Recording {
 class MalformedRecording : public std::runtime_error {
 public:
     MalformedRecording(std::uint64_t offset, const std::string& what)
-        : std::runtime_error("byte offset " + std::to_string(offset) + ": " + what), offset_(offset) {}
+        : std::runtime_error("byte offset " + std::to_string(offset) + ": " + what), offset_(offset), message_(what) {}
     std::uint64_t Offset() const { return offset_; }
+    // What is wrong, without the offset.
+    const std::string& Message() const { return message_; }
 
 private:
     std::uint64_t offset_;
+    std::string message_;
 };
 
-// Every value that a call carries, with its role: f(role, value, reach), where reach is how
-// many bytes from the value the call touches, when it says (a read's length, a pointer's word,
-// a freed block's size). The reader has already put an alias's block in its place and a
-// block's size with its free, so their own values are not among these. Whatever needs all of
-// a call's identities (the canonical form, the replay's blocks, the comparison) goes through
-// here, so that a new kind of value cannot be missed in one of them. `Call` is RecordedCall,
-// const or not.
+// Every value that a call carries, with its role: f(role, value, reach, at), where reach is
+// how many bytes from the value the call touches, when it says (a read's length, a pointer's
+// word, a freed block's size), and at is the byte offset in the file of the item that carries
+// it (of the call record for the target, the answer and the items that keep no offset). The
+// reader has already put an alias's block in its place and a block's size with its free, so
+// their own values are not among these. Whatever needs all of a call's identities (the
+// canonical form, the replay's checks and blocks, the comparison) goes through here, so that a
+// new kind of value cannot be missed in one of them. `Call` is RecordedCall, const or not.
 template <typename Call, typename Visit>
 void ForEachValue(Call& call, Visit&& visit) {
     using recording::ValueRole;
     const std::optional<std::size_t> none;
-    visit(ValueRole::Target, call.target, none);
-    for (auto& argument : call.arguments) visit(ValueRole::Argument, argument, std::optional<std::size_t>(1));
-    if (call.result) visit(ValueRole::Result, *call.result, none);
-    for (auto& read : call.reads) visit(ValueRole::ReadWhere, read.where, std::optional(read.bytes.size()));
+    visit(ValueRole::Target, call.target, none, call.offset);
+    for (std::size_t i = 0; i < call.arguments.size(); ++i) {
+        visit(ValueRole::Argument, call.arguments[i], std::optional<std::size_t>(1),
+              i < call.argumentsAt.size() ? call.argumentsAt[i] : call.offset);
+    }
+    if (call.result) visit(ValueRole::Result, *call.result, none, call.offset);
+    for (auto& read : call.reads) visit(ValueRole::ReadWhere, read.where, std::optional(read.bytes.size()), read.at);
     for (auto& written : call.written) {
-        visit(ValueRole::WrittenWhere, written.where, std::optional(written.bytes.size()));
+        visit(ValueRole::WrittenWhere, written.where, std::optional(written.bytes.size()), written.at);
     }
     for (auto& pointer : call.pointers) {
-        visit(ValueRole::PointerWhere, pointer.where, std::optional<std::size_t>(4));
+        visit(ValueRole::PointerWhere, pointer.where, std::optional<std::size_t>(4), pointer.at);
         visit(pointer.side == recording::PointerSide::Written ? ValueRole::WrittenPointerWhat : ValueRole::PointerWhat,
-              pointer.what, std::optional<std::size_t>(1));
+              pointer.what, std::optional<std::size_t>(1), pointer.at);
     }
     for (auto& host : call.hostCalls) {
-        visit(ValueRole::HostCallArgument, host.first, none);
-        visit(ValueRole::HostCallArgument, host.second, none);
+        visit(ValueRole::HostCallArgument, host.first, none, call.offset);
+        visit(ValueRole::HostCallArgument, host.second, none, call.offset);
     }
-    for (auto& allocation : call.allocations) visit(ValueRole::AllocationGiven, allocation.given, none);
+    for (auto& allocation : call.allocations) visit(ValueRole::AllocationGiven, allocation.given, none, call.offset);
     for (auto& freed : call.freed) {
         visit(ValueRole::FreedBlock, freed.block,
-              freed.bytes ? std::optional<std::size_t>(*freed.bytes) : std::optional<std::size_t>());
+              freed.bytes ? std::optional<std::size_t>(*freed.bytes) : std::optional<std::size_t>(), freed.at);
     }
 }
 

@@ -172,6 +172,7 @@ public:
             }
             FieldReader item(bytes, fields.At(), length, "an item");
             fields.Skip(length);
+            itemAt_ = itemAt;
             if (!ReadItem(static_cast<ItemKind>(kind), item)) continue;  // a kind of a newer minor version
             if (!item.AtEnd()) {
                 throw MalformedRecording(item.At(),
@@ -203,14 +204,15 @@ private:
     void Keep(items::Argument&& item) {
         Next();
         call_.arguments.push_back(item.value);
+        call_.argumentsAt.push_back(itemAt_);
     }
     void Keep(items::Read&& item) {
         Next();
-        call_.reads.push_back({item.where, std::move(item.bytes)});
+        call_.reads.push_back({item.where, std::move(item.bytes), itemAt_});
     }
     void Keep(items::Pointer&& item) {
         Next();
-        call_.pointers.push_back({item.side, item.where, item.what});
+        call_.pointers.push_back({item.side, item.where, item.what, itemAt_});
     }
     void Keep(items::Result&& item) {
         Next();
@@ -218,7 +220,7 @@ private:
     }
     void Keep(items::Written&& item) {
         Next();
-        call_.written.push_back({item.where, std::move(item.bytes)});
+        call_.written.push_back({item.where, std::move(item.bytes), itemAt_});
     }
     void Keep(items::HostCall&& item) {
         Next();
@@ -230,12 +232,15 @@ private:
     }
     void Keep(items::Freed&& item) {
         std::optional<std::uint32_t> bytes;
+        // A bad size is named where it stands: at the block size item.
+        std::uint64_t at = itemAt_;
         if (blockSize_ && IdentityKey(blockSize_->block) == IdentityKey(item.block) &&
             blockSize_->block.offset == item.block.offset) {
             bytes = blockSize_->bytes;
+            at = blockSizeAt_;
         }
         Next();
-        call_.freed.push_back({item.heap, item.block, bytes});
+        call_.freed.push_back({item.heap, item.block, bytes, at});
     }
     void Keep(items::DebugLine&& item) {
         Next();
@@ -245,12 +250,17 @@ private:
         Next();
         aliases_[IdentityKey(item.alias)] = item.of;
     }
-    void Keep(items::BlockSize&& item) { blockSize_ = item; }
+    void Keep(items::BlockSize&& item) {
+        blockSize_ = item;
+        blockSizeAt_ = itemAt_;
+    }
     void Next() { blockSize_.reset(); }
 
     RecordedCall& call_;
     Aliases& aliases_;
     std::optional<items::BlockSize> blockSize_;
+    std::uint64_t blockSizeAt_ = 0;
+    std::uint64_t itemAt_ = 0;  // of the frame of the item being read
 };
 
 RecordedCall ReadCall(const std::uint8_t* bytes, std::uint64_t frameAt, FieldReader fields, Aliases& aliases) {
@@ -280,6 +290,7 @@ Recording ParseRecording(const std::vector<std::uint8_t>& bytes) {
         throw MalformedRecording(0, "not a tolm recording: it does not start with the recording's mark");
     }
     Recording recording;
+    recording.fileBytes = bytes.size();
     Aliases aliases;
     bool headerSeen = false;
     std::uint64_t at = sizeof kMagic;
@@ -325,7 +336,7 @@ Recording ParseRecording(const std::vector<std::uint8_t>& bytes) {
     if (!headerSeen) throw MalformedRecording(sizeof kMagic, "the recording has no header: it was cut at its start");
     for (RecordedCall& call : recording.calls) {
         ForEachValue(call,
-                     [&aliases](ValueRole, Value& value, std::optional<std::size_t>) { Canonical(value, aliases); });
+                     [&aliases](ValueRole, Value& value, std::optional<std::size_t>, std::uint64_t) { Canonical(value, aliases); });
     }
     return recording;
 }

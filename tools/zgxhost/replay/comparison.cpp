@@ -198,7 +198,7 @@ private:
 // The identities a call uses: its target, arguments and what it reads.
 std::vector<std::uint64_t> UsedIdentities(const RecordedCall& call) {
     std::vector<std::uint64_t> used;
-    ForEachValue(call, [&used](ValueRole role, const Value& value, std::optional<std::size_t>) {
+    ForEachValue(call, [&used](ValueRole role, const Value& value, std::optional<std::size_t>, std::uint64_t) {
         const bool uses = role == ValueRole::Target || role == ValueRole::Argument || role == ValueRole::ReadWhere ||
                           role == ValueRole::PointerWhat || role == ValueRole::WrittenPointerWhat;
         if (uses && IsIdentity(value)) used.push_back(IdentityKey(value));
@@ -210,7 +210,7 @@ std::vector<std::uint64_t> UsedIdentities(const RecordedCall& call) {
 // blocks they point at and what its allocations gave.
 std::vector<std::uint64_t> MadeIdentities(const RecordedCall& call) {
     std::vector<std::uint64_t> made;
-    ForEachValue(call, [&made](ValueRole role, const Value& value, std::optional<std::size_t>) {
+    ForEachValue(call, [&made](ValueRole role, const Value& value, std::optional<std::size_t>, std::uint64_t) {
         const bool makes = role == ValueRole::Result || role == ValueRole::WrittenWhere ||
                            role == ValueRole::WrittenPointerWhat || role == ValueRole::AllocationGiven;
         if (makes && IsIdentity(value)) made.push_back(IdentityKey(value));

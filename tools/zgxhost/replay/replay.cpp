@@ -9,6 +9,7 @@
 #include "tools/zgxhost/recording/value_text.h"
 #include "tools/zgxhost/replay/comparison.h"
 #include "tools/zgxhost/replay/observation.h"
+#include "tools/zgxhost/replay/replay_checks.h"
 #include "tools/zgxhost/replay/replay_process.h"
 #include "tools/zgxhost/system/file_bytes.h"
 #include "tools/zgxhost/system/platform_io.h"
@@ -65,6 +66,10 @@ ModuleReplay ReplayOn(const Recording& recording, const std::string& recordingPa
         const Report line = Report::parse(text, nullptr, false);
         if (line.is_discarded()) break;
         if (line.contains("moduleError")) throw InputError(line["moduleError"].get<std::string>());
+        if (line.contains("malformed")) {
+            throw MalformedRecording(line["malformed"].value("byteOffset", std::uint64_t{0}),
+                                     line["malformed"].value("message", std::string()));
+        }
         if (line.contains("notes")) {
             for (const Report& note : line["notes"])
                 replay.notes.push_back(modulePath + ": " + note.get<std::string>());
@@ -77,6 +82,13 @@ ModuleReplay ReplayOn(const Recording& recording, const std::string& recordingPa
         replay.calls.push_back(ObservationFromDocument(line));
     }
     if (finished && end.exitStatus == kChecksHeld) return replay;
+    // A fault in zgxhost's own code (rebuilding the host's side, say) is zgxhost's, not the module's.
+    const std::string program = ProgramPath();
+    const std::string ownPlace = " at " + program.substr(program.find_last_of("/\\") + 1) + "+";
+    if (crashLine && crashLine->find(ownPlace) != std::string::npos) {
+        throw ToolError("the replay process on " + modulePath + " crashed in zgxhost's own code (" + *crashLine +
+                        "): a fault of zgxhost's, not the module's; please report it with the recording");
+    }
     if (end.exitStatus && !end.crash && !end.timedOut && *end.exitStatus != kModuleCrashed) {
         throw ToolError("the replay process on " + modulePath + " stopped with exit status " +
                         std::to_string(*end.exitStatus) + " before it finished");
@@ -204,6 +216,7 @@ int RunReplay(const ReplayOptions& options) {
                                     "with the zgxhost of the release that recorded it",
                                 20);
         }
+        CheckReplayable(recording);
         const ModuleReplay first = ReplayOn(recording, options.recordingPath, options.modulePath);
         std::optional<Crash> crash = first.crash;
         std::string crashedModule = options.modulePath;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "tools/zgxhost/replay/debugger_lines.h"
 #include "tools/zgxhost/replay/in_order_matching.h"
 #include "tools/zgxhost/replay/observation.h"
+#include "tools/zgxhost/replay/replay_checks.h"
 #include "tools/zgxhost/replay/replay_environment.h"
 #include "tools/zgxhost/replay/replay_identities.h"
 #include "tools/zgxhost/replay/slot_caller.h"
@@ -35,7 +37,8 @@ using namespace recording;
 class Replayer {
 public:
     Replayer(const Recording& recording, const tools::ModuleLoader& module, const HostLibraryRecord& hostLibrary)
-        : identities_(recording),
+        : recording_(recording),
+          identities_(recording),
           module_(module),
           hostLibrary_(hostLibrary),
           allocated_(AllocatedIdentities(recording)) {}
@@ -55,15 +58,9 @@ public:
                 return observed;
             }
         }
-        // What the module's own inner calls read is the host's too (a block of the host's that a
-        // release gives back through slot 81), and read before the call's later reads: the
-        // earliest read of a byte is rebuilt last.
-        if (!RebuildReads(call, observed)) return observed;
-        for (auto made = inner.rbegin(); made != inner.rend(); ++made) {
-            if (!RebuildReads(**made, observed)) return observed;
-        }
-        std::vector<std::uint32_t> arguments;
-        for (const Value& argument : call.arguments) arguments.push_back(identities_.AddressOf(argument));
+        observed.notMade = RebuildHostSide(call, inner);
+        if (!observed.notMade.empty()) return observed;
+        std::vector<std::uint32_t> arguments = ArgumentWords(call);
         if (call.where == Interface::Driver && call.slot == kBuildVertexBlock) RebuildVertices(call, arguments);
         FailTheAllocationThatFailed(allocations);
         hostLibrary_.clear();
@@ -80,66 +77,175 @@ public:
 private:
     static constexpr unsigned kBuildVertexBlock = 79;
 
-    // The host bytes as the call found them: the earliest read of a byte is the host's. False,
-    // with the reason in `observed`, when one lies in a record the module never handed out.
-    bool RebuildReads(const RecordedCall& call, ObservedCall& observed) {
+    // The module's own records and entries that the host hands back are as the module has
+    // them: they may lie in its read-only data.
+    static bool ModulesOwn(const Value& where) {
+        return where.kind == static_cast<std::uint32_t>(ValueKind::ModuleRecord) ||
+               where.kind == static_cast<std::uint32_t>(ValueKind::BlockData);
+    }
+
+    // The host's bytes and pointer words as the call found them, the earliest read of a byte
+    // being the host's; what the module never handed out, when a place is the module's.
+    std::string RebuildHostSide(const RecordedCall& call) {
         for (auto read = call.reads.rbegin(); read != call.reads.rend(); ++read) {
+            if (ModulesOwn(read->where)) continue;
             const std::uint32_t at = identities_.AddressOf(read->where);
-            if (at == 0) {
-                observed.notMade = "the module never handed out " + ValueText(read->where);
-                return false;
-            }
+            if (at == 0) return "the module never handed out " + ValueText(read->where);
             std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(at)), read->bytes.data(),
                         read->bytes.size());
         }
         for (const RecordedPointer& pointer : call.pointers) {
-            if (pointer.side != PointerSide::Read) continue;
+            if (pointer.side != PointerSide::Read || ModulesOwn(pointer.where)) continue;
+            const std::uint32_t at = identities_.AddressOf(pointer.where);
+            if (at == 0) return "the module never handed out " + ValueText(pointer.where);
             const std::uint32_t value = identities_.AddressOf(pointer.what);
-            std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(identities_.AddressOf(pointer.where))),
-                        &value, sizeof value);
+            std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(at)), &value, sizeof value);
         }
+        return {};
+    }
+
+    // What the module's own inner calls read is the host's too (a block of the host's that a
+    // release gives back through slot 81), and read before the call's later reads: the
+    // earliest read of a byte is rebuilt last.
+    std::string RebuildHostSide(const RecordedCall& call, const std::vector<const RecordedCall*>& inner) {
+        std::string notMade = RebuildHostSide(call);
+        for (auto made = inner.rbegin(); made != inner.rend() && notMade.empty(); ++made) {
+            notMade = RebuildHostSide(**made);
+        }
+        return notMade;
+    }
+
+    std::vector<std::uint32_t> ArgumentWords(const RecordedCall& call) {
+        std::vector<std::uint32_t> arguments;
+        for (const Value& argument : call.arguments) arguments.push_back(identities_.AddressOf(argument));
+        return arguments;
+    }
+
+    // Where the recording says what lies at `where`: the pointer item there, else the read
+    // that covers it, else the call.
+    static std::uint64_t PlaceOf(const RecordedCall& call, const Value& where) {
+        for (const RecordedPointer& pointer : call.pointers) {
+            if (IdentityKey(pointer.where) == IdentityKey(where) && pointer.where.offset == where.offset) {
+                return pointer.at;
+            }
+        }
+        for (const RecordedBytes& read : call.reads) {
+            if (IdentityKey(read.where) == IdentityKey(where) && read.where.offset <= where.offset &&
+                where.offset - read.where.offset < read.bytes.size()) {
+                return read.at;
+            }
+        }
+        return call.offset;
+    }
+
+    [[noreturn]] void RefuseMesh(const RecordedCall& call, std::uint64_t at, const std::string& what) const {
+        throw MalformedRecording(at, "call " + std::to_string(call.sequence) + " BuildVertexBlock: " + what +
+                                         "; the file is damaged or was not written by the tracing build: record the "
+                                         "session again");
+    }
+
+    // The host block that `address` lies in, made at least `bytes` long there: the build reads
+    // that much of it, whether the recording holds it or not (a build that failed early read
+    // less). Whether it moved: the host side is then rebuilt at the new place.
+    bool HostRecordAt(const RecordedCall& call, const Value& pointerWord, std::uint32_t address, std::uint64_t bytes,
+                      const char* what) {
+        const Value at = identities_.ValueAt(address);
+        if (at.kind != static_cast<std::uint32_t>(ValueKind::HostBlock)) {
+            RefuseMesh(call, PlaceOf(call, pointerWord), std::string(what) + " is not in a host block of the recording");
+        }
+        const std::uint64_t needed = at.offset + bytes;
+        const std::size_t had = identities_.HostBytes(at);
+        if (needed <= had) return false;
+        if (needed - had > identities_.HostBytesLeft()) {
+            RefuseMesh(call, PlaceOf(call, pointerWord),
+                       std::string(what) + " (" + std::to_string(bytes) + " bytes at " + ValueText(at) +
+                           ") reaches past the " + std::to_string(HostMemoryBound(recording_.fileBytes)) +
+                           " bytes of host memory that the recording can describe");
+        }
+        identities_.AtLeast(at, static_cast<std::size_t>(needed));
         return true;
     }
 
-    // The vertices that a build gathered are the block's data, entry by entry in the order of
-    // the indices: each is put back at its index in its group's vertex array.
-    void RebuildVertices(const RecordedCall& call, const std::vector<std::uint32_t>& arguments) {
+    // After a host block moved: its pointer words and the arguments lead to the new place.
+    void Rebuilt(const RecordedCall& call, std::vector<std::uint32_t>& arguments) {
+        RebuildHostSide(call);
+        arguments = ArgumentWords(call);
+    }
+
+    // A build reads the mesh through the host's pointers: each must lead into a host block
+    // rebuilt here, as long as what the build reads there, before the module is called. The
+    // vertices that it gathered are the block's data, entry by entry in the order of the
+    // indices: each is put back at its index in its group's vertex array.
+    void RebuildVertices(const RecordedCall& call, std::vector<std::uint32_t>& arguments) {
+        if (arguments.size() < 2 || arguments[0] == 0 || arguments[1] == 0) return;
+        if (HostRecordAt(call, call.arguments[0], arguments[0], sizeof(MeshSource), "the mesh")) {
+            Rebuilt(call, arguments);
+        }
+        const Value sourceAt = identities_.ValueAt(arguments[0]);
+        auto source = [&] { return reinterpret_cast<MeshSource*>(static_cast<std::uintptr_t>(arguments[0])); };
+        const std::uint32_t groupCount = source()->groupCount;
+        if (groupCount == 0) return;
+        const Value groupsWord{sourceAt.kind, sourceAt.ordinal,
+                               sourceAt.offset + static_cast<std::uint32_t>(offsetof(MeshSource, groups))};
+        if (HostRecordAt(call, groupsWord, Word(source()->groups), std::uint64_t{groupCount} * sizeof(MeshGroup),
+                         "the mesh's groups")) {
+            Rebuilt(call, arguments);
+        }
+        const Value groupsAt = identities_.ValueAt(Word(source()->groups));
+        auto group = [&](std::uint32_t i) { return const_cast<MeshGroup*>(source()->groups) + i; };
+        auto wordOf = [&](std::uint32_t i, std::size_t field) {
+            return Value{groupsAt.kind, groupsAt.ordinal,
+                         groupsAt.offset + i * static_cast<std::uint32_t>(sizeof(MeshGroup)) +
+                             static_cast<std::uint32_t>(field)};
+        };
+        // A build that stopped early (its allocation failed) read no further than the recording
+        // shows: a group whose pointers it never read is not rebuilt.
+        auto rebuilt = [&](std::uint32_t i) {
+            return group(i)->triangles != 0 && group(i)->indices != nullptr && group(i)->vertices != nullptr;
+        };
+        bool moved = false;
+        for (std::uint32_t i = 0; i < groupCount; ++i) {
+            if (!rebuilt(i)) continue;
+            moved |= HostRecordAt(call, wordOf(i, offsetof(MeshGroup, indices)), Word(group(i)->indices),
+                                  std::uint64_t{group(i)->triangles} * kEntriesPerTriangle * sizeof(std::uint32_t),
+                                  "a group's indices");
+            if (moved) {
+                Rebuilt(call, arguments);
+                moved = false;
+            }
+        }
+        // Each group's vertex array by its identity, grown to reach its highest index: groups
+        // may share one array.
+        for (std::uint32_t i = 0; i < groupCount; ++i) {
+            if (!rebuilt(i)) continue;
+            const MeshGroup& at = *group(i);
+            // The build copies each vertex's leading words.
+            if (at.stride % sizeof(std::uint32_t) != 0) {
+                RefuseMesh(call, PlaceOf(call, wordOf(i, offsetof(MeshGroup, stride))),
+                           "a group's stride of " + std::to_string(at.stride) + " bytes is not of whole words");
+            }
+            std::uint32_t highest = 0;
+            for (std::uint64_t j = 0; j < std::uint64_t{at.triangles} * kEntriesPerTriangle; ++j) {
+                highest = std::max(highest, at.indices[j]);
+            }
+            if (HostRecordAt(call, wordOf(i, offsetof(MeshGroup, vertices)), Word(at.vertices),
+                             std::uint64_t{highest} * at.stride + sizeof(VertexEntry), "a group's vertices")) {
+                Rebuilt(call, arguments);
+            }
+        }
         const auto entries = std::find_if(call.written.begin(), call.written.end(), [](const RecordedBytes& written) {
             return written.where.kind == static_cast<std::uint32_t>(ValueKind::BlockData);
         });
-        if (entries == call.written.end() || arguments.size() < 2 || arguments[0] == 0 || arguments[1] == 0) return;
-        auto* source = reinterpret_cast<MeshSource*>(static_cast<std::uintptr_t>(arguments[0]));
-        auto* groups = const_cast<MeshGroup*>(source->groups);
-        // Each group's vertex array by its identity, grown to reach its highest index first:
-        // groups may share one array.
-        std::vector<Value> arrays(source->groupCount);
-        std::map<std::uint64_t, std::size_t> reach;
-        for (std::uint32_t i = 0; i < source->groupCount; ++i) {
-            const MeshGroup& group = groups[i];
-            if (group.triangles == 0) continue;
-            arrays[i] = identities_.ValueAt(Word(group.vertices));
-            if (arrays[i].kind != static_cast<std::uint32_t>(ValueKind::HostBlock)) return;
-            std::uint32_t highest = 0;
-            for (std::uint32_t j = 0; j < group.triangles * kEntriesPerTriangle; ++j) {
-                highest = std::max(highest, group.indices[j]);
-            }
-            std::size_t& bytes = reach[IdentityKey(arrays[i])];
-            bytes = std::max(bytes, arrays[i].offset + std::size_t{highest} * group.stride + sizeof(VertexEntry));
-        }
-        for (const auto& [key, bytes] : reach) {
-            identities_.AtLeast({static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key), 0}, bytes);
-        }
+        if (entries == call.written.end()) return;
         std::size_t entry = 0;
-        for (std::uint32_t i = 0; i < source->groupCount; ++i) {
-            MeshGroup& group = groups[i];
-            if (group.triangles == 0) continue;
-            auto* vertices =
-                reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(identities_.AddressOf(arrays[i])));
-            group.vertices = vertices;
-            for (std::uint32_t j = 0;
-                 j < group.triangles * kEntriesPerTriangle && entry + sizeof(VertexEntry) <= entries->bytes.size();
+        for (std::uint32_t i = 0; i < groupCount; ++i) {
+            if (!rebuilt(i)) continue;
+            const MeshGroup& at = *group(i);
+            auto* vertices = const_cast<std::uint8_t*>(at.vertices);
+            for (std::uint64_t j = 0; j < std::uint64_t{at.triangles} * kEntriesPerTriangle &&
+                                      entry + sizeof(VertexEntry) <= entries->bytes.size();
                  ++j) {
-                std::memcpy(vertices + std::size_t{group.indices[j]} * group.stride, entries->bytes.data() + entry,
+                std::memcpy(vertices + std::size_t{at.indices[j]} * at.stride, entries->bytes.data() + entry,
                             sizeof(VertexEntry));
                 entry += sizeof(VertexEntry);
             }
@@ -300,6 +406,7 @@ private:
         return allocated;
     }
 
+    const Recording& recording_;
     ReplayIdentities identities_;
     const tools::ModuleLoader& module_;
     const HostLibraryRecord& hostLibrary_;
@@ -316,6 +423,22 @@ void WriteLine(std::FILE* outcome, const Report& document) {
 }
 
 }  // namespace
+
+void ReplayRecording(const Recording& recording, const tools::ModuleLoader& module,
+                     const HostLibraryRecord& hostLibrary, const std::function<void(const ObservedCall&)>& observed) {
+    CheckReplayable(recording);
+    Replayer replayer(recording, module, hostLibrary);
+    // Calls that the module made itself are part of the call after them.
+    std::vector<const RecordedCall*> inner;
+    for (const RecordedCall& call : recording.calls) {
+        if (call.depth != 0) {
+            inner.push_back(&call);
+            continue;
+        }
+        observed(replayer.Replay(call, inner));
+        inner.clear();
+    }
+}
 
 int RunReplayChild(const std::string& recordingPath, const std::string& modulePath, const std::string& outcomePath) {
     const Recording recording = ReadRecordingFile(recordingPath);
@@ -336,16 +459,14 @@ int RunReplayChild(const std::string& recordingPath, const std::string& modulePa
     }
     WriteLine(outcome, {{"notes", WatchModuleEnvironment(module)}});
     const HostLibraryRecord hostLibrary = BindHostLibraryRecord();
-    Replayer replayer(recording, module, hostLibrary);
-    // Calls that the module made itself are part of the call after them.
-    std::vector<const RecordedCall*> inner;
-    for (const RecordedCall& call : recording.calls) {
-        if (call.depth != 0) {
-            inner.push_back(&call);
-            continue;
-        }
-        WriteLine(outcome, ObservationDocument(replayer.Replay(call, inner)));
-        inner.clear();
+    try {
+        ReplayRecording(recording, module, hostLibrary,
+                        [outcome](const ObservedCall& call) { WriteLine(outcome, ObservationDocument(call)); });
+    } catch (const MalformedRecording& error) {
+        // The parent says so, with the offset, as for a fault that it found itself.
+        WriteLine(outcome, {{"malformed", {{"byteOffset", error.Offset()}, {"message", error.Message()}}}});
+        std::fclose(outcome);
+        std::_Exit(kBadInput);
     }
     WriteLine(outcome, {{"finished", true}});
     std::fclose(outcome);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tools/zgxhost/failure/failure.h"
+#include "tools/zgxhost/replay/replay_checks.h"
 #include "tools/zgxhost/session/host_heap.h"
 
 namespace tolm::zgxhost {
@@ -16,16 +17,9 @@ std::uint32_t WordAt(std::uint32_t address) {
     return word;
 }
 
-ReplayIdentities::ReplayIdentities(const Recording& recording) {
-    // Each host block as big as the host made it, where the recording says so, and as the
-    // furthest byte that any call reads or is given there.
-    for (const RecordedCall& call : recording.calls) {
-        ForEachValue(call, [this](ValueRole, const Value& where, std::optional<std::size_t> bytes) {
-            if (where.kind != static_cast<std::uint32_t>(ValueKind::HostBlock) || !bytes) return;
-            std::size_t& size = hostBytes_[IdentityKey(where)];
-            size = std::max(size, std::size_t{where.offset} + *bytes);
-        });
-    }
+ReplayIdentities::ReplayIdentities(const Recording& recording)
+    : hostBytes_(HostBlockSizes(recording)), hostBound_(HostMemoryBound(recording.fileBytes)) {
+    for (const auto& [key, bytes] : hostBytes_) hostTotal_ += bytes;
 }
 
 ReplayIdentities::~ReplayIdentities() {
@@ -49,6 +43,11 @@ std::uint32_t ReplayIdentities::AddressOf(const Value& value) {
     return Word(block) + value.offset;
 }
 
+std::size_t ReplayIdentities::HostBytes(const Value& value) const {
+    const auto found = hostBytes_.find(IdentityKey(value));
+    return std::max<std::size_t>(found == hostBytes_.end() ? 0 : found->second, 16);
+}
+
 bool ReplayIdentities::Bound(const Value& value) const { return live_.contains(IdentityKey(value)); }
 
 std::uint32_t ReplayIdentities::AtLeast(const Value& value, std::size_t bytes) {
@@ -56,6 +55,8 @@ std::uint32_t ReplayIdentities::AtLeast(const Value& value, std::size_t bytes) {
     const std::uint32_t at = AddressOf(base);
     std::size_t& size = hostBytes_[IdentityKey(base)];
     if (std::max<std::size_t>(size, 16) >= bytes) return at;
+    if (bytes - size > HostBytesLeft()) throw ToolError("zgxhost grew a host block past the recording's bound");
+    hostTotal_ += bytes - size;
     void* block = AllocateHostBlock(bytes);
     if (block == nullptr) throw ToolError("zgxhost ran out of memory rebuilding the host's mesh");
     std::memset(block, 0, bytes);

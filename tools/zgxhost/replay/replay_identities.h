@@ -31,8 +31,12 @@ public:
     std::uint32_t AddressOf(const Value& value);
     bool Bound(const Value& value) const;
     // The host block of an identity, at least `bytes` long: moved to a bigger block, what it
-    // held kept, when it is shorter. Returns its address.
+    // held kept, when it is shorter. Returns its address. `bytes` must be within what
+    // HostBytesLeft leaves.
     std::uint32_t AtLeast(const Value& value, std::size_t bytes);
+    // How many more bytes the host blocks may grow by, all together (HostMemoryBound).
+    std::uint64_t HostBytesLeft() const { return hostBound_ - hostTotal_; }
+    std::size_t HostBytes(const Value& value) const;
     void Bind(const Value& value, std::uint32_t address);
     // The identity at an address, exact or inside a host block made here; else an unknown address.
     Value ValueAt(std::uint32_t address) const;
@@ -43,6 +47,8 @@ private:
     std::map<std::uint64_t, std::uint32_t> live_;
     std::map<std::uint32_t, std::uint64_t> identityAt_;
     std::map<std::uint64_t, std::size_t> hostBytes_;
+    std::uint64_t hostBound_;
+    std::uint64_t hostTotal_ = 0;
     std::set<std::uint32_t> owned_;
 };
 

@@ -1,5 +1,6 @@
 #include "tools/zgxhost/replay/slot_caller.h"
 
+#include <array>
 #include <bit>
 #include <type_traits>
 #include <utility>
@@ -26,12 +27,38 @@ constexpr Answer AnswerOf() {
     }
 }
 
+template <typename Type>
+constexpr Parameter ParameterKind() {
+    if constexpr (std::is_same_v<std::remove_cv_t<Type>, ZGX_obj*>) {
+        return Parameter::Object;
+    } else if constexpr (std::is_pointer_v<Type>) {
+        using Pointee = std::remove_cv_t<std::remove_pointer_t<Type>>;
+        return std::is_void_v<Pointee> || std::is_same_v<Pointee, char> ||
+                       std::is_same_v<Pointee, unsigned char>
+                   ? Parameter::Address
+                   : Parameter::WordsAddress;
+    } else {
+        return Parameter::Word;
+    }
+}
+
+using ParameterKinds = std::array<Parameter, 8>;
+
+template <typename Function>
+struct SlotParameters;
+template <typename Result, typename... Types>
+struct SlotParameters<Result(Types...)> {
+    static constexpr ParameterKinds kKinds{ParameterKind<Types>()...};
+};
+
 struct SlotShape {
     Answer answer;
     unsigned arguments;
+    ParameterKinds parameters;
 };
 
-#define TOLM_REPLAY_SLOT_SHAPE(slot, name, result, parameters, answer) {AnswerOf<result>(), TOLM_SLOT_ARITY parameters},
+#define TOLM_REPLAY_SLOT_SHAPE(slot, name, result, parameters, answer) \
+    {AnswerOf<result>(), TOLM_SLOT_ARITY parameters, SlotParameters<result parameters>::kKinds},
 constexpr SlotShape kDriverShapes[] = {TOLM_DRIVER_SLOTS(TOLM_REPLAY_SLOT_SHAPE)};
 constexpr SlotShape kObjectShapes[] = {TOLM_OBJECT_SLOTS(TOLM_REPLAY_SLOT_SHAPE)};
 #undef TOLM_REPLAY_SLOT_SHAPE
@@ -68,6 +95,10 @@ bool AnswersAnAddress(recording::Interface where, unsigned slot) {
 }
 
 unsigned ArgumentCount(recording::Interface where, unsigned slot) { return ShapeOf(where, slot).arguments; }
+
+Parameter ParameterOf(recording::Interface where, unsigned slot, unsigned index) {
+    return ShapeOf(where, slot).parameters.at(index);
+}
 
 std::optional<std::uint32_t> CallSlot(void* object, recording::Interface where, unsigned slot,
                                       const std::vector<std::uint32_t>& arguments) {

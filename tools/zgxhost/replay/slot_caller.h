@@ -18,4 +18,9 @@ std::optional<std::uint32_t> CallSlot(void* object, recording::Interface where, 
 bool AnswersAnAddress(recording::Interface where, unsigned slot);
 unsigned ArgumentCount(recording::Interface where, unsigned slot);
 
+// What a slot's parameter takes, by the slot lists: a word, any address, an address of 32-bit
+// words (every record and array of the interface but texts and raw bytes), or a scene object.
+enum class Parameter { Word, Address, WordsAddress, Object };
+Parameter ParameterOf(recording::Interface where, unsigned slot, unsigned index);
+
 }  // namespace tolm::zgxhost

@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""A real recording with one field changed a row at a time: each change that would make the
+replay write, read or allocate where it must not is refused with exit status 2 and the byte
+offset of the item that holds the field, whether zgxhost finds it before the replay's process
+starts or that process finds it during the call. The recording is zgxhost's own session, as
+the recorder wrote it, with the size of each block the release frees.
+
+Usage: replay_corruption_test.py RECORDING [--rows NAME,...] ZGXHOST...
+  ZGXHOST may be a wrapper and its program (wine-run.sh zgxhost.exe).
+"""
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+arguments = sys.argv[1:]
+recording = arguments.pop(0)
+chosen = None
+if arguments[0] == "--rows":
+    chosen = set(arguments[1].split(","))
+    arguments = arguments[2:]
+zgxhost = arguments
+original = open(recording, "rb").read()
+
+READ, POINTER, ARGUMENT, FREED, BLOCK_SIZE = 2, 3, 1, 8, 11
+NUMBER, HOST_BLOCK, MODULE_RECORD, OBJECT = 0, 6, 7, 3
+
+
+def calls(data):
+    """Each call record: its offset, sequence, slot and items as (offset, kind, payload offset)."""
+    found, at = [], 8
+    while at + 8 <= len(data):
+        kind, length = struct.unpack_from("<II", data, at)
+        if kind == 2:
+            sequence, _, _, slot = struct.unpack_from("<IBBH", data, at + 8)
+            items, item = [], at + 28
+            while item < at + 8 + length:
+                item_kind, item_length = struct.unpack_from("<II", data, item)
+                items.append((item, item_kind, item + 8))
+                item += 8 + item_length
+            found.append({"at": at, "sequence": sequence, "slot": slot, "items": items})
+        at += 8 + length
+    return found
+
+
+def value(data, at):
+    return struct.unpack_from("<III", data, at)
+
+
+def call_of(data, sequence):
+    return next(call for call in calls(data) if call["sequence"] == sequence)
+
+
+def item_of(data, sequence, kind, test=lambda at: True):
+    return next(item for item, item_kind, payload in call_of(data, sequence)["items"]
+                if item_kind == kind and test(payload))
+
+
+def put(data, at, *words):
+    changed = bytearray(data)
+    struct.pack_into("<" + "I" * len(words), changed, at, *words)
+    return bytes(changed)
+
+
+# The session's calls: 7 SetCamera(host block 6), 10 BuildVertexBlock(host block 7, object 1,
+# 0), 14 the object's release.
+def read_at_a_number(data):
+    item = item_of(data, 7, READ)
+    return put(data, item + 8, NUMBER, 0x41414141, 0), item
+
+
+def read_offset_near_the_top(data):
+    item = item_of(data, 7, READ)
+    return put(data, item + 16, 0xFFFFFFF0), item
+
+
+def read_over_the_objects_table(data):
+    item = item_of(data, 14, READ, lambda at: value(data, at)[0] == OBJECT)
+    return put(data, item + 16, 0), item
+
+
+def read_length_past_the_file(data):
+    item = item_of(data, 7, READ)
+    # The parser stops where the bytes would start.
+    return put(data, item + 20, 0x7FFFFFFF), item + 24
+
+
+def block_size_of_2_gb(data):
+    item = item_of(data, 14, BLOCK_SIZE)
+    return put(data, item + 20, 0x80000000), item
+
+
+def argument_offset_of_2_gb(data):
+    item = item_of(data, 7, ARGUMENT)
+    return put(data, item + 16, 0x7FFFFFFF), item
+
+
+def argument_number_for_an_address(data):
+    item = item_of(data, 7, ARGUMENT)
+    return put(data, item + 8, NUMBER, 0x41414141, 0), item
+
+
+def target_ordinal_never_made(data):
+    call = call_of(data, 14)
+    return put(data, call["at"] + 20, 9), call["at"] + 16
+
+
+def driver_slot_on_a_host_block(data):
+    call = call_of(data, 7)
+    return put(data, call["at"] + 16, HOST_BLOCK, 1, 0), call["at"] + 16
+
+
+def pointer_where_a_module_record(data):
+    item = item_of(data, 10, POINTER, lambda at: struct.unpack_from("<I", data, at)[0] == 0)
+    # The driver's name, 13 bytes: the word at +12 is not all in it.
+    return put(data, item + 12, MODULE_RECORD, 1), item
+
+
+def pointer_what_a_number(data):
+    item = item_of(data, 10, POINTER, lambda at: struct.unpack_from("<I", data, at)[0] == 0)
+    return put(data, item + 24, NUMBER, 0x41414141, 0), item
+
+
+def pointer_offset_near_the_top(data):
+    item = item_of(data, 10, POINTER, lambda at: struct.unpack_from("<I", data, at)[0] == 0)
+    return put(data, item + 20, 0xFFFFFFF0), item
+
+
+# Found by the replay's process: what the mesh's own bytes say, followed through its pointers.
+def build_group_count_huge(data):
+    first = item_of(data, 10, READ)  # the mesh's group count
+    groups = item_of(data, 10, POINTER, lambda at: value(data, at + 4)[2] == 12)
+    return put(data, first + 24, 0x10000000), groups
+
+
+def build_index_far_away(data):
+    indices = item_of(data, 10, READ, lambda at: struct.unpack_from("<I", data, at + 12)[0] == 96)
+    where = value(data, indices + 8)
+    # The group whose indices these are: its vertex array's pointer word is 4 bytes before.
+    index_word = item_of(data, 10, POINTER, lambda at: value(data, at + 16)[:2] == where[:2])
+    group = value(data, index_word + 12)
+    vertices_word = item_of(data, 10, POINTER, lambda at: value(data, at + 4) == (group[0], group[1], group[2] - 4))
+    return put(data, indices + 24, 0x7FFFFFFF), vertices_word
+
+
+rows = [read_at_a_number, read_offset_near_the_top, read_over_the_objects_table, read_length_past_the_file,
+        block_size_of_2_gb, argument_offset_of_2_gb, argument_number_for_an_address, target_ordinal_never_made,
+        driver_slot_on_a_host_block, pointer_where_a_module_record, pointer_what_a_number,
+        pointer_offset_near_the_top, build_group_count_huge, build_index_far_away]
+
+failures = []
+# In the working folder, by a relative name, which a Windows build under Wine reads as well.
+work = os.path.relpath(tempfile.mkdtemp(prefix="replay-corruption-", dir="."))
+done = subprocess.run([*zgxhost, "replay", recording, "--json"], capture_output=True, text=True, timeout=600)
+if done.returncode != 0:
+    failures.append(f"the recording itself: status {done.returncode}: {done.stdout[-400:]} {done.stderr[-400:]}")
+for row in rows:
+    if chosen is not None and row.__name__ not in chosen:
+        continue
+    corrupted, offset = row(original)
+    path = os.path.join(work, row.__name__ + ".tolmrec")
+    open(path, "wb").write(corrupted)
+    done = subprocess.run([*zgxhost, "replay", path, "--json"], capture_output=True, text=True, timeout=600)
+    try:
+        verdict = json.loads(done.stdout)
+        got = (done.returncode, verdict["error"] and verdict["error"]["byteOffset"])
+    except (ValueError, KeyError, TypeError):
+        got = (done.returncode, done.stdout[-300:] + done.stderr[-300:])
+    print(f"{row.__name__}: status {got[0]}, byte offset {got[1]}")
+    if got != (2, offset):
+        failures.append(f"{row.__name__}: status {got[0]} at {got[1]}, not 2 at {offset}: {done.stdout[-400:]}")
+    os.remove(path)
+os.rmdir(work)
+for failure in failures:
+    print("FAIL:", failure)
+print("failures:", len(failures))
+sys.exit(1 if failures else 0)

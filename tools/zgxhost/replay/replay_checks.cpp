@@ -1,0 +1,271 @@
+#include "tools/zgxhost/replay/replay_checks.h"
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/mesh_records.h"
+#include "host/object_words.h"
+#include "tools/zgxhost/recording/value_text.h"
+#include "tools/zgxhost/replay/observation.h"
+#include "tools/zgxhost/replay/slot_caller.h"
+
+namespace tolm::zgxhost {
+namespace {
+
+using namespace recording;
+
+constexpr std::uint64_t kMegabyte = 1u << 20;
+constexpr std::uint64_t kMemoryPerFileByte = 64;
+// The target's place in a call record: after the record's frame, the sequence number, the
+// interface, the depth and the slot.
+constexpr std::uint64_t kTargetAt = sizeof(Frame) + 8;
+
+constexpr const char* kRecordAgain = "; the file is damaged or was not written by the tracing build: record the session again";
+
+bool Is(const Value& value, ValueKind kind) { return value.kind == static_cast<std::uint32_t>(kind); }
+
+// Identities that the module makes: the recording numbers each kind from 1 as they appear.
+bool ModuleMade(const Value& value) {
+    return Is(value, ValueKind::Driver) || Is(value, ValueKind::Object) || Is(value, ValueKind::Block) ||
+           Is(value, ValueKind::BlockData) || Is(value, ValueKind::ModuleRecord);
+}
+
+std::string CallText(const RecordedCall& call) {
+    return "call " + std::to_string(call.sequence) + " " + SlotDescription(call.where, call.slot);
+}
+
+[[noreturn]] void Refuse(std::uint64_t at, const RecordedCall& call, const std::string& what) {
+    throw MalformedRecording(at, CallText(call) + ": " + what + kRecordAgain);
+}
+
+// How far into each of the module's records and block data the module handed out bytes in
+// the calls so far: a host may give them back, and the module then reads them.
+using HandedOut = std::map<std::uint64_t, std::uint64_t>;
+
+// A place where the replay writes the host's bytes before the call: a host block, which the
+// replay makes as big as the recording needs, the words of a scene object that the host may
+// set, or bytes that the module handed out before.
+void CheckWritable(std::uint64_t at, const RecordedCall& call, const char* item, const Value& where,
+                   std::uint64_t bytes, const HandedOut& handedOut) {
+    if (Is(where, ValueKind::HostBlock)) return;
+    if (!ModuleMade(where)) {
+        Refuse(at, call,
+               std::string(item) + " at " + ValueText(where) + ": the replay writes only into memory made for the session");
+    }
+    HostReach reach = ReachInModuleIdentity(where.kind);
+    if (const auto given = handedOut.find(IdentityKey(where)); given != handedOut.end()) {
+        reach.to = std::max<std::uint64_t>(reach.to, given->second);
+    }
+    if (where.offset < reach.from || std::uint64_t{where.offset} + bytes > reach.to) {
+        Refuse(at, call,
+               std::string(item) + " of " + std::to_string(bytes) + " bytes at " + ValueText(where) +
+                   ", which is not among the bytes that the host may set there");
+    }
+}
+
+void CheckTarget(const RecordedCall& call) {
+    const ValueKind wanted = call.where == Interface::Export   ? ValueKind::Null
+                             : call.where == Interface::Driver ? ValueKind::Driver
+                                                               : ValueKind::Object;
+    if (!Is(call.target, wanted)) {
+        Refuse(call.offset + kTargetAt, call,
+               "called on " + ValueText(call.target) + ", where it is called on " +
+                   std::string(kValueKindNames[static_cast<std::uint32_t>(wanted)]) +
+                   (wanted == ValueKind::Null ? " (an export)" : ""));
+    }
+}
+
+void CheckArguments(const RecordedCall& call) {
+    // ZGX_CreateDriver takes nothing, ZGX_DeleteDriver the variable that holds the driver.
+    const unsigned count = call.where == Interface::Export ? (call.slot == 0 ? 0 : 1) : ArgumentCount(call.where, call.slot);
+    if (call.arguments.size() != count) {
+        Refuse(call.argumentsAt.empty() ? call.offset : call.argumentsAt.back(), call,
+               std::to_string(call.arguments.size()) + " arguments, where it takes " + std::to_string(count));
+    }
+    for (std::size_t i = 0; i < call.arguments.size(); ++i) {
+        const Parameter parameter = call.where == Interface::Export
+                                        ? Parameter::Address
+                                        : ParameterOf(call.where, call.slot, static_cast<unsigned>(i));
+        const Value& argument = call.arguments[i];
+        const bool fits = parameter == Parameter::Word || Is(argument, ValueKind::Null) ||
+                          (parameter == Parameter::Object ? Is(argument, ValueKind::Object)
+                                                          : !Is(argument, ValueKind::Number));
+        // The module reads and writes such records word by word.
+        if (parameter == Parameter::WordsAddress && IsIdentity(argument) && argument.offset % sizeof(std::uint32_t)) {
+            Refuse(call.argumentsAt[i], call,
+                   "argument " + std::to_string(i + 1) + " is " + ValueText(argument) +
+                       ", not at a whole word, where the slot takes an address of words");
+        }
+        if (!fits) {
+            Refuse(call.argumentsAt[i], call,
+                   "argument " + std::to_string(i + 1) + " is " + ValueText(argument) + ", where the slot takes " +
+                       (parameter == Parameter::Object ? "a scene object" : "an address"));
+        }
+    }
+}
+
+void CheckReadsAndPointers(const RecordedCall& call, HandedOut& handedOut) {
+    for (const RecordedBytes& read : call.reads) {
+        CheckWritable(read.at, call, "a read", read.where, read.bytes.size(), handedOut);
+    }
+    for (const RecordedPointer& pointer : call.pointers) {
+        if (pointer.side == PointerSide::Read) {
+            CheckWritable(pointer.at, call, "a pointer word read", pointer.where, sizeof(std::uint32_t), handedOut);
+            if (Is(pointer.what, ValueKind::Number)) {
+                Refuse(pointer.at, call, "a pointer word read that holds the plain number " + ValueText(pointer.what));
+            }
+            // The host's pointers lead to its records and arrays, all of 32-bit words.
+            if (IsIdentity(pointer.what) && pointer.what.offset % sizeof(std::uint32_t)) {
+                Refuse(pointer.at, call, "a pointer word read that leads to " + ValueText(pointer.what) +
+                                             ", not at a whole word");
+            }
+            continue;
+        }
+        // The replay looks at the word that the module wrote there.
+        if (Is(pointer.where, ValueKind::HostBlock)) continue;
+        const HostReach reach = ModuleMade(pointer.where) ? ReachInModuleIdentity(pointer.where.kind) : HostReach{0, 0};
+        if (pointer.where.offset < reach.from ||
+            std::uint64_t{pointer.where.offset} + sizeof(std::uint32_t) > reach.to) {
+            Refuse(pointer.at, call, "a pointer word written at " + ValueText(pointer.where) +
+                                         ", which is not among the words that the host may look at");
+        }
+    }
+    // The replay reads what the module gave back where the module made it: no further than
+    // the module's object and block records, or a block's entries as allocated.
+    for (const RecordedBytes& written : call.written) {
+        const std::uint64_t end = std::uint64_t{written.where.offset} + written.bytes.size();
+        std::optional<std::uint64_t> room;
+        if (Is(written.where, ValueKind::Object) || Is(written.where, ValueKind::Block)) {
+            room = ReachInModuleIdentity(written.where.kind).to;
+        } else if (Is(written.where, ValueKind::BlockData)) {
+            room = 0;
+            for (const RecordedAllocation& allocation : call.allocations) {
+                if (IdentityKey(allocation.given) == IdentityKey(written.where)) room = allocation.bytes;
+            }
+            if (const auto given = handedOut.find(IdentityKey(written.where)); given != handedOut.end()) {
+                room = std::max(*room, given->second);
+            }
+        }
+        if (room && end > *room) {
+            Refuse(written.at, call, std::to_string(written.bytes.size()) + " bytes given back at " +
+                                         ValueText(written.where) + ", past the " + std::to_string(*room) +
+                                         " bytes that the module made there");
+        }
+        if (!ModuleMade(written.where) || Is(written.where, ValueKind::Object) || Is(written.where, ValueKind::Block)) {
+            continue;
+        }
+        std::uint64_t& reach = handedOut[IdentityKey(written.where)];
+        reach = std::max(reach, std::uint64_t{written.where.offset} + written.bytes.size());
+    }
+}
+
+// Each value of the call with the place in the file that names it best, and whether it is a
+// place in an identity's memory (where bytes or a word lie) rather than the identity itself.
+struct PlacedValue {
+    Value value;
+    std::uint64_t at;
+    bool place = false;
+};
+
+std::vector<PlacedValue> PlacedValues(const RecordedCall& call) {
+    std::vector<PlacedValue> values{{call.target, call.offset + kTargetAt}};
+    for (std::size_t i = 0; i < call.arguments.size(); ++i) values.push_back({call.arguments[i], call.argumentsAt[i]});
+    if (call.result) values.push_back({*call.result, call.offset});
+    for (const RecordedBytes& read : call.reads) values.push_back({read.where, read.at, true});
+    for (const RecordedBytes& written : call.written) values.push_back({written.where, written.at, true});
+    for (const RecordedPointer& pointer : call.pointers) {
+        values.push_back({pointer.where, pointer.at, true});
+        values.push_back({pointer.what, pointer.at});
+    }
+    for (const HostLibraryCall& host : call.hostCalls) {
+        values.push_back({host.first, call.offset});
+        values.push_back({host.second, call.offset});
+    }
+    for (const RecordedAllocation& allocation : call.allocations) values.push_back({allocation.given, call.offset});
+    for (const RecordedFree& freed : call.freed) values.push_back({freed.block, freed.at});
+    return values;
+}
+
+// Ordinals count from 1 in each kind as the identities appear, so a module-made identity of
+// an ordinal past the number of its kind's identities is one the module never made.
+void CheckOrdinals(const Recording& recording) {
+    std::map<std::uint32_t, std::set<std::uint32_t>> ordinals;
+    for (const RecordedCall& call : recording.calls) {
+        for (const PlacedValue& placed : PlacedValues(call)) {
+            if (!IsIdentity(placed.value)) continue;
+            if (placed.value.ordinal == 0) Refuse(placed.at, call, ValueText(placed.value) + ": ordinals count from 1");
+            // The module hands out its records, blocks and objects by their start: the replay
+            // binds each to the address that the module gives.
+            if (ModuleMade(placed.value) && !placed.place && placed.value.offset != 0) {
+                Refuse(placed.at, call, ValueText(placed.value) + " is inside a record of the module's, where the "
+                                                                  "recording names the record itself");
+            }
+            if (ModuleMade(placed.value)) ordinals[placed.value.kind].insert(placed.value.ordinal);
+        }
+    }
+    for (const RecordedCall& call : recording.calls) {
+        for (const PlacedValue& placed : PlacedValues(call)) {
+            if (!ModuleMade(placed.value)) continue;
+            if (placed.value.ordinal > ordinals[placed.value.kind].size()) {
+                Refuse(placed.at, call,
+                       ValueText(placed.value) + ", but the recording has only " +
+                           std::to_string(ordinals[placed.value.kind].size()) + " of its kind: the module never made it");
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::uint64_t HostMemoryBound(std::uint64_t fileBytes) { return kMegabyte + kMemoryPerFileByte * fileBytes; }
+
+HostReach ReachInModuleIdentity(std::uint32_t kind) {
+    switch (static_cast<ValueKind>(kind)) {
+        case ValueKind::Object: return {kObjectWordsAt, kObjectWordsAt + sizeof(ObjectWords)};
+        case ValueKind::Block: return {0, sizeof(VertexBlock)};
+        default: return {0, 0};
+    }
+}
+
+std::map<std::uint64_t, std::size_t> HostBlockSizes(const Recording& recording) {
+    const std::uint64_t bound = HostMemoryBound(recording.fileBytes);
+    std::map<std::uint64_t, std::size_t> sizes;
+    std::uint64_t total = 0;
+    auto reach = [&](const RecordedCall& call, std::uint64_t at, const Value& where, std::uint64_t bytes) {
+        if (!Is(where, ValueKind::HostBlock)) return;
+        const std::uint64_t end = std::uint64_t{where.offset} + bytes;
+        std::size_t& size = sizes[IdentityKey(where)];
+        if (end <= size) return;
+        total += end - size;
+        if (total > bound) {
+            Refuse(at, call,
+                   ValueText(where) + " would take the host's blocks to " + std::to_string(total) +
+                       " bytes, more than a recording of " + std::to_string(recording.fileBytes) +
+                       " bytes can describe (" + std::to_string(bound) + ")");
+        }
+        size = static_cast<std::size_t>(end);
+    };
+    for (const RecordedCall& call : recording.calls) {
+        ForEachValue(call, [&](ValueRole, const Value& where, std::optional<std::size_t> bytes, std::uint64_t at) {
+            if (bytes) reach(call, at, where, *bytes);
+        });
+    }
+    return sizes;
+}
+
+void CheckReplayable(const Recording& recording) {
+    HandedOut handedOut;
+    for (const RecordedCall& call : recording.calls) {
+        CheckTarget(call);
+        CheckArguments(call);
+        CheckReadsAndPointers(call, handedOut);
+    }
+    CheckOrdinals(recording);
+    HostBlockSizes(recording);
+}
+
+}  // namespace tolm::zgxhost
