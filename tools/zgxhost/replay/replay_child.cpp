@@ -10,12 +10,14 @@
 #include "host/driver_interface.h"
 #include "host/mesh_records.h"
 #include "tools/module_loader/module_loader.h"
+#include "tools/zgxhost/child/child_channel.h"
 #include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/replay/debugger_lines.h"
 #include "tools/zgxhost/replay/observation.h"
 #include "tools/zgxhost/replay/recording_file.h"
 #include "tools/zgxhost/replay/replay_environment.h"
 #include "tools/zgxhost/replay/replay_identities.h"
+#include "tools/zgxhost/replay/replay_process.h"
 #include "tools/zgxhost/replay/slot_caller.h"
 #include "tools/zgxhost/session/host_library_record.h"
 #include "tools/zgxhost/system/platform_io.h"
@@ -236,36 +238,87 @@ void WriteLine(std::FILE* outcome, const Report& document) {
 
 }  // namespace
 
-int RunReplayChild(const std::string& recordingPath, const std::string& modulePath, const std::string& outcomePath) {
-    const Recording recording = ReadRecordingFile(recordingPath);
-    std::FILE* outcome = OpenFile(outcomePath, "wb");
-    if (outcome == nullptr) throw ToolError("cannot write the replay's outcome file '" + outcomePath + "'");
-#if !defined(_WIN32)
-    // A crash's line goes into the outcome after the calls that ended: "crash DESCRIPTION".
-    InstallCrashHandler(fileno(outcome), CrashLine::ForParent);
-#endif
+namespace {
+
+// Runs the replay; anything that stops it goes to the outcome's "error" line.
+int ReplayInto(std::FILE* outcome, const Recording& recording, const std::string& modulePath, ChannelWords* words) {
+    const auto announce = [words](std::uint32_t unit) {
+        if (words != nullptr) words->unit.store(unit, std::memory_order_release);
+    };
     // A tracing build replayed here records nothing: the file that TOLM_RECORD names may be
     // the very recording being replayed.
     SetEnvironment("TOLM_RECORD", "");
+    announce(kLoadingUnit);
     const tools::ModuleLoader module(modulePath);
     if (!module.Ready()) {
         WriteLine(outcome, {{"moduleError", module.Error()}});
-        std::fclose(outcome);
         return kBadInput;
     }
     WriteLine(outcome, {{"notes", WatchModuleEnvironment(module)}});
     const HostLibraryRecord hostLibrary = BindHostLibraryRecord();
     Replayer replayer(recording, module, hostLibrary);
+    std::size_t hostCall = 0;
     for (const RecordedCall& call : recording.calls) {
         // Calls that the module made itself are part of the call after them.
         if (call.depth != 0) continue;
+        announce(CallUnit(hostCall++));
         WriteLine(outcome, ObservationDocument(replayer.Replay(call)));
     }
     WriteLine(outcome, {{"finished", true}});
+    return kChecksHeld;
+}
+
+int LeaveError(std::FILE* outcome, int status, const std::string& message, std::optional<std::uint64_t> offset = {}) {
+    try {
+        WriteLine(outcome,
+                  {{"error",
+                    {{"status", status}, {"message", message}, {"byteOffset", offset ? Report(*offset) : Report()}}}});
+    } catch (const ToolError&) {
+        // Nowhere to say it but here.
+        std::fprintf(stderr, "zgxhost: error: %s\n", message.c_str());
+    }
+    return status;
+}
+
+}  // namespace
+
+int RunReplayChild(const std::string& recordingPath, const std::string& modulePath, const std::string& outcomePath,
+                   const std::optional<std::string>& channelPath) {
+    std::optional<ChildChannel> channel;
+    if (channelPath) channel.emplace(ChildChannel::Open(*channelPath));
+    ChannelWords* words = channel ? &channel->Words() : nullptr;
+#if !defined(_WIN32)
+    // The crash's description goes to the parent, which knows the call from the unit.
+    InstallCrashHandler(words);
+#endif
+    std::FILE* outcome = OpenFile(outcomePath, "wb");
+    if (outcome == nullptr) throw ToolError("cannot write the replay's outcome file '" + outcomePath + "'");
+    int status = kToolFailed;
+    try {
+        status = ReplayInto(outcome, ReadRecordingFile(recordingPath), modulePath, words);
+    } catch (const MalformedRecording& error) {
+        status = LeaveError(outcome, kBadInput, "recording '" + recordingPath + "': " + error.what(), error.Offset());
+    } catch (const InputError& error) {
+        status = LeaveError(outcome, kBadInput, error.what());
+    } catch (const std::bad_alloc&) {
+        status = LeaveError(outcome, kToolFailed, "zgxhost ran out of memory; a 32-bit process has at most 4 GB");
+    } catch (const std::exception& error) {
+        status = LeaveError(outcome, kToolFailed, error.what());
+    }
     std::fclose(outcome);
+    if (words != nullptr) words->finished.store(1, std::memory_order_release);
     // Whatever the recording left live (a host that crashed deleted no driver) is left so: the
     // process ends here, without the leak checks of a sanitizer build counting it as ours.
-    std::_Exit(kChecksHeld);
+    std::_Exit(status);
+}
+
+ChildFailure::ChildFailure(const Report& error)
+    : std::runtime_error(error.value("message", std::string("the replay process failed"))),
+      status(error.value("status", kToolFailed)),
+      message(what()) {
+    if (error.contains("byteOffset") && error["byteOffset"].is_number_unsigned()) {
+        offset = error["byteOffset"].get<std::uint64_t>();
+    }
 }
 
 }  // namespace tolm::zgxhost
