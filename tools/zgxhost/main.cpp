@@ -50,6 +50,17 @@ std::optional<std::string> OptionalPath(const std::string& path) {
     return path.empty() ? std::nullopt : std::optional<std::string>(path);
 }
 
+constexpr const char* kReplayFooter =
+    "Exit status, and whose fault it was:\n"
+    "  0  no difference\n"
+    "  1  the module's: differences (each named with its call)\n"
+    "  2  the caller's: bad usage, a malformed recording (with the byte offset), a module that\n"
+    "     cannot be loaded\n"
+    "  3  the module's: it crashed, executed a breakpoint, hung (--timeout) or ended its replay\n"
+    "     process in a call, named with the call and slot (module+offset for a crash)\n"
+    "  4  zgxhost's own: it could not go on, or its replay process was ended from outside\n"
+    "With --json every exit writes one JSON document, and only it, on standard output.";
+
 void PrintDocument(const Report& document) {
     std::printf("%s\n", document.dump(2, ' ', false, Report::error_handler_t::replace).c_str());
 }
@@ -214,6 +225,7 @@ int main(int argc, char** argv) {
     ReplayOptions replayOptions{tolm::tools::ModuleLoader::DefaultModulePath(), {}, {}, {}, false};
     CLI::App* replay = app.add_subcommand(
         "replay", "replay a recording against a module and name every call whose answer differs from the recording");
+    replay->footer(kReplayFooter);
     replay->add_option("FILE", replayOptions.recordingPath, "the recording")->required();
     replay
         ->add_option("--module", replayOptions.modulePath,
