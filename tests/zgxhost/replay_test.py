@@ -210,6 +210,7 @@ library = re.escape(os.path.basename(misbehaving))
 # TOLM_MISBEHAVE (none: CRASH_IN_SLOT) | call | slot | how
 misbehaviours = [
     (None, 6, "driver slot 16 Slot16", rf"crashed: segmentation fault writing 0x00000000 .* at {re.escape(os.path.basename(os.environ['CRASH_IN_SLOT']))}\+0x[0-9a-f]{{8}}$"),
+    ("crash-create", 1, "ZGX_CreateDriver", rf"crashed: segmentation fault writing 0x00000000 .* at {library}\+0x[0-9a-f]{{8}}$"),
     ("crash-load", 0, "loading the module", rf"crashed: segmentation fault .* at {library}\+0x[0-9a-f]{{8}}$"),
     ("breakpoint", 1, "ZGX_CreateDriver", rf"crashed: breakpoint .* at {library}\+0x[0-9a-f]{{8}}$"),
     ("exit-create", 1, "ZGX_CreateDriver", r"ended the replay process \(exit code 4\)$"),

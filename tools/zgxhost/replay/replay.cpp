@@ -35,6 +35,10 @@ ModuleReplay ReplayOn(const Recording& recording, const ReplayOptions& options, 
         const Report line = Report::parse(text, nullptr, false);
         if (line.is_discarded()) break;
         if (line.contains("moduleError")) throw InputError(line["moduleError"].get<std::string>());
+        if (line.contains("loadCrash")) {
+            replay.crash = ReplayCrash{0, kLoadingSlot, "crashed: " + line["loadCrash"].get<std::string>()};
+            return replay;
+        }
         if (line.contains("error")) throw ChildFailure(line["error"]);
         if (line.contains("notes")) {
             for (const Report& note : line["notes"])

@@ -20,6 +20,7 @@
 #include "tools/zgxhost/replay/replay_process.h"
 #include "tools/zgxhost/replay/slot_caller.h"
 #include "tools/zgxhost/session/host_library_record.h"
+#include "tools/zgxhost/session/load_crash_watch.h"
 #include "tools/zgxhost/system/platform_io.h"
 
 #if !defined(_WIN32)
@@ -249,7 +250,16 @@ int ReplayInto(std::FILE* outcome, const Recording& recording, const std::string
     // the very recording being replayed.
     SetEnvironment("TOLM_RECORD", "");
     announce(kLoadingUnit);
-    const tools::ModuleLoader module(modulePath);
+    std::optional<tools::ModuleLoader> loading;
+    {
+        const LoadCrashWatch watch;
+        loading.emplace(modulePath);
+        if (!loading->Ready() && watch.Crash()) {
+            WriteLine(outcome, {{"loadCrash", *watch.Crash()}});
+            return kModuleCrashed;
+        }
+    }
+    const tools::ModuleLoader& module = *loading;
     if (!module.Ready()) {
         WriteLine(outcome, {{"moduleError", module.Error()}});
         return kBadInput;

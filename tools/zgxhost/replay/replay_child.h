@@ -13,7 +13,8 @@
 
 namespace tolm::zgxhost {
 
-// The first line of the outcome names the module's failure to load instead; a line with
+// The first line of the outcome names the module's failure to load instead, or its crash
+// while loading that the Windows loader caught ("loadCrash"); a line with
 // "finished" ends a replay that ran to the end, and one with "error" a replay that zgxhost
 // could not go on with. Returns an exit status.
 int RunReplayChild(const std::string& recordingPath, const std::string& modulePath, const std::string& outcomePath,

@@ -66,7 +66,7 @@ ReplayProcessEnd RunReplayProcess(const Recording& recording, const std::string&
         throw ToolError("the replay process on " + modulePath + " stopped (" + HowItEnded(end, callTimeLimit) +
                         ") before it loaded the module");
     }
-    ReplayCrash crash{0, "loading the module", HowItEnded(end, callTimeLimit)};
+    ReplayCrash crash{0, kLoadingSlot, HowItEnded(end, callTimeLimit)};
     const std::vector<const RecordedCall*> calls = HostCalls(recording);
     if (*end.lastUnit >= CallUnit(0) && *end.lastUnit - CallUnit(0) < calls.size()) {
         const RecordedCall& call = *calls[*end.lastUnit - CallUnit(0)];

@@ -16,6 +16,8 @@ namespace tolm::zgxhost {
 inline constexpr std::uint32_t kLoadingUnit = 1;
 inline std::uint32_t CallUnit(std::size_t hostCall) { return static_cast<std::uint32_t>(hostCall) + 2; }
 
+inline constexpr const char* kLoadingSlot = "loading the module";
+
 // A module that crashed, hung, broke or ended the replay process, and in which call.
 struct ReplayCrash {
     std::uint32_t call = 0;  // the sequence number; 0 while the module was loading
