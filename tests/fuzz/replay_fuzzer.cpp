@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (sigsetjmp(inModule, 1) != 0) return 0;
     try {
         const Recording recording = ParseRecording({data, data + size});
-        ReplayRecording(recording, loaded.module, loaded.hostLibrary, [](const ObservedCall&) {});
+        ReplayRecording(recording, loaded.module, loaded.hostLibrary, [](std::size_t) {}, [](const ObservedCall&) {});
     } catch (const MalformedRecording& error) {
         if (error.Offset() > size) {
             std::fprintf(stderr, "offset %llu past the %zu bytes: %s\n",

@@ -2,6 +2,7 @@
 // tests of what zgxhost does about it:
 //   hang-load    never returns from loading (DllMain; natively a constructor);
 //   crash-load   writes through a null pointer while loading;
+//   crash-create writes through a null pointer in ZGX_CreateDriver;
 //   hang-create  never returns from ZGX_CreateDriver;
 //   hang-slot    hands out a driver whose every slot never returns;
 //   exit-create  ends the process with status 4 in ZGX_CreateDriver;
@@ -90,6 +91,7 @@ extern "C" tolm::DriverInterface* ZGX_CreateDriver() {
         std::exit(4);
 #endif
     }
+    if (Misbehaves("crash-create")) *nowhere = 1;
     if (Misbehaves("breakpoint")) __asm__ volatile("int3");
     if (Misbehaves("stdout")) {
         std::printf("the module's own words on standard output\n");

@@ -3,7 +3,9 @@
 and replayed against tolm with no difference; two recordings of one session equal after
 identities; the sizes of the host blocks freed, and a pointer far into a block before it is read;
 modules that differ in one thing each (an extra allocation, a swapped pair of triangles and a
-missing free among them), named exactly, with what follows grouped under it; recordings cut at every byte
+missing free among them), named exactly, with what follows grouped under it; modules that crash,
+break, hang, exit or print in a replayed call, each named as the module's fault in that call;
+recordings cut at every byte
 of their last records, of a newer major version or of random bytes, read without a crash or a
 hang; objects whose words the host sets itself (its own blocks, another object's block, words
 set before and after the build) replayed with no difference. Every --json verdict is checked
@@ -12,11 +14,13 @@ against its schema.
 Usage: replay_test.py ZGXHOST RECORDED_SESSION TRACED_MODULE MODULE SCHEMA
 The altered modules come in the environment: CAMERA_BIT, FREE_ORDER, CONSTANT_ANSWER,
 MISSING_HOST_CALL, CRASH_IN_SLOT, EXTRA_DEBUGGER_TEXT, EXTRA_ALLOCATION, SWAPPED_TRIANGLES,
-MISSING_FREE.
+MISSING_FREE, MISBEHAVING.
 """
 import json
 import os
 import random
+import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -242,9 +246,80 @@ for variable, (recording, want, slot, field, followers) in expected.items():
     text_status, text, _ = run("replay", recording, "--module", os.environ[variable])
     if text_status != want or "1 difference" not in text:
         fail(f"{variable}: the text verdict: {text[-400:]}")
-status, verdict = replay_json(own, "--module", os.environ["CRASH_IN_SLOT"])
-if status != 3 or verdict is None or verdict["crash"] is None or verdict["crash"]["slot"] != "driver slot 16 Slot16":
-    fail(f"a module that crashes in slot 16: status {status}, {verdict}")
+
+print("a module that misbehaves in a replayed call: exit 3 naming the call, stdout only the document")
+misbehaving = os.environ["MISBEHAVING"]
+library = re.escape(os.path.basename(misbehaving))
+# TOLM_MISBEHAVE (none: CRASH_IN_SLOT) | call | slot | how
+misbehaviours = [
+    (None, 6, "driver slot 16 Slot16", rf"crashed: segmentation fault writing 0x00000000 .* at {re.escape(os.path.basename(os.environ['CRASH_IN_SLOT']))}\+0x[0-9a-f]{{8}}$"),
+    ("crash-create", 1, "ZGX_CreateDriver", rf"crashed: segmentation fault writing 0x00000000 .* at {library}\+0x[0-9a-f]{{8}}$"),
+    ("crash-load", 0, "loading the module", rf"crashed: segmentation fault .* at {library}\+0x[0-9a-f]{{8}}$"),
+    ("breakpoint", 1, "ZGX_CreateDriver", rf"crashed: breakpoint .* at {library}\+0x[0-9a-f]{{8}}$"),
+    ("exit-create", 1, "ZGX_CreateDriver", r"ended the replay process \(exit code 4\)$"),
+    ("hang-create", 1, "ZGX_CreateDriver", r"hung: the call did not end within 2 s \(--timeout\)$"),
+    ("stop", 1, "ZGX_CreateDriver", r"hung: the call did not end within 2 s \(--timeout\)$"),
+    # Its driver answers the first call; every slot after that hangs.
+    ("hang-slot", 2, r"driver slot \d+ \w+", r"hung: the call did not end within 2 s \(--timeout\)$"),
+]
+for mode, call, slot, how in misbehaviours:
+    env = dict(os.environ, TOLM_MISBEHAVE=mode or "", ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+    target = os.environ["CRASH_IN_SLOT"] if mode is None else misbehaving
+    for form in ("json", "text"):
+        done = subprocess.run([zgxhost, "replay", own, "--module", target, "--timeout", "2"] +
+                              (["--json"] if form == "json" else []),
+                              capture_output=True, text=True, timeout=120, env=env)
+        name = f"{mode or 'crash in slot 16'} ({form})"
+        if done.returncode != 3:
+            fail(f"{name}: exit status {done.returncode}: {done.stdout[-300:]} {done.stderr[-300:]}")
+            continue
+        if form == "text":
+            where = "while loading the module" if call == 0 else f"in call {call} {slot}"
+            if not re.search(rf"^the module {re.escape(target)} .*{where}$", done.stdout, re.M):
+                fail(f"{name}: the verdict does not name the call: {done.stdout[-400:]}")
+            continue
+        try:
+            verdict = json.loads(done.stdout)  # the whole of stdout: one document and nothing else
+            jsonschema.validate(verdict, schema)
+        except (ValueError, jsonschema.ValidationError) as error:
+            fail(f"{name}: stdout is not one valid verdict ({error}): {done.stdout[:300]}")
+            continue
+        crash = verdict["crash"] or {}
+        if (verdict["status"] != 3 or crash.get("module") != target or crash.get("call") != call or
+                not re.fullmatch(slot, crash.get("slot", "")) or not re.match(how, crash.get("how", ""))):
+            fail(f"{name}: {json.dumps(verdict['crash'])}")
+
+env = dict(os.environ, TOLM_MISBEHAVE="stdout")
+done = subprocess.run([zgxhost, "replay", own, "--module", misbehaving, "--json"], capture_output=True, text=True,
+                      timeout=120, env=env)
+try:
+    json.loads(done.stdout)
+    if "the module's own words on standard output" not in done.stderr:
+        fail(f"a module that prints: its words are not on the error stream: {done.stderr[-300:]}")
+except ValueError:
+    fail(f"a module that prints: stdout is not one document: {done.stdout[:300]}")
+
+print("a replay process ended from outside: zgxhost's failure, not the module's")
+env = dict(os.environ, TOLM_MISBEHAVE="hang-create")
+parent = subprocess.Popen([zgxhost, "replay", own, "--module", misbehaving, "--json", "--timeout", "60"],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+children = []
+for _ in range(200):
+    try:
+        children = open(f"/proc/{parent.pid}/task/{parent.pid}/children").read().split()
+    except OSError:
+        break
+    if children:
+        break
+    subprocess.run(["sleep", "0.05"])
+if children:
+    subprocess.run(["sleep", "0.5"])  # into the call
+    os.kill(int(children[0]), signal.SIGKILL)
+out, err = parent.communicate(timeout=120)
+verdict = json.loads(out) if out.strip().startswith("{") else None
+if (parent.returncode != 4 or verdict is None or
+        "was ended from outside zgxhost (signal 9" not in verdict["error"]["message"]):
+    fail(f"a replay process killed from outside: status {parent.returncode}, {out[-400:]}")
 
 print("--against: two modules compared with each other")
 status, verdict = replay_json(own, "--module", module, "--against", os.environ["CONSTANT_ANSWER"])

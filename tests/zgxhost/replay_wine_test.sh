@@ -7,11 +7,12 @@
 # slot, allocate once more or free once less, or swap two triangles in a build get exactly that
 # named, what follows grouped under it; one that imports none of the functions watched gets a
 # note; a recording with one field corrupted is exit 2 at that field. The dump names the calls
-# by identity.
+# by identity. A module that crashes, breaks, hangs or exits in a replayed call is exit 3 naming
+# the call, with one document on stdout and no crash dump on either stream.
 # Usage: replay_wine_test.sh RECORDED_SESSION WRAPPER... ZGXHOST
 #   e.g. replay_wine_test.sh recorded_session.exe wine-run.sh zgxhost.exe
 # The altered modules come in the environment: FREE_ORDER, EXTRA_DEBUGGER_TEXT, EXTRA_ALLOCATION,
-# SWAPPED_TRIANGLES, MISSING_FREE.
+# SWAPPED_TRIANGLES, MISSING_FREE, MISBEHAVING.
 set -uo pipefail
 session=$1
 shift
@@ -102,6 +103,37 @@ python3 "$(dirname "$0")/replay_corruption_test.py" "$corrupted" \
   --rows read_at_a_number,driver_slot_on_a_host_block,block_size_of_2_gb,build_index_far_away "$@" ||
   fail "single-field corruptions under Wine"
 rm -f "$corrupted"
+
+# TOLM_MISBEHAVE | call | slot | how (a jq regular expression)
+misbehaviours=(
+  "crash-create|1|ZGX_CreateDriver|^crashed: access violation writing 0x00000000 .*at $MISBEHAVING\\+0x[0-9a-f]{8}$"
+  "crash-load|0|loading the module|^crashed: access violation writing 0x00000000 .*at $MISBEHAVING\\+0x[0-9a-f]{8}$"
+  "breakpoint|1|ZGX_CreateDriver|^crashed: breakpoint .*at $MISBEHAVING\\+0x[0-9a-f]{8}$"
+  "exit-create|1|ZGX_CreateDriver|^ended the replay process \\(exit code 4\\)$"
+  "hang-create|1|ZGX_CreateDriver|^hung: the call did not end within 2 s \\(--timeout\\)$"
+  "hang-slot|2|^driver slot [0-9]+ |^hung: the call did not end within 2 s \\(--timeout\\)$"
+)
+for case in "${misbehaviours[@]}"; do
+  IFS='|' read -r mode call slot how <<<"$case"
+  TOLM_MISBEHAVE=$mode timeout 120 "$@" replay "$recording" --json --timeout 2 --module "$MISBEHAVING" \
+    >misbehaving.out 2>misbehaving.err
+  status=$?
+  out=$(tr -d '\r' <misbehaving.out)
+  if [ "$status" != 3 ]; then
+    fail "$mode: exit status $status: $out $(tail -c 300 misbehaving.err)"
+  elif [ "$(jq -s length <<<"$out")" != 1 ] ||
+    ! jq -e --arg call "$call" --arg slot "$slot" --arg how "$how" \
+      '.status == 3 and .crash.call == ($call | tonumber) and (.crash.slot | test($slot)) and (.crash.how | test($how))' \
+      <<<"$out" >/dev/null; then
+    fail "$mode: stdout is not the one verdict naming call $call: $out"
+  elif grep -qiE 'unhandled exception|backtrace|winedbg' misbehaving.out misbehaving.err; then
+    fail "$mode: a debugger's crash dump reached a stream: $(head -c 300 misbehaving.err)"
+  fi
+done
+TOLM_MISBEHAVE=stdout run "$@" replay "$recording" --json --module "$MISBEHAVING" >misbehaving.out 2>misbehaving.err
+[ "$(jq -s length misbehaving.out)" = 1 ] && grep -q "the module's own words on standard output" misbehaving.err ||
+  fail "a module that prints: stdout $(head -c 300 misbehaving.out)"
+rm -f misbehaving.out misbehaving.err
 
 json=$(run "$@" replay "$recording" --json --module no-such-module.dll)
 [ "$(jq -r .status <<<"$json")" = 2 ] || fail "a module that cannot be loaded: $json"

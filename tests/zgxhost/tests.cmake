@@ -175,6 +175,12 @@ foreach(alteration IN LISTS alterations)
     list(APPEND altered_modules "${mode}=$<TARGET_FILE:altered_${alteration}>")
   endif()
 endforeach()
+# The module that misbehaves as TOLM_MISBEHAVE says, for the replay's tests too.
+if(WIN32)
+  list(APPEND altered_modules "MISBEHAVING=$<TARGET_FILE_NAME:zgxhost_misbehaving>")
+else()
+  list(APPEND altered_modules "MISBEHAVING=$<TARGET_FILE:zgxhost_misbehaving>")
+endif()
 if(WIN32)
   add_test(NAME zgxhost_replay_wine
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/replay_wine_test.sh $<TARGET_FILE:recorded_session>

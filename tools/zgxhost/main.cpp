@@ -14,7 +14,7 @@
 
 #include "tools/module_loader/module_loader.h"
 #include "tools/zgxhost/child/session_process.h"
-#include "tools/zgxhost/child/step_time_limit.h"
+#include "tools/zgxhost/child/time_limit.h"
 #include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/replay/dump.h"
 #include "tools/zgxhost/recording/recording.h"
@@ -44,6 +44,22 @@ constexpr const char* kFooter =
     "  4  zgxhost's own: it could not go on (out of memory, cannot write), naming why\n"
     "With --json every exit writes one JSON document: the report, or the failure with its status.\n"
     "In the JSON report a number that is not finite is one of the strings \"nan\", \"inf\", \"-inf\".";
+
+// An option that was not given is empty.
+std::optional<std::string> OptionalPath(const std::string& path) {
+    return path.empty() ? std::nullopt : std::optional<std::string>(path);
+}
+
+constexpr const char* kReplayFooter =
+    "Exit status, and whose fault it was:\n"
+    "  0  no difference\n"
+    "  1  the module's: differences (each named with its call)\n"
+    "  2  the caller's: bad usage, a malformed recording (with the byte offset), a module that\n"
+    "     cannot be loaded\n"
+    "  3  the module's: it crashed, executed a breakpoint, hung (--timeout) or ended its replay\n"
+    "     process in a call, named with the call and slot (module+offset for a crash)\n"
+    "  4  zgxhost's own: it could not go on, or its replay process was ended from outside\n"
+    "With --json every exit writes one JSON document, and only it, on standard output.";
 
 void PrintDocument(const Report& document) {
     std::printf("%s\n", document.dump(2, ' ', false, Report::error_handler_t::replace).c_str());
@@ -159,7 +175,7 @@ int main(int argc, char** argv) {
     std::string sessionFile;
     std::string outOfMemoryIn;
     std::string traceFile;
-    int timeoutSeconds = kDefaultStepSeconds;
+    int timeoutSeconds = kDefaultUnitSeconds;
     app.add_option("--module", options.modulePath,
                    "driver module to load (default: the build's beside the program, else the package's in the folder "
                    "above)")
@@ -209,6 +225,7 @@ int main(int argc, char** argv) {
     ReplayOptions replayOptions{tolm::tools::ModuleLoader::DefaultModulePath(), {}, {}, {}, false};
     CLI::App* replay = app.add_subcommand(
         "replay", "replay a recording against a module and name every call whose answer differs from the recording");
+    replay->footer(kReplayFooter);
     replay->add_option("FILE", replayOptions.recordingPath, "the recording")->required();
     replay
         ->add_option("--module", replayOptions.modulePath,
@@ -221,12 +238,24 @@ int main(int argc, char** argv) {
         ->type_name("PATH");
     replay->add_flag("--json", replayOptions.json, "print the verdict as one JSON document");
     replay->add_option("--calls", callsText, "compare only the calls FROM-TO, counted from 1")->type_name("FROM-TO");
+    int replayTimeoutSeconds = kDefaultUnitSeconds;
+    replay
+        ->add_option("--timeout", replayTimeoutSeconds,
+                     "seconds that one replayed call (or loading the module) may take before the module is taken to "
+                     "hang and its replay process is ended, exit status 3; generous by default")
+        ->check(CLI::Range(1, 24 * 3600))
+        ->capture_default_str()
+        ->type_name("SECONDS");
     // The replay's own process, for one module.
     CLI::App* replayChild = app.add_subcommand("replay-child")->group("");
     std::string childOutcome;
     replayChild->add_option("FILE", replayOptions.recordingPath)->required();
     replayChild->add_option("--module", replayOptions.modulePath)->required();
     replayChild->add_option("--outcome", childOutcome)->required();
+    // The words that a child process says to its parent (the session's too).
+    std::string channelPath;
+    replayChild->add_option(kChannelOption, channelPath);
+    app.add_option(kChannelOption, channelPath)->group("");
     app.require_subcommand(0, 1);
 
     // How the parent hands its session process the options and gets the outcome back.
@@ -258,9 +287,13 @@ int main(int argc, char** argv) {
             } catch (const InputError& error) {
                 return Flushed(ReplayUsageError(replayOptions, error.what()));
             }
+            replayOptions.callTimeout = std::chrono::seconds(replayTimeoutSeconds);
             return Flushed(RunReplay(replayOptions));
         }
-        if (*replayChild) return RunReplayChild(replayOptions.recordingPath, replayOptions.modulePath, childOutcome);
+        if (*replayChild) {
+            return RunReplayChild(replayOptions.recordingPath, replayOptions.modulePath, childOutcome,
+                                  OptionalPath(channelPath));
+        }
     } catch (const MalformedRecording& error) {
         std::fprintf(stderr, "zgxhost: error: recording '%s': %s\n", recordingPath.c_str(), error.what());
         return kBadInput;
@@ -308,7 +341,7 @@ int main(int argc, char** argv) {
     const bool document = json && sessionFile.empty();
     const std::optional<std::string> module = options.modulePath;
     try {
-        if (!sessionFile.empty()) return RunSessionFile(sessionFile);
+        if (!sessionFile.empty()) return RunSessionFile(sessionFile, OptionalPath(channelPath));
         RefuseOutputsOverInputs(options, traceFile, recordPath);
         if (!traceFile.empty()) CreateTraceFile(traceFile);
         const SessionResult result = RunSessionProcess(options, std::chrono::seconds(timeoutSeconds));

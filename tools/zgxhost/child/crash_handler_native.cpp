@@ -13,8 +13,7 @@
 namespace tolm::zgxhost {
 namespace {
 
-int crashFd = -1;
-CrashLine crashLine = CrashLine::ForParent;
+ChannelWords* crashWords = nullptr;
 volatile std::sig_atomic_t crashStep = -1;
 // A module that overflows its stack leaves none for the handler.
 char alternateStack[64 * 1024];
@@ -32,6 +31,11 @@ public:
         char digits[11] = "0x";
         for (int i = 0; i < 8; ++i) digits[2 + i] = "0123456789abcdef"[(value >> (28 - 4 * i)) & 0xF];
         Add(digits, 10);
+    }
+    void CopyTo(ChannelWords& words) const {
+        std::memcpy(words.crash, text_, size_ < sizeof words.crash ? size_ : sizeof words.crash);
+        words.crashLength.store(static_cast<std::uint32_t>(size_ < sizeof words.crash ? size_ : sizeof words.crash),
+                                std::memory_order_release);
     }
     void WriteTo(int fd) const {
         for (std::size_t done = 0; done < size_;) {
@@ -144,9 +148,7 @@ void OnCrash(int signal, siginfo_t* info, void* context) {
     const auto* machine = &static_cast<ucontext_t*>(context)->uc_mcontext;
     const auto instruction = static_cast<std::uintptr_t>(machine->gregs[REG_EIP]);
     Line line;
-    if (crashLine == CrashLine::ForParent) {
-        line.Add("crash ");
-    } else {
+    if (crashWords == nullptr) {
         line.Add("zgxhost: error: the module crashed the session");
         if (crashStep >= 0) {
             const std::string_view doing = DoingOf(static_cast<Step>(crashStep));
@@ -165,16 +167,19 @@ void OnCrash(int signal, siginfo_t* info, void* context) {
     line.Add(SignalId(signal));
     line.Add(") at ");
     AddPlace(line, instruction);
-    line.Add("\n");
-    line.WriteTo(crashFd);
+    if (crashWords != nullptr) {
+        line.CopyTo(*crashWords);
+    } else {
+        line.Add("\n");
+        line.WriteTo(STDERR_FILENO);
+    }
     _exit(kModuleCrashed);
 }
 
 }  // namespace
 
-void InstallCrashHandler(int fd, CrashLine line) {
-    crashFd = fd;
-    crashLine = line;
+void InstallCrashHandler(ChannelWords* words) {
+    crashWords = words;
     stack_t stack{};
     stack.ss_sp = alternateStack;
     stack.ss_size = sizeof alternateStack;

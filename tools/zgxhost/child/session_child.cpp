@@ -55,6 +55,25 @@ int LeaveError(const std::string& outcomePath, int status, const std::string& me
     return status;
 }
 
+// A file name is any bytes natively: one that is not UTF-8 travels as its bytes' values.
+Report PathDocument(const std::string& path) {
+    try {
+        (void)Report(path).dump(-1, ' ', false, Report::error_handler_t::strict);
+        return path;
+    } catch (const Report::type_error&) {
+        Report bytes = Report::array();
+        for (unsigned char byte : path) bytes.push_back(byte);
+        return bytes;
+    }
+}
+
+std::string PathFrom(const Report& document) {
+    if (document.is_string()) return document.get<std::string>();
+    std::string path;
+    for (const Report& byte : document) path.push_back(static_cast<char>(byte.get<unsigned char>()));
+    return path;
+}
+
 }  // namespace
 
 Report OptionsDocument(const SessionOptions& options) {
@@ -62,23 +81,23 @@ Report OptionsDocument(const SessionOptions& options) {
     if (options.camera) {
         for (float value : *options.camera) camera.push_back(Number(value));
     }
-    return {{"module", options.modulePath},
-            {"mesh", options.meshPath ? Report(*options.meshPath) : Report()},
+    return {{"module", PathDocument(options.modulePath)},
+            {"mesh", options.meshPath ? PathDocument(*options.meshPath) : Report()},
             {"camera", camera},
-            {"svg", options.svgPath ? Report(*options.svgPath) : Report()},
+            {"svg", options.svgPath ? PathDocument(*options.svgPath) : Report()},
             {"outOfMemoryIn", options.outOfMemoryIn ? Report(IdOf(*options.outOfMemoryIn)) : Report()}};
 }
 
 SessionOptions OptionsFromDocument(const Report& document) {
     try {
-        SessionOptions options{document.at("module").get<std::string>(), {}, {}, {}, {}};
-        if (!document.at("mesh").is_null()) options.meshPath = document["mesh"].get<std::string>();
+        SessionOptions options{PathFrom(document.at("module")), {}, {}, {}, {}};
+        if (!document.at("mesh").is_null()) options.meshPath = PathFrom(document["mesh"]);
         if (!document.at("camera").is_null()) {
             options.camera.emplace();
             for (const Report& value : document["camera"])
                 options.camera->push_back(static_cast<float>(NumberFrom(value)));
         }
-        if (!document.at("svg").is_null()) options.svgPath = document["svg"].get<std::string>();
+        if (!document.at("svg").is_null()) options.svgPath = PathFrom(document["svg"]);
         if (!document.at("outOfMemoryIn").is_null()) {
             options.outOfMemoryIn = StepWithId(document["outOfMemoryIn"].get<std::string>());
         }

@@ -33,7 +33,7 @@ struct SessionEnd {
     std::optional<Step> lastStep;         // the last step the child announced
     std::optional<std::string> crash;     // the unhandled exception or signal, and where
     std::optional<std::string> abnormal;  // "signal 9 (Killed)": an end with no outcome
-    std::optional<std::string> overTime;  // StepTimeLimit::Words(), when the parent ended a session that hung
+    std::optional<std::string> overTime;  // OverTimeWords(), when the parent ended a session that hung
     bool finished = false;                // the session process said that it had left its outcome
     int exitStatus = 0;
 };

@@ -3,38 +3,16 @@
 #include <cstdio>
 #include <string_view>
 
-#include "tools/debugger_session/debugger_session.h"
 #include "tools/debugger_session/exception_description.h"
-#include "tools/wide_text/wide_text.h"
 #include "tools/zgxhost/child/collected_debugger_output.h"
-#include "tools/zgxhost/child/command_line_quote.h"
 #include "tools/zgxhost/child/debugger_output.h"
-#include "tools/zgxhost/child/progress.h"
 #include "tools/zgxhost/child/session_process.h"
-#include "tools/zgxhost/child/step_time_limit.h"
 #include "tools/zgxhost/failure/failure.h"
-#include "tools/zgxhost/system/platform_io.h"
 
 namespace tolm::zgxhost {
 namespace {
 
-using tools::Narrow;
-using tools::Widen;
-
-// The session process names its steps in the debugger output, behind a marker of this run
-// that no module's text carries; the parent takes those lines out of the module's output.
-std::string StepMarker() {
-    LARGE_INTEGER now{};
-    QueryPerformanceCounter(&now);
-    char marker[64];
-    std::snprintf(marker, sizeof marker, "zgxhost-step-%lu-%llx: ", GetCurrentProcessId(),
-                  static_cast<unsigned long long>(now.QuadPart));
-    return marker;
-}
-
 volatile LONG crashStep = -1;
-constexpr const char* kFinished = "finished";
-constexpr const char* kCollecting = "collecting";
 // The report carries the texts that the session process collected itself to the parent, which
 // takes them out again.
 constexpr const char* kCollectedKey = "collectedDebuggerOutput";
@@ -60,23 +38,22 @@ bool WineShowsDebuggerOutput() {
     return shown;
 }
 
-class DebuggerSteps final : public StepObserver {
+// The step goes to the parent, and to the crash line of a session run by hand.
+class ChannelSteps final : public StepObserver {
 public:
-    explicit DebuggerSteps(std::string marker) : marker_(std::move(marker)) {}
+    explicit ChannelSteps(ChannelWords* words) : words_(words) {}
     void Enter(Step step) override {
         crashStep = static_cast<LONG>(step);
-        OutputDebugStringA((marker_ + std::string(IdOf(step))).c_str());
+        if (words_ != nullptr) words_->unit.store(UnitOf(step), std::memory_order_release);
     }
     void ModuleLoaded(const tools::ModuleLoader& module) override {
-        if (!WineShowsDebuggerOutput() && CollectDebuggerOutput(module)) {
-            OutputDebugStringA((marker_ + kCollecting).c_str());
+        if (!WineShowsDebuggerOutput() && CollectDebuggerOutput(module) && words_ != nullptr) {
+            words_->collecting.store(1, std::memory_order_release);
         }
     }
-    // The outcome is left: an exit code from here on is the session's own.
-    void Finished() { OutputDebugStringA((marker_ + kFinished).c_str()); }
 
 private:
-    std::string marker_;
+    ChannelWords* words_;
 };
 
 // Run by hand, without this program as its debugger, a crashing session still says where.
@@ -90,107 +67,47 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
-std::string TemporarySessionPath() {
-    wchar_t folder[MAX_PATH + 1];
-    wchar_t path[MAX_PATH + 1];
-    if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"zgx", 0, path) == 0) {
-        throw ToolError("cannot make a temporary file for the session in '" + Narrow(folder) + "' (Windows error " +
-                        std::to_string(GetLastError()) + "); set TMP to a writable folder");
-    }
-    return Narrow(path);
-}
-
 }  // namespace
 
 SessionResult RunSessionProcess(const SessionOptions& options, std::chrono::seconds stepTimeLimit) {
-    const std::string sessionPath = TemporarySessionPath();
-    const std::string marker = StepMarker();
-    Report request = OptionsDocument(options);
-    request["stepMarker"] = marker;
-    try {
-        WriteDocument(sessionPath, request);
-    } catch (...) {
-        DeleteFileW(Widen(sessionPath).c_str());
-        throw;
-    }
-    const std::string commandLine = QuotedArgument(ProgramPath()) + " --session-file " + QuotedArgument(sessionPath);
-
-    SessionEnd end;
     // Each route keeps the order in which the module wrote; between them, what it wrote while
     // loading comes first, then what the session process collected from its imports, then what
     // reached the debugger by another route once collecting had begun.
     KeptDebuggerOutput beforeCollecting;
     KeptDebuggerOutput besideCollecting;
-    bool collecting = false;
-    tools::DebuggedRun run;
-    {
-        Progress progress(stderr);
-        StepTimeLimit limit(stepTimeLimit);
-        tools::DebugWatch watch;
-        watch.onDebugString = [&](const std::string& text) {
-            if (text.rfind(marker, 0) != 0) {
-                (collecting ? besideCollecting : beforeCollecting).Add(text);
-                return;
+    return RunSessionChildProcess(
+        OptionsDocument(options), stepTimeLimit,
+        [&](const std::string& text, bool collecting) { (collecting ? besideCollecting : beforeCollecting).Add(text); },
+        [&](SessionResult& result) {
+            KeptDebuggerOutput moduleOutput = std::move(beforeCollecting);
+            if (result.report->contains(kCollectedKey)) {
+                moduleOutput.Append(KeptDebuggerOutput::FromDocument((*result.report)[kCollectedKey]));
+                result.report->erase(kCollectedKey);
             }
-            const std::string said = text.substr(marker.size());
-            if (said == kCollecting) {
-                collecting = true;
-                return;
-            }
-            if (said == kFinished) {
-                end.finished = true;
-                return;
-            }
-            end.lastStep = StepWithId(said);
-            if (end.lastStep) {
-                progress.Enter(*end.lastStep);
-                limit.Enter(*end.lastStep);
-            }
-        };
-        watch.onIdle = [&] { progress.Tick(); };
-        watch.stopNow = [&] {
-            if (!limit.Exceeded()) return false;
-            end.overTime = limit.Words();
-            return true;
-        };
-        watch.outputToErrorStream = true;
-        std::fflush(stdout);
-        std::fflush(stderr);
-        run = tools::RunUnderDebugger(commandLine, watch);
-    }
-    if (!run.started) {
-        const DWORD error = GetLastError();
-        DeleteFileW(Widen(sessionPath).c_str());
-        throw ToolError("cannot start the session process " + ProgramPath() + " (Windows error " +
-                        std::to_string(error) + ")");
-    }
-    end.crash = run.crash;
-    end.exitStatus = static_cast<int>(run.exitCode);
-    SessionResult result = ResultOf(end, sessionPath);
-    DeleteFileW(Widen(sessionPath).c_str());
-    if (!result.report) return result;
-    KeptDebuggerOutput moduleOutput = std::move(beforeCollecting);
-    if (result.report->contains(kCollectedKey)) {
-        moduleOutput.Append(KeptDebuggerOutput::FromDocument((*result.report)[kCollectedKey]));
-        result.report->erase(kCollectedKey);
-    }
-    moduleOutput.Append(besideCollecting);
-    *result.report = WithDebuggerOutput(*result.report, moduleOutput.Texts());
-    return result;
+            moduleOutput.Append(besideCollecting);
+            *result.report = WithDebuggerOutput(*result.report, moduleOutput.Texts());
+        });
 }
 
-int RunSessionFile(const std::string& path) {
-    SetUnhandledExceptionFilter(OnUnhandledException);
+int RunSessionFile(const std::string& path, const std::optional<std::string>& channelPath) {
+    std::optional<ChildChannel> channel;
+    // Run by hand, without this program as its debugger, a crashing session still says where.
+    if (channelPath) {
+        channel.emplace(ChildChannel::Open(*channelPath));
+    } else {
+        SetUnhandledExceptionFilter(OnUnhandledException);
+    }
+    ChannelWords* words = channel ? &channel->Words() : nullptr;
     const std::optional<Report> document = ReadDocument(path);
-    if (!document || !document->contains("stepMarker")) {
+    if (!document) {
         std::fprintf(stderr, "zgxhost: error: cannot read the session's options from '%s'\n", path.c_str());
         return kToolFailed;
     }
-    DebuggerSteps steps((*document)["stepMarker"].get<std::string>());
+    ChannelSteps steps(words);
     const int status = RunSessionChild(OptionsFromDocument(*document), path, steps, [](Report& report) {
         report[kCollectedKey] = TakeCollectedDebuggerOutput().Document();
     });
-    steps.Finished();
+    if (words != nullptr) words->finished.store(1, std::memory_order_release);
     return status;
 }
 

@@ -10,99 +10,47 @@
 #include "tools/zgxhost/replay/comparison.h"
 #include "tools/zgxhost/replay/observation.h"
 #include "tools/zgxhost/replay/replay_checks.h"
+#include "tools/zgxhost/replay/replay_child.h"
 #include "tools/zgxhost/replay/replay_process.h"
-#include "tools/zgxhost/system/file_bytes.h"
 #include "tools/zgxhost/system/platform_io.h"
 
 namespace tolm::zgxhost {
 namespace {
 
-// Enough for any session a host plays by hand; a module that takes longer is stuck.
-constexpr int kReplayTimeoutSeconds = 600;
-
-struct Crash {
-    std::uint32_t call;
-    std::string slot;
-    std::string how;
-};
-
 struct ModuleReplay {
     std::vector<ObservedCall> calls;
-    std::optional<Crash> crash;
+    std::optional<ReplayCrash> crash;
     std::vector<std::string> notes;  // what of the module's environment could not be watched
 };
 
-// The recording's calls of depth 0, the ones that the replay makes.
-std::vector<const RecordedCall*> HostCalls(const Recording& recording) {
-    std::vector<const RecordedCall*> calls;
-    for (const RecordedCall& call : recording.calls) {
-        if (call.depth == 0) calls.push_back(&call);
-    }
-    return calls;
-}
-
 // Replays on one module in a process of its own and reads back what it saw.
-ModuleReplay ReplayOn(const Recording& recording, const std::string& recordingPath, const std::string& modulePath) {
-    const std::string outcomePath = TemporaryFilePath();
-    const ProcessEnd end = RunReplayProcess(
-        {"replay-child", recordingPath, "--module", modulePath, "--outcome", outcomePath}, kReplayTimeoutSeconds);
-    std::string outcome;
-    try {
-        outcome = ReadRegularFile(outcomePath, "replay outcome");
-    } catch (const InputError&) {}
-    std::remove(outcomePath.c_str());
+ModuleReplay ReplayOn(const Recording& recording, const ReplayOptions& options, const std::string& modulePath) {
+    const ReplayProcessEnd end = RunReplayProcess(recording, options.recordingPath, modulePath, options.callTimeout);
     ModuleReplay replay;
-    std::optional<std::string> crashLine;
-    bool finished = false;
+    replay.crash = end.crash;
+    const std::string& outcome = end.outcome;
     for (std::size_t at = 0; at < outcome.size();) {
         std::size_t newline = outcome.find('\n', at);
         if (newline == std::string::npos) break;  // a line cut by a crash
         const std::string text = outcome.substr(at, newline - at);
         at = newline + 1;
-        if (text.rfind("crash ", 0) == 0) {
-            crashLine = text.substr(6);
-            break;
-        }
         const Report line = Report::parse(text, nullptr, false);
         if (line.is_discarded()) break;
         if (line.contains("moduleError")) throw InputError(line["moduleError"].get<std::string>());
-        if (line.contains("malformed")) {
-            throw MalformedRecording(line["malformed"].value("byteOffset", std::uint64_t{0}),
-                                     line["malformed"].value("message", std::string()));
+        if (line.contains("loadCrash")) {
+            replay.crash = ReplayCrash{0, kLoadingSlot, "crashed: " + line["loadCrash"].get<std::string>()};
+            return replay;
         }
+        if (line.contains("error")) throw ChildFailure(line["error"]);
         if (line.contains("notes")) {
             for (const Report& note : line["notes"])
                 replay.notes.push_back(modulePath + ": " + note.get<std::string>());
             continue;
         }
-        if (line.contains("finished")) {
-            finished = true;
-            break;
-        }
+        if (line.contains("finished")) return replay;
         replay.calls.push_back(ObservationFromDocument(line));
     }
-    if (finished && end.exitStatus == kChecksHeld) return replay;
-    // A fault in zgxhost's own code (rebuilding the host's side, say) is zgxhost's, not the module's.
-    const std::string program = ProgramPath();
-    const std::string ownPlace = " at " + program.substr(program.find_last_of("/\\") + 1) + "+";
-    if (crashLine && crashLine->find(ownPlace) != std::string::npos) {
-        throw ToolError("the replay process on " + modulePath + " crashed in zgxhost's own code (" + *crashLine +
-                        "): a fault of zgxhost's, not the module's; please report it with the recording");
-    }
-    if (end.exitStatus && !end.crash && !end.timedOut && *end.exitStatus != kModuleCrashed) {
-        throw ToolError("the replay process on " + modulePath + " stopped with exit status " +
-                        std::to_string(*end.exitStatus) + " before it finished");
-    }
-    const std::vector<const RecordedCall*> calls = HostCalls(recording);
-    const std::size_t next = replay.calls.size();
-    Crash crash{0, "",
-                end.timedOut ? "did not return within " + std::to_string(kReplayTimeoutSeconds) + " s"
-                             : "crashed: " + crashLine.value_or(end.crash.value_or("it ended its process"))};
-    if (next < calls.size()) {
-        crash.call = calls[next]->sequence;
-        crash.slot = SlotDescription(calls[next]->where, calls[next]->slot);
-    }
-    replay.crash = crash;
+    if (!replay.crash) throw ToolError("the replay process on " + modulePath + " left no whole outcome");
     return replay;
 }
 
@@ -148,7 +96,7 @@ public:
     }
 
     int Done(const Recording& recording, std::size_t replayed, const std::vector<Difference>& differences,
-             const std::optional<Crash>& crash, const std::string& crashedModule,
+             const std::optional<ReplayCrash>& crash, const std::string& crashedModule,
              const std::vector<std::string>& notes) {
         const int status = crash ? kModuleCrashed : differences.empty() ? kChecksHeld : kCheckFailed;
         document_["status"] = status;
@@ -183,7 +131,9 @@ public:
                 recording.calls.size());
         }
         for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
-        if (crash) {
+        if (crash && crash->call == 0) {
+            std::printf("the module %s %s while loading the module\n", crashedModule.c_str(), crash->how.c_str());
+        } else if (crash) {
             std::printf("the module %s %s in call %u %s\n", crashedModule.c_str(), crash->how.c_str(), crash->call,
                         crash->slot.c_str());
         }
@@ -217,14 +167,14 @@ int RunReplay(const ReplayOptions& options) {
                                 20);
         }
         CheckReplayable(recording);
-        const ModuleReplay first = ReplayOn(recording, options.recordingPath, options.modulePath);
-        std::optional<Crash> crash = first.crash;
+        const ModuleReplay first = ReplayOn(recording, options, options.modulePath);
+        std::optional<ReplayCrash> crash = first.crash;
         std::string crashedModule = options.modulePath;
         std::vector<Difference> differences;
         std::vector<std::string> notes = first.notes;
         std::size_t replayed = first.calls.size();
         if (options.againstPath) {
-            const ModuleReplay second = ReplayOn(recording, options.recordingPath, *options.againstPath);
+            const ModuleReplay second = ReplayOn(recording, options, *options.againstPath);
             if (!crash && second.crash) {
                 crash = second.crash;
                 crashedModule = *options.againstPath;
@@ -240,6 +190,8 @@ int RunReplay(const ReplayOptions& options) {
         for (std::size_t i = 0; i < replayed && i < calls.size(); ++i)
             inRange += options.calls.Holds(calls[i]->sequence);
         return verdict.Done(recording, inRange, differences, crash, crashedModule, notes);
+    } catch (const ChildFailure& failure) {
+        return verdict.Fail(failure.status, failure.message, failure.offset);
     } catch (const MalformedRecording& error) {
         return verdict.Fail(kBadInput, "recording '" + options.recordingPath + "': " + error.what(), error.Offset());
     } catch (const InputError& error) {

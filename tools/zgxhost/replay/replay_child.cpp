@@ -12,6 +12,7 @@
 #include "host/driver_interface.h"
 #include "host/mesh_records.h"
 #include "tools/module_loader/module_loader.h"
+#include "tools/zgxhost/child/child_channel.h"
 #include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/recording/recording_file.h"
 #include "tools/zgxhost/recording/value_text.h"
@@ -21,8 +22,10 @@
 #include "tools/zgxhost/replay/replay_checks.h"
 #include "tools/zgxhost/replay/replay_environment.h"
 #include "tools/zgxhost/replay/replay_identities.h"
+#include "tools/zgxhost/replay/replay_process.h"
 #include "tools/zgxhost/replay/slot_caller.h"
 #include "tools/zgxhost/session/host_library_record.h"
+#include "tools/zgxhost/session/load_crash_watch.h"
 #include "tools/zgxhost/system/platform_io.h"
 
 #if !defined(_WIN32)
@@ -425,54 +428,110 @@ void WriteLine(std::FILE* outcome, const Report& document) {
 }  // namespace
 
 void ReplayRecording(const Recording& recording, const tools::ModuleLoader& module,
-                     const HostLibraryRecord& hostLibrary, const std::function<void(const ObservedCall&)>& observed) {
+                     const HostLibraryRecord& hostLibrary, const std::function<void(std::size_t)>& starting,
+                     const std::function<void(const ObservedCall&)>& observed) {
     CheckReplayable(recording);
     Replayer replayer(recording, module, hostLibrary);
     // Calls that the module made itself are part of the call after them.
     std::vector<const RecordedCall*> inner;
+    std::size_t hostCall = 0;
     for (const RecordedCall& call : recording.calls) {
         if (call.depth != 0) {
             inner.push_back(&call);
             continue;
         }
+        starting(hostCall++);
         observed(replayer.Replay(call, inner));
         inner.clear();
     }
 }
 
-int RunReplayChild(const std::string& recordingPath, const std::string& modulePath, const std::string& outcomePath) {
-    const Recording recording = ReadRecordingFile(recordingPath);
-    std::FILE* outcome = OpenFile(outcomePath, "wb");
-    if (outcome == nullptr) throw ToolError("cannot write the replay's outcome file '" + outcomePath + "'");
-#if !defined(_WIN32)
-    // A crash's line goes into the outcome after the calls that ended: "crash DESCRIPTION".
-    InstallCrashHandler(fileno(outcome), CrashLine::ForParent);
-#endif
+namespace {
+
+// Runs the replay; anything that stops it goes to the outcome's "error" line.
+int ReplayInto(std::FILE* outcome, const Recording& recording, const std::string& modulePath, ChannelWords* words) {
+    const auto announce = [words](std::uint32_t unit) {
+        if (words != nullptr) words->unit.store(unit, std::memory_order_release);
+    };
     // A tracing build replayed here records nothing: the file that TOLM_RECORD names may be
     // the very recording being replayed.
     SetEnvironment("TOLM_RECORD", "");
-    const tools::ModuleLoader module(modulePath);
+    announce(kLoadingUnit);
+    std::optional<tools::ModuleLoader> loading;
+    {
+        const LoadCrashWatch watch;
+        loading.emplace(modulePath);
+        if (!loading->Ready() && watch.Crash()) {
+            WriteLine(outcome, {{"loadCrash", *watch.Crash()}});
+            return kModuleCrashed;
+        }
+    }
+    const tools::ModuleLoader& module = *loading;
     if (!module.Ready()) {
         WriteLine(outcome, {{"moduleError", module.Error()}});
-        std::fclose(outcome);
         return kBadInput;
     }
     WriteLine(outcome, {{"notes", WatchModuleEnvironment(module)}});
     const HostLibraryRecord hostLibrary = BindHostLibraryRecord();
-    try {
-        ReplayRecording(recording, module, hostLibrary,
-                        [outcome](const ObservedCall& call) { WriteLine(outcome, ObservationDocument(call)); });
-    } catch (const MalformedRecording& error) {
-        // The parent says so, with the offset, as for a fault that it found itself.
-        WriteLine(outcome, {{"malformed", {{"byteOffset", error.Offset()}, {"message", error.Message()}}}});
-        std::fclose(outcome);
-        std::_Exit(kBadInput);
-    }
+    ReplayRecording(
+        recording, module, hostLibrary,
+        [&announce](std::size_t hostCall) { announce(CallUnit(hostCall)); },
+        [outcome](const ObservedCall& call) { WriteLine(outcome, ObservationDocument(call)); });
     WriteLine(outcome, {{"finished", true}});
+    return kChecksHeld;
+}
+
+int LeaveError(std::FILE* outcome, int status, const std::string& message, std::optional<std::uint64_t> offset = {}) {
+    try {
+        WriteLine(outcome,
+                  {{"error",
+                    {{"status", status}, {"message", message}, {"byteOffset", offset ? Report(*offset) : Report()}}}});
+    } catch (const ToolError&) {
+        // Nowhere to say it but here.
+        std::fprintf(stderr, "zgxhost: error: %s\n", message.c_str());
+    }
+    return status;
+}
+
+}  // namespace
+
+int RunReplayChild(const std::string& recordingPath, const std::string& modulePath, const std::string& outcomePath,
+                   const std::optional<std::string>& channelPath) {
+    std::optional<ChildChannel> channel;
+    if (channelPath) channel.emplace(ChildChannel::Open(*channelPath));
+    ChannelWords* words = channel ? &channel->Words() : nullptr;
+#if !defined(_WIN32)
+    // The crash's description goes to the parent, which knows the call from the unit.
+    InstallCrashHandler(words);
+#endif
+    std::FILE* outcome = OpenFile(outcomePath, "wb");
+    if (outcome == nullptr) throw ToolError("cannot write the replay's outcome file '" + outcomePath + "'");
+    int status = kToolFailed;
+    try {
+        status = ReplayInto(outcome, ReadRecordingFile(recordingPath), modulePath, words);
+    } catch (const MalformedRecording& error) {
+        status = LeaveError(outcome, kBadInput, "recording '" + recordingPath + "': " + error.what(), error.Offset());
+    } catch (const InputError& error) {
+        status = LeaveError(outcome, kBadInput, error.what());
+    } catch (const std::bad_alloc&) {
+        status = LeaveError(outcome, kToolFailed, "zgxhost ran out of memory; a 32-bit process has at most 4 GB");
+    } catch (const std::exception& error) {
+        status = LeaveError(outcome, kToolFailed, error.what());
+    }
     std::fclose(outcome);
+    if (words != nullptr) words->finished.store(1, std::memory_order_release);
     // Whatever the recording left live (a host that crashed deleted no driver) is left so: the
     // process ends here, without the leak checks of a sanitizer build counting it as ours.
-    std::_Exit(kChecksHeld);
+    std::_Exit(status);
+}
+
+ChildFailure::ChildFailure(const Report& error)
+    : std::runtime_error(error.value("message", std::string("the replay process failed"))),
+      status(error.value("status", kToolFailed)),
+      message(what()) {
+    if (error.contains("byteOffset") && error["byteOffset"].is_number_unsigned()) {
+        offset = error["byteOffset"].get<std::uint64_t>();
+    }
 }
 
 }  // namespace tolm::zgxhost

@@ -2,25 +2,47 @@
 // The replay's own process for one module: it rebuilds the host's side of each recorded call
 // (the records and arrays the call read, at new addresses), makes the call, and writes what
 // the module did, one document a line, to the outcome file, flushed after each call, so that
-// a crash loses no call that had ended.
+// a crash loses no call that had ended. It says each call to its parent as a unit of the
+// child channel (see replay_process.h).
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "tools/module_loader/module_loader.h"
-#include "tools/zgxhost/replay/observation.h"
 #include "tools/zgxhost/recording/recording.h"
+#include "tools/zgxhost/replay/observation.h"
+#include "tools/zgxhost/report/document.h"
 #include "tools/zgxhost/session/host_library_record.h"
 
 namespace tolm::zgxhost {
 
-// Checks the recording, then replays each of the host's calls on `module`, in this process,
-// and hands over what the module did. Throws MalformedRecording at a field that cannot be
-// trusted, found before or during the call that it belongs to.
+// Checks the recording, then replays each of the host's calls on `module`, in this process:
+// `starting` is told each host call's index before it is made, `observed` what the module did.
+// Throws MalformedRecording at a field that cannot be trusted, found before or during the call
+// that it belongs to.
 void ReplayRecording(const Recording& recording, const tools::ModuleLoader& module,
-                     const HostLibraryRecord& hostLibrary, const std::function<void(const ObservedCall&)>& observed);
+                     const HostLibraryRecord& hostLibrary, const std::function<void(std::size_t)>& starting,
+                     const std::function<void(const ObservedCall&)>& observed);
 
-// The first line of the outcome names the module's failure to load instead; a line with
-// "finished" ends a replay that ran to the end. Returns an exit status.
-int RunReplayChild(const std::string& recordingPath, const std::string& modulePath, const std::string& outcomePath);
+// The first line of the outcome names the module's failure to load instead, or its crash
+// while loading that the Windows loader caught ("loadCrash"); a line with
+// "finished" ends a replay that ran to the end, and one with "error" a replay that zgxhost
+// could not go on with (a malformed recording among them, with its byte offset). Returns an
+// exit status.
+int RunReplayChild(const std::string& recordingPath, const std::string& modulePath, const std::string& outcomePath,
+                   const std::optional<std::string>& channelPath);
+
+// What the replay process's "error" line says: its exit status, message and, for a malformed
+// recording, the byte offset.
+class ChildFailure : public std::runtime_error {
+public:
+    explicit ChildFailure(const Report& error);
+    int status;
+    std::string message;
+    std::optional<std::uint64_t> offset;
+};
 
 }  // namespace tolm::zgxhost

@@ -1,0 +1,98 @@
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "tools/zgxhost/child/child_channel.h"
+#include "tools/zgxhost/child/child_process.h"
+#include "tools/zgxhost/failure/failure.h"
+#include "tools/zgxhost/system/platform_io.h"
+
+extern char** environ;
+
+namespace tolm::zgxhost {
+namespace {
+
+constexpr long kPollNanoseconds = 5'000'000;
+constexpr int kPollsPerIdle = 50;
+
+std::string SignalEnd(int signal) {
+    const char* name = strsignal(signal);
+    return "signal " + std::to_string(signal) + " (" + (name != nullptr ? name : "?") + ")";
+}
+
+pid_t Spawn(const std::vector<std::string>& arguments) {
+    const std::string program = ProgramPath();
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // What the module prints must not mix with what this program prints.
+    posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+    std::fflush(nullptr);
+    pid_t child = 0;
+    const int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) throw ToolError("cannot start the child process " + program + ": " + std::strerror(failed));
+    return child;
+}
+
+}  // namespace
+
+ChildEnd RunChildProcess(const ChildRun& run) {
+    const ChildChannel channel = ChildChannel::Make();
+    std::vector<std::string> arguments = run.arguments;
+    arguments.insert(arguments.end(), {kChannelOption, channel.Path()});
+    const pid_t child = Spawn(arguments);
+    ChannelWords& words = channel.Words();
+    ChildEnd end;
+    std::uint32_t seen = 0;
+    auto started = std::chrono::steady_clock::now();
+    int status = 0;
+    // The child's end, not a channel's: a process that the module started may live on.
+    for (int polls = 0;; ++polls) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) break;
+        if (done < 0 && errno != EINTR) {
+            kill(child, SIGKILL);
+            throw ToolError(std::string("cannot wait for the child process: ") + std::strerror(errno));
+        }
+        const std::uint32_t unit = words.unit.load(std::memory_order_acquire);
+        if (unit != seen) {
+            seen = unit;
+            started = std::chrono::steady_clock::now();
+            if (run.onUnit) run.onUnit(unit);
+        }
+        if (seen != 0 && run.limited && run.limited(seen) &&
+            std::chrono::steady_clock::now() - started > run.unitLimit) {
+            kill(child, SIGKILL);
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+            end.overTime = true;
+            break;
+        }
+        if (polls % kPollsPerIdle == 0 && run.onIdle) run.onIdle();
+        const timespec pause{0, kPollNanoseconds};
+        nanosleep(&pause, nullptr);
+    }
+    const std::uint32_t unit = words.unit.load(std::memory_order_acquire);
+    if (unit != 0) end.lastUnit = unit;
+    end.finished = words.finished.load(std::memory_order_acquire) != 0;
+    const std::uint32_t crashLength = words.crashLength.load(std::memory_order_acquire);
+    if (crashLength != 0 && crashLength <= sizeof words.crash) end.crash = std::string(words.crash, crashLength);
+    if (end.overTime || end.crash) return end;
+    if (WIFSIGNALED(status)) {
+        end.killed = SignalEnd(WTERMSIG(status));
+    } else {
+        end.exitStatus = WEXITSTATUS(status);
+    }
+    return end;
+}
+
+}  // namespace tolm::zgxhost

@@ -1,0 +1,95 @@
+#include "tools/zgxhost/replay/replay_process.h"
+
+#include <cstdio>
+
+#include "tools/zgxhost/child/child_process.h"
+#include "tools/zgxhost/child/temporary_file.h"
+#include "tools/zgxhost/child/time_limit.h"
+#include "tools/zgxhost/failure/failure.h"
+#include "tools/zgxhost/recording/value_text.h"
+#include "tools/zgxhost/replay/observation.h"
+#include "tools/zgxhost/system/file_bytes.h"
+#include "tools/zgxhost/system/platform_io.h"
+
+namespace tolm::zgxhost {
+namespace {
+
+// Windows status codes read best in hex: 0xc0000409.
+std::string ExitCodeText(int code) {
+    if (code >= 0 && code <= 255) return std::to_string(code);
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(code));
+    return text;
+}
+
+std::string HowItEnded(const ChildEnd& end, std::chrono::seconds callTimeLimit) {
+    if (end.crash) return "crashed: " + *end.crash;
+    if (end.overTime) return "hung: " + OverTimeWords("call", callTimeLimit);
+    return "ended the replay process (exit code " + ExitCodeText(end.exitStatus) + ")";
+}
+
+}  // namespace
+
+std::vector<const RecordedCall*> HostCalls(const Recording& recording) {
+    std::vector<const RecordedCall*> calls;
+    for (const RecordedCall& call : recording.calls) {
+        if (call.depth == 0) calls.push_back(&call);
+    }
+    return calls;
+}
+
+ReplayProcessEnd RunReplayProcess(const Recording& recording, const std::string& recordingPath,
+                                  const std::string& modulePath, std::chrono::seconds callTimeLimit) {
+    const std::string outcomePath = TemporaryFilePath("for the replay's outcome");
+    ChildRun run;
+    run.arguments = {"replay-child", recordingPath, "--module", modulePath, "--outcome", outcomePath};
+    run.unitLimit = callTimeLimit;
+    // Loading the module is its code too.
+    run.limited = [](std::uint32_t unit) { return unit >= kLoadingUnit; };
+    ChildEnd end;
+    try {
+        end = RunChildProcess(run);
+    } catch (...) {
+        std::remove(outcomePath.c_str());
+        throw;
+    }
+    ReplayProcessEnd replay;
+    try {
+        replay.outcome = ReadRegularFile(outcomePath, "replay outcome");
+    } catch (const InputError&) {}
+    std::remove(outcomePath.c_str());
+    // Its own word that it finished: whatever status it ended with is zgxhost's.
+    if (end.finished && !end.crash && !end.overTime) return replay;
+    if (!end.lastUnit) {
+        if (end.killed) {
+            throw ToolError("the replay process on " + modulePath + " was ended from outside zgxhost (" + *end.killed +
+                            ") before it loaded the module; replay again");
+        }
+        throw ToolError("the replay process on " + modulePath + " stopped (" + HowItEnded(end, callTimeLimit) +
+                        ") before it loaded the module");
+    }
+    ReplayCrash crash{0, kLoadingSlot, HowItEnded(end, callTimeLimit)};
+    const std::vector<const RecordedCall*> calls = HostCalls(recording);
+    if (*end.lastUnit >= CallUnit(0) && *end.lastUnit - CallUnit(0) < calls.size()) {
+        const RecordedCall& call = *calls[*end.lastUnit - CallUnit(0)];
+        crash.call = call.sequence;
+        crash.slot = SlotDescription(call.where, call.slot);
+    }
+    if (end.killed) {
+        const std::string during =
+            crash.call == 0 ? "while loading the module" : "in call " + std::to_string(crash.call) + " " + crash.slot;
+        throw ToolError("the replay process on " + modulePath + " was ended from outside zgxhost (" + *end.killed +
+                        ") " + during + "; replay again");
+    }
+    // A fault in zgxhost's own code (rebuilding the host's side, say) is zgxhost's, not the module's.
+    const std::string program = ProgramPath();
+    const std::string ownPlace = " at " + program.substr(program.find_last_of("/\\") + 1) + "+";
+    if (end.crash && end.crash->find(ownPlace) != std::string::npos) {
+        throw ToolError("the replay process on " + modulePath + " crashed in zgxhost's own code (" + *end.crash +
+                        "): a fault of zgxhost's, not the module's; please report it with the recording");
+    }
+    replay.crash = crash;
+    return replay;
+}
+
+}  // namespace tolm::zgxhost
