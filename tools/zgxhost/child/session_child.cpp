@@ -148,6 +148,14 @@ SessionResult ResultOf(const SessionEnd& end, const std::string& outcomePath) {
                 end.lastStep,
                 {}};
     }
+    if (end.killedFromOutside) {
+        return {kToolFailed,
+                {},
+                "the session process was killed from outside zgxhost (" + *end.abnormal + ") while " +
+                    Doing(end.lastStep) + ", perhaps by the system for want of memory: run zgxhost again",
+                end.lastStep,
+                {}};
+    }
     if (!end.abnormal) {
         const std::optional<Report> outcome = ReadDocument(outcomePath);
         if (outcome && outcome->contains("report")) {

@@ -34,6 +34,9 @@ struct SessionEnd {
     std::optional<std::string> crash;     // the unhandled exception or signal, and where
     std::optional<std::string> abnormal;  // "signal 9 (Killed)": an end with no outcome
     std::optional<std::string> overTime;  // StepTimeLimit::Words(), when the parent ended a session that hung
+    // SIGKILL from outside zgxhost (a person, or the system short of memory): a signal that the
+    // module has no cause to send and no handler can catch, so none of its doing.
+    bool killedFromOutside = false;
     bool finished = false;                // the session process said that it had left its outcome
     int exitStatus = 0;
 };

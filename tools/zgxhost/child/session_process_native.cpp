@@ -180,6 +180,7 @@ SessionResult RunSessionProcess(const SessionOptions& options, std::chrono::seco
         // Killed by zgxhost, not by the module.
     } else if (WIFSIGNALED(status)) {
         end.abnormal = SignalEnd(WTERMSIG(status));
+        end.killedFromOutside = WTERMSIG(status) == SIGKILL;
     } else {
         end.exitStatus = WEXITSTATUS(status);
     }
