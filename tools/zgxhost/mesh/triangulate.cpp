@@ -114,6 +114,48 @@ double Triangulator::Turn(std::uint32_t a, std::uint32_t b, std::uint32_t c) con
     return (x_[b] - x_[a]) * (y_[c] - y_[a]) - (y_[b] - y_[a]) * (x_[c] - x_[a]);
 }
 
+// The corners in sweep order, with their coordinates beside them so that the sort reads memory
+// in order. The ring is made of runs that go down or up the sweep, a few long ones on most
+// faces (a quick sort's pivots fare badly on such runs, and on the long runs of corners in line
+// along a square's sides): each run is put in order as it stands, then neighbouring runs are
+// merged, pass after pass, in O(n log r) for r runs.
+void Triangulator::SortCorners() {
+    const auto m = static_cast<std::uint32_t>(kept_.size());
+    const auto before = [](const SweptCorner& a, const SweptCorner& b) {
+        if (a.y != b.y) return a.y > b.y;
+        if (a.x != b.x) return a.x < b.x;
+        return a.corner < b.corner;
+    };
+    order_.resize(m);
+    for (std::uint32_t v = 0; v < m; ++v) order_[v] = {x_[v], y_[v], v};
+    runEnds_.clear();
+    for (std::uint32_t start = 0; start < m;) {
+        std::uint32_t end = start + 1;
+        if (end < m && before(order_[end], order_[start])) {
+            while (end < m && before(order_[end], order_[end - 1])) ++end;
+            std::reverse(order_.begin() + start, order_.begin() + end);
+        } else {
+            while (end < m && before(order_[end - 1], order_[end])) ++end;
+        }
+        runEnds_.push_back(end);
+        start = end;
+    }
+    merged_.resize(m);
+    while (runEnds_.size() > 1) {
+        std::uint32_t start = 0, kept = 0;
+        for (std::size_t r = 0; r < runEnds_.size(); r += 2) {
+            const std::uint32_t middle = runEnds_[r];
+            const std::uint32_t end = r + 1 < runEnds_.size() ? runEnds_[r + 1] : middle;
+            std::merge(order_.begin() + start, order_.begin() + middle, order_.begin() + middle,
+                       order_.begin() + end, merged_.begin() + start, before);
+            runEnds_[kept++] = end;
+            start = end;
+        }
+        runEnds_.resize(kept);
+        order_.swap(merged_);
+    }
+}
+
 // Adds the diagonal between the node and another node of the same ring, splitting the ring in
 // two: the node keeps its incoming edge and the other node's outgoing one, a new copy of it the
 // rest. Returns that copy.
@@ -145,14 +187,7 @@ bool Triangulator::Decompose() {
     const auto previousOf = [m](std::uint32_t v) { return v == 0 ? m - 1 : v - 1; };
     const auto nextOf = [m](std::uint32_t v) { return v + 1 == m ? 0 : v + 1; };
 
-    // Sorted with their coordinates beside them, so that the sort reads memory in order.
-    order_.resize(m);
-    for (std::uint32_t v = 0; v < m; ++v) order_[v] = {x_[v], y_[v], v};
-    std::sort(order_.begin(), order_.end(), [](const SweptCorner& a, const SweptCorner& b) {
-        if (a.y != b.y) return a.y > b.y;
-        if (a.x != b.x) return a.x < b.x;
-        return a.corner < b.corner;
-    });
+    SortCorners();
     kind_.resize(m);
     for (std::uint32_t v = 0; v < m; ++v) {
         const std::uint32_t p = previousOf(v), q = nextOf(v);

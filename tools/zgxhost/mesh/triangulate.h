@@ -36,6 +36,7 @@ private:
     void DropRepeatedCorners(std::vector<std::uint32_t>& triangles);
     bool Before(std::uint32_t a, std::uint32_t b) const;
     double Turn(std::uint32_t a, std::uint32_t b, std::uint32_t c) const;
+    void SortCorners();
     bool Decompose();
     std::uint32_t Connect(std::uint32_t node, std::uint32_t other);
     bool TriangulatePieces(std::vector<std::uint32_t>& triangles);
@@ -55,7 +56,8 @@ private:
         double x, y;
         std::uint32_t corner;
     };
-    std::vector<SweptCorner> order_;
+    std::vector<SweptCorner> order_, merged_;
+    std::vector<std::uint32_t> runEnds_;  // where each run of order_ ends, while it is sorted
     std::vector<Kind> kind_;
     std::vector<std::uint32_t> helper_;
     std::vector<std::uint8_t> crossed_;
