@@ -21,9 +21,11 @@ void (*allocationObserver)(void* given, unsigned heap, unsigned long bytes);
 // The debugger's window keeps the most recent text only: a traced soak of millions of calls
 // would otherwise hold every line. Trimmed at twice the budget, so appending stays cheap.
 constexpr std::size_t kDebugOutputBudget = std::size_t{1} << 20;
-std::string debugOutput;
+// Never destroyed: a module that the host leaves loaded says its last words at exit, after
+// the statics of this library would have been torn down.
+std::string& debugOutput = *new std::string;
 long droppedDebugLines;
-std::string shownDebugOutput;
+std::string& shownDebugOutput = *new std::string;
 thread_local DWORD lastError;
 // What OutputDebugStringA leaves in the last error with no debugger attached, as on Wine.
 constexpr DWORD kErrorFileNotFound = 2;

@@ -197,6 +197,31 @@ if ! $windows; then
     ok "a module's child that keeps the channel open: the session ended with its process"
 fi
 
+if ! $windows; then
+  # SIGKILL from outside, while the module hangs in a slot: not the module's doing.
+  TOLM_MISBEHAVE=hang-slot ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 timeout 60 \
+    "${command[@]}" --timeout 50 --json --module "$MISBEHAVING" >"$work/out" 2>"$work/err" &
+  host=$!
+  session=
+  for _ in $(seq 100); do
+    # timeout's child is zgxhost, and zgxhost's child the session process.
+    zgxhost=$(pgrep -P "$host" | head -1)
+    [ -n "$zgxhost" ] && session=$(pgrep -P "$zgxhost" | head -1)
+    [ -n "$session" ] && break
+    sleep 0.1
+  done
+  sleep 0.5
+  [ -n "$session" ] && kill -KILL "$session"
+  wait "$host"
+  status=$?
+  err=$(tr -d '\r' <"$work/err")
+  expect_status "the session process killed from outside" 4 &&
+    expect_error_line "the session process killed from outside" \
+      "the session process was killed from outside zgxhost \(signal 9 \(Killed\)\) while .*: run zgxhost again" &&
+    { jq -e '.failure | .status == 4 and .fault == "zgxhost"' <"$work/out" >/dev/null ||
+      fail "the session process killed from outside --json: $(cat "$work/out")"; }
+fi
+
 echo "== what the module writes stays apart from the report"
 TOLM_MISBEHAVE=stdout zgx --json --module "$MISBEHAVING"
 if expect_status "a module that prints" 1; then

@@ -73,6 +73,7 @@ const Placement kFlat{"flat", 0, 0, {0, 0, 0}};
 struct Result {
     std::vector<std::uint32_t> triangles;
     bool coversOnce;
+    bool swept;
 };
 
 Result Triangulated(const Polygon& polygon, const Placement& placement = kFlat) {
@@ -83,6 +84,7 @@ Result Triangulated(const Polygon& polygon, const Placement& placement = kFlat) 
     Result result;
     Triangulator triangulator;
     result.coversOnce = triangulator.Triangulate(positions, corners, result.triangles);
+    result.swept = triangulator.LastFaceSwept();
     return result;
 }
 
@@ -203,6 +205,8 @@ TEST_P(CoversSimplePolygons, ExactlyOnceWithNMinusTwoTriangles) {
     const Result result = Triangulated(GetParam().polygon);
     ExpectCoveredOnce(GetParam().polygon, result.triangles);
     EXPECT_TRUE(result.coversOnce);
+    // Ear clipping covers them too: only this tells a sweep that lost a diagonal.
+    EXPECT_TRUE(result.swept) << "fell back to ear clipping";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -228,6 +232,7 @@ TEST_P(CoversInAnyPlane, ExactlyOnce) {
         const Result result = Triangulated(polygon, GetParam());
         ExpectCoveredOnce(polygon, result.triangles);
         EXPECT_TRUE(result.coversOnce);
+        EXPECT_TRUE(result.swept) << "fell back to ear clipping";
     }
 }
 

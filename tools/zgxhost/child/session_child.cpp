@@ -167,28 +167,34 @@ SessionResult ResultOf(const SessionEnd& end, const std::string& outcomePath) {
                 end.lastStep,
                 {}};
     }
-    if (!end.abnormal) {
-        const std::optional<Report> outcome = ReadDocument(outcomePath);
-        if (outcome && outcome->contains("report")) {
-            const Report& report = (*outcome)["report"];
-            return {StatusOf(report), report, PictureError(report).value_or(""), {}, {}};
-        }
-        if (outcome && outcome->contains("error")) {
-            const Report& error = (*outcome)["error"];
-            const std::optional<Step> step = error.contains("step") && error["step"].is_string()
-                                                 ? StepWithId(error["step"].get<std::string>())
-                                                 : std::nullopt;
-            return {error.at("status").get<int>(), {}, error.at("message").get<std::string>(), step, {}};
-        }
-        // The child had nowhere to leave its outcome and said why itself.
-        if (end.finished && end.exitStatus == kToolFailed) return {kToolFailed, {}, {}, end.lastStep, {}};
+    if (end.killed) {
+        return {kToolFailed,
+                {},
+                "the session process was killed from outside zgxhost (" + *end.killed + ") while " +
+                    Doing(end.lastStep) + ", perhaps by the system for want of memory: run zgxhost again",
+                end.lastStep,
+                {}};
     }
+    const std::optional<Report> outcome = ReadDocument(outcomePath);
+    if (outcome && outcome->contains("report")) {
+        const Report& report = (*outcome)["report"];
+        return {StatusOf(report), report, PictureError(report).value_or(""), {}, {}};
+    }
+    if (outcome && outcome->contains("error")) {
+        const Report& error = (*outcome)["error"];
+        const std::optional<Step> step = error.contains("step") && error["step"].is_string()
+                                             ? StepWithId(error["step"].get<std::string>())
+                                             : std::nullopt;
+        return {error.at("status").get<int>(), {}, error.at("message").get<std::string>(), step, {}};
+    }
+    // The child had nowhere to leave its outcome and said why itself.
+    if (end.finished && end.exitStatus == kToolFailed) return {kToolFailed, {}, {}, end.lastStep, {}};
     // Without the session's own word that it finished, whatever status it ended with is the module's.
-    const std::string how = end.abnormal ? *end.abnormal : "exit code " + ExitCodeText(end.exitStatus);
     return {
         kModuleCrashed,
         {},
-        "the module ended the session process (" + how + ") while " + Doing(end.lastStep) + ", before it could report",
+        "the module ended the session process (exit code " + ExitCodeText(end.exitStatus) + ") while " +
+            Doing(end.lastStep) + ", before it could report",
         end.lastStep,
         {}};
 }

@@ -32,7 +32,9 @@ int RunSessionChild(const SessionOptions& options, const std::string& outcomePat
 struct SessionEnd {
     std::optional<Step> lastStep;         // the last step the child announced
     std::optional<std::string> crash;     // the unhandled exception or signal, and where
-    std::optional<std::string> abnormal;  // "signal 9 (Killed)": an end with no outcome
+    // "signal 9 (Killed)": ended from outside zgxhost (a person, or the system short of memory)
+    // by a signal that the module has no cause to send and the crash handler does not take.
+    std::optional<std::string> killed;
     std::optional<std::string> overTime;  // OverTimeWords(), when the parent ended a session that hung
     bool finished = false;                // the session process said that it had left its outcome
     int exitStatus = 0;

@@ -52,7 +52,7 @@ SessionResult RunSessionChildProcess(const Report& request, std::chrono::seconds
     SessionEnd end;
     if (child.lastUnit) end.lastStep = StepOf(*child.lastUnit);
     end.crash = child.crash;
-    end.abnormal = child.killed;
+    end.killed = child.killed;
     if (child.overTime) end.overTime = OverTimeWords("step", stepTimeLimit);
     end.finished = child.finished;
     end.exitStatus = child.exitStatus;

@@ -114,24 +114,61 @@ double Triangulator::Turn(std::uint32_t a, std::uint32_t b, std::uint32_t c) con
     return (x_[b] - x_[a]) * (y_[c] - y_[a]) - (y_[b] - y_[a]) * (x_[c] - x_[a]);
 }
 
+// The corners in sweep order, with their coordinates beside them so that the sort reads memory
+// in order. The ring is made of runs that go down or up the sweep, a few long ones on most
+// faces (a quick sort's pivots fare badly on such runs, and on the long runs of corners in line
+// along a square's sides): each run is put in order as it stands, then neighbouring runs are
+// merged, pass after pass, in O(n log r) for r runs.
+void Triangulator::SortCorners() {
+    const auto m = static_cast<std::uint32_t>(kept_.size());
+    const auto before = [](const SweptCorner& a, const SweptCorner& b) {
+        if (a.y != b.y) return a.y > b.y;
+        if (a.x != b.x) return a.x < b.x;
+        return a.corner < b.corner;
+    };
+    order_.resize(m);
+    for (std::uint32_t v = 0; v < m; ++v) order_[v] = {x_[v], y_[v], v, kind_[v]};
+    runEnds_.clear();
+    for (std::uint32_t start = 0; start < m;) {
+        std::uint32_t end = start + 1;
+        if (end < m && before(order_[end], order_[start])) {
+            while (end < m && before(order_[end], order_[end - 1])) ++end;
+            std::reverse(order_.begin() + start, order_.begin() + end);
+        } else {
+            while (end < m && before(order_[end - 1], order_[end])) ++end;
+        }
+        runEnds_.push_back(end);
+        start = end;
+    }
+    merged_.resize(m);
+    while (runEnds_.size() > 1) {
+        std::uint32_t start = 0, kept = 0;
+        for (std::size_t r = 0; r < runEnds_.size(); r += 2) {
+            const std::uint32_t middle = runEnds_[r];
+            const std::uint32_t end = r + 1 < runEnds_.size() ? runEnds_[r + 1] : middle;
+            std::merge(order_.begin() + start, order_.begin() + middle, order_.begin() + middle,
+                       order_.begin() + end, merged_.begin() + start, before);
+            runEnds_[kept++] = end;
+            start = end;
+        }
+        runEnds_.resize(kept);
+        order_.swap(merged_);
+    }
+}
+
 // Adds the diagonal between the node and another node of the same ring, splitting the ring in
 // two: the node keeps its incoming edge and the other node's outgoing one, a new copy of it the
 // rest. Returns that copy.
 std::uint32_t Triangulator::Connect(std::uint32_t node, std::uint32_t other) {
-    const auto copy = static_cast<std::uint32_t>(nodeCorner_.size());
+    const auto copy = static_cast<std::uint32_t>(nodes_.size());
     const std::uint32_t otherCopy = copy + 1;
-    nodeCorner_.insert(nodeCorner_.end(), {nodeCorner_[node], nodeCorner_[other]});
-    nodeNext_.resize(nodeCorner_.size());
-    nodePrevious_.resize(nodeCorner_.size());
-    const std::uint32_t after = nodeNext_[node], before = nodePrevious_[other];
-    nodeNext_[node] = other;
-    nodePrevious_[other] = node;
-    nodeNext_[copy] = after;
-    nodePrevious_[after] = copy;
-    nodeNext_[otherCopy] = copy;
-    nodePrevious_[copy] = otherCopy;
-    nodeNext_[before] = otherCopy;
-    nodePrevious_[otherCopy] = before;
+    const std::uint32_t after = nodes_[node].next, before = nodes_[other].previous;
+    nodes_.push_back({nodes_[node].corner, after, otherCopy});
+    nodes_.push_back({nodes_[other].corner, copy, before});
+    nodes_[node].next = other;
+    nodes_[other].previous = node;
+    nodes_[after].previous = copy;
+    nodes_[before].next = otherCopy;
     return copy;
 }
 
@@ -140,19 +177,15 @@ std::uint32_t Triangulator::Connect(std::uint32_t node, std::uint32_t other) {
 // passed so far that sees it across the face, and a corner where two sides of the face meet from
 // above (a merge) is joined by a diagonal to the next corner below it that it sees. False when
 // the corners do not fit together as those of a simple polygon.
+//
+// What the sweep reads of a corner and of an edge lies together (an edge is named by the corner
+// it leaves, so a corner's two edges are neighbours): on a face of a million corners reached in
+// sweep order, each array apart would cost a cache miss of its own at every step.
 bool Triangulator::Decompose() {
     const auto m = static_cast<std::uint32_t>(kept_.size());
     const auto previousOf = [m](std::uint32_t v) { return v == 0 ? m - 1 : v - 1; };
     const auto nextOf = [m](std::uint32_t v) { return v + 1 == m ? 0 : v + 1; };
 
-    // Sorted with their coordinates beside them, so that the sort reads memory in order.
-    order_.resize(m);
-    for (std::uint32_t v = 0; v < m; ++v) order_[v] = {x_[v], y_[v], v};
-    std::sort(order_.begin(), order_.end(), [](const SweptCorner& a, const SweptCorner& b) {
-        if (a.y != b.y) return a.y > b.y;
-        if (a.x != b.x) return a.x < b.x;
-        return a.corner < b.corner;
-    });
     kind_.resize(m);
     for (std::uint32_t v = 0; v < m; ++v) {
         const std::uint32_t p = previousOf(v), q = nextOf(v);
@@ -166,80 +199,80 @@ bool Triangulator::Decompose() {
             kind_[v] = previousBelow ? Kind::kGoingUp : Kind::kGoingDown;
         }
     }
+    SortCorners();
     // Each diagonal adds two nodes, and diagonals that cross nothing are fewer than the corners.
-    nodeCorner_.reserve(3 * std::size_t{m});
-    nodeCorner_.resize(m);
-    std::iota(nodeCorner_.begin(), nodeCorner_.end(), 0u);
-    nodeNext_.resize(m);
-    nodePrevious_.resize(m);
-    for (std::uint32_t v = 0; v < m; ++v) {
-        nodeNext_[v] = nextOf(v);
-        nodePrevious_[v] = previousOf(v);
-    }
-    helper_.assign(m, kNone);
-    crossed_.assign(m, 0);
+    nodes_.reserve(3 * std::size_t{m});
+    nodes_.resize(m);
+    for (std::uint32_t v = 0; v < m; ++v) nodes_[v] = {v, nextOf(v), previousOf(v)};
 
     using Status = std::pmr::set<SweptEdge, EdgeOrder>;
+    struct Edge {
+        Status::iterator place;  // in the status while the sweep line crosses the edge
+        std::uint32_t helper;    // a node
+        bool helperMerges;       // the helper is a merge corner, owed a diagonal below it
+        bool crossed;
+    };
     Status status{&memory_};
-    std::pmr::vector<Status::iterator> place(m, &memory_);
+    std::pmr::vector<Edge> edges(m, Edge{{}, kNone, false, false}, &memory_);
     const auto enter = [&](std::uint32_t edge, std::uint32_t helper) {
-        helper_[edge] = helper;
         const std::uint32_t lower = nextOf(edge);
-        place[edge] = status.insert({x_[edge], y_[edge], x_[lower], y_[lower], edge}).first;
-        crossed_[edge] = 1;
+        edges[edge] = {status.insert({x_[edge], y_[edge], x_[lower], y_[lower], edge}).first, helper, false, true};
     };
     const auto leave = [&](std::uint32_t edge) {
-        status.erase(place[edge]);
-        crossed_[edge] = 0;
+        status.erase(edges[edge].place);
+        edges[edge].crossed = false;
     };
-    const auto westOf = [&](std::uint32_t v) {
-        const auto east = status.lower_bound(EdgeOrder::Point{x_[v], y_[v]});
+    const auto westOf = [&](const SweptCorner& corner) {
+        const auto east = status.lower_bound(EdgeOrder::Point{corner.x, corner.y});
         return east == status.begin() ? kNone : std::prev(east)->upper;
     };
-    const auto helpsMerge = [&](std::uint32_t edge) { return kind_[nodeCorner_[helper_[edge]]] == Kind::kMerge; };
+    const auto help = [&](std::uint32_t edge, std::uint32_t helper, bool merges) {
+        edges[edge].helper = helper;
+        edges[edge].helperMerges = merges;
+    };
 
     for (const SweptCorner& corner : order_) {
         const std::uint32_t v = corner.corner;
         const std::uint32_t arriving = previousOf(v);
-        switch (kind_[v]) {
+        switch (corner.kind) {
             case Kind::kStart: enter(v, v); break;
             case Kind::kEnd:
-                if (!crossed_[arriving]) return false;
-                if (helpsMerge(arriving)) Connect(v, helper_[arriving]);
+                if (!edges[arriving].crossed) return false;
+                if (edges[arriving].helperMerges) Connect(v, edges[arriving].helper);
                 leave(arriving);
                 break;
             case Kind::kSplit: {
-                const std::uint32_t west = westOf(v);
+                const std::uint32_t west = westOf(corner);
                 if (west == kNone) return false;
-                const std::uint32_t eastCopy = Connect(v, helper_[west]);
-                helper_[west] = v;
+                const std::uint32_t eastCopy = Connect(v, edges[west].helper);
+                help(west, v, false);
                 enter(v, eastCopy);
                 break;
             }
             case Kind::kMerge: {
-                if (!crossed_[arriving]) return false;
+                if (!edges[arriving].crossed) return false;
                 std::uint32_t below = v;  // the copy of v that faces the face below it
-                if (helpsMerge(arriving)) below = Connect(v, helper_[arriving]);
+                if (edges[arriving].helperMerges) below = Connect(v, edges[arriving].helper);
                 leave(arriving);
-                const std::uint32_t west = westOf(v);
+                const std::uint32_t west = westOf(corner);
                 if (west == kNone) return false;
-                if (helpsMerge(west)) Connect(below, helper_[west]);
-                helper_[west] = below;
+                if (edges[west].helperMerges) Connect(below, edges[west].helper);
+                help(west, below, true);
                 break;
             }
             case Kind::kGoingDown: {
-                if (!crossed_[arriving]) return false;
+                if (!edges[arriving].crossed) return false;
                 std::uint32_t below = v;
-                if (helpsMerge(arriving)) below = Connect(v, helper_[arriving]);
+                if (edges[arriving].helperMerges) below = Connect(v, edges[arriving].helper);
                 leave(arriving);
                 enter(v, below);
                 break;
             }
             case Kind::kGoingUp: {
-                const std::uint32_t west = westOf(v);
+                const std::uint32_t west = westOf(corner);
                 if (west == kNone) return false;
-                if (helpsMerge(west)) Connect(v, helper_[west]);
-                helper_[west] = v;
+                if (edges[west].helperMerges) Connect(v, edges[west].helper);
+                help(west, v, false);
                 break;
             }
         }
@@ -248,13 +281,13 @@ bool Triangulator::Decompose() {
 }
 
 bool Triangulator::TriangulatePieces(std::vector<std::uint32_t>& triangles) {
-    done_.assign(nodeCorner_.size(), 0);
-    for (std::uint32_t first = 0; first < nodeCorner_.size(); ++first) {
+    done_.assign(nodes_.size(), 0);
+    for (std::uint32_t first = 0; first < nodes_.size(); ++first) {
         if (done_[first]) continue;
         ring_.clear();
-        for (std::uint32_t node = first; !done_[node]; node = nodeNext_[node]) {
+        for (std::uint32_t node = first; !done_[node]; node = nodes_[node].next) {
             done_[node] = 1;
-            ring_.push_back(nodeCorner_[node]);
+            ring_.push_back(nodes_[node].corner);
         }
         if (ring_.size() < 3) return false;
         TriangulateMonotone(triangles);
@@ -338,6 +371,7 @@ bool Triangulator::CoversOnce(std::span<const std::uint32_t> triangles) const {
 bool Triangulator::Triangulate(const std::vector<Position>& positions, std::span<const std::uint32_t> corners,
                                std::vector<std::uint32_t>& triangles) {
     const std::size_t n = corners.size();
+    swept_ = true;
     if (n == 3) {
         triangles.insert(triangles.end(), {0, 1, 2});
         return true;
@@ -353,6 +387,7 @@ bool Triangulator::Triangulate(const std::vector<Position>& positions, std::span
         }
     }
     triangles.resize(start);
+    swept_ = false;
     return earClipper_.Triangulate(planeX_, planeY_, triangles);
 }
 

@@ -26,6 +26,9 @@ public:
     // Returns false when they cannot cover the face exactly once: it is not a simple polygon.
     bool Triangulate(const std::vector<Position>& positions, std::span<const std::uint32_t> corners,
                      std::vector<std::uint32_t>& triangles);
+    // Whether the last face's triangles came from the sweep: a simple polygon's always do, so a
+    // simple polygon clipped ear by ear is a sweep gone wrong that the coverage check hid.
+    bool LastFaceSwept() const { return swept_; }
 
 private:
     enum class Kind : std::uint8_t { kStart, kEnd, kSplit, kMerge, kGoingDown, kGoingUp };
@@ -36,6 +39,7 @@ private:
     void DropRepeatedCorners(std::vector<std::uint32_t>& triangles);
     bool Before(std::uint32_t a, std::uint32_t b) const;
     double Turn(std::uint32_t a, std::uint32_t b, std::uint32_t c) const;
+    void SortCorners();
     bool Decompose();
     std::uint32_t Connect(std::uint32_t node, std::uint32_t other);
     bool TriangulatePieces(std::vector<std::uint32_t>& triangles);
@@ -48,18 +52,20 @@ private:
     // The corners that remain once repeats of the corner before them are dropped, by number.
     std::vector<std::uint32_t> kept_;
 
-    // The sweep: corners in sweep order, each corner's kind, and for each edge (named by the
-    // corner it leaves) whether the sweep line crosses it and the corner below which it may need
-    // a diagonal, its helper. Pieces are rings of nodes, each node a copy of a corner.
+    // The sweep: each corner's kind, and the corners in sweep order with theirs. Pieces are
+    // rings of nodes, each node a copy of a corner.
     struct SweptCorner {
         double x, y;
         std::uint32_t corner;
+        Kind kind;
     };
-    std::vector<SweptCorner> order_;
+    struct Node {
+        std::uint32_t corner, next, previous;
+    };
     std::vector<Kind> kind_;
-    std::vector<std::uint32_t> helper_;
-    std::vector<std::uint8_t> crossed_;
-    std::vector<std::uint32_t> nodeCorner_, nodeNext_, nodePrevious_;
+    std::vector<SweptCorner> order_, merged_;
+    std::vector<std::uint32_t> runEnds_;  // where each run of order_ ends, while it is sorted
+    std::vector<Node> nodes_;
     std::vector<std::uint8_t> done_;
     // The sweep's tree and its places in it, from memory kept from face to face: a mesh of many
     // small faces allocates nothing after its first.
@@ -70,6 +76,7 @@ private:
     std::vector<std::uint8_t> onRight_;
 
     EarClipper earClipper_;
+    bool swept_ = false;
 };
 
 }  // namespace tolm::zgxhost
