@@ -102,8 +102,15 @@ for against in (module, traced):
         fail(f"refused allocations against {against}: status {status}, {verdict}")
 
 print("a release's frees carry each host block's size as the heap gave it, read or not")
-release = run("dump", sessions["every-slot"])[1].split(" DoCommand(1, null)")[1].split("\n#")[0]
-sizes = [int(line.split(" of ")[1].split()[0]) for line in release.splitlines() if "to the process heap" in line]
+release = run("dump", sessions["every-slot"])[1].split(" DoCommand(1, null)")[1].split("\n#")[0].splitlines()
+sizes = []
+for before, line in zip(release, release[1:]):
+    if line.endswith(" to the process heap"):
+        block = line.strip().removeprefix("freed ").removesuffix(" to the process heap")
+        if not before.strip().startswith(f"block size of {block}: "):
+            fail(f"the free of {block} on the process heap has no size before it: {before!r}")
+            continue
+        sizes.append(int(before.rsplit(": ", 1)[1].split()[0]))
 # Two aux entries, two SPO entries, then each node's members, its two buffers and the node, and the record.
 if sizes != [20, 20, 8, 8, 32, 24, 24, 108, 32, 24, 24, 108, 24]:
     fail(f"the sizes of the release's frees: {sizes}")
