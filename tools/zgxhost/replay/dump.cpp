@@ -77,7 +77,7 @@ public:
             if (lineKind == kind) return Filled(words);
         }
         std::string line(name);
-        for (std::size_t i = 0; i < texts_.size(); ++i) line += (i == 0 ? " " : ", ") + texts_[i].second;
+        for (std::size_t i = 0; i < texts_.size(); ++i) line += (i == 0 ? ": " : ", ") + texts_[i].second;
         return line;
     }
 
@@ -159,14 +159,14 @@ template <ItemKind Kind>
 struct ItemFields;
 #define TOLM_DUMP_FIELD(type, member, role) \
     texts.Add(#member, FieldTag<FieldType::type>(), ValueRole::role, item.member);
-#define TOLM_DUMP_ITEM(number, Name, name, fields)             \
-    template <>                                                \
-    struct ItemFields<ItemKind::Name> {                        \
-        static constexpr std::string_view kName = name;        \
-        template <typename Item>                               \
-        static void Add(FieldTexts& texts, const Item& item) { \
-            fields                                             \
-        }                                                      \
+#define TOLM_DUMP_ITEM(number, Name, name, fields)                    \
+    template <>                                                       \
+    struct ItemFields<ItemKind::Name> {                               \
+        static constexpr std::string_view KindName() { return name; } \
+        template <typename Item>                                      \
+        static void Add(FieldTexts& texts, const Item& item) {        \
+            fields                                                    \
+        }                                                             \
     };
 TOLM_RECORDING_ITEMS(TOLM_DUMP_ITEM, TOLM_DUMP_FIELD)
 #undef TOLM_DUMP_ITEM
@@ -187,7 +187,7 @@ void PrintCall(const RecordedCall& call) {
     ForEachItem(call, [&call]<ItemKind Kind>(ItemKindTag<Kind>, const auto& item) {
         FieldTexts texts(call);
         ItemFields<Kind>::Add(texts, item);
-        std::printf("    %s\n", texts.Line(Kind, ItemFields<Kind>::kName).c_str());
+        std::printf("    %s\n", texts.Line(Kind, ItemFields<Kind>::KindName()).c_str());
     });
 }
 
