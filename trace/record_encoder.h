@@ -36,6 +36,14 @@ struct FieldValue<recording::FieldType::Side> {
     using Type = recording::PointerSide;
 };
 template <>
+struct FieldValue<recording::FieldType::Heap> {
+    using Type = recording::Heap;
+};
+template <>
+struct FieldValue<recording::FieldType::Function> {
+    using Type = recording::HostFunction;
+};
+template <>
 struct FieldValue<recording::FieldType::Bytes> {
     using Type = ByteRun;
 };
@@ -153,6 +161,12 @@ private:
     bool PutField(Tag<recording::FieldType::U32>, std::uint32_t value) { return records_.Put(value); }
     bool PutField(Tag<recording::FieldType::Side>, recording::PointerSide side) {
         return records_.Put(static_cast<std::uint32_t>(side));
+    }
+    bool PutField(Tag<recording::FieldType::Heap>, recording::Heap heap) {
+        return records_.Put(static_cast<std::uint32_t>(heap));
+    }
+    bool PutField(Tag<recording::FieldType::Function>, recording::HostFunction function) {
+        return records_.Put(static_cast<std::uint32_t>(function));
     }
     bool PutField(Tag<recording::FieldType::Bytes>, const ByteRun& run) {
         if (!records_.Put(run.count)) return false;

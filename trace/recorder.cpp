@@ -223,7 +223,7 @@ void RecordAllocation(Heap heap, std::size_t bytes, const void* given, ValueKind
         capture::Stop();
         return;
     }
-    Put(items::Allocation{static_cast<std::uint32_t>(heap), static_cast<std::uint32_t>(bytes), value});
+    Put(items::Allocation{heap, static_cast<std::uint32_t>(bytes), value});
 }
 
 void RecordFreed(Heap heap, const void* block) {
@@ -233,14 +233,14 @@ void RecordFreed(Heap heap, const void* block) {
     // to the process heap are asked, and before the free: the heap knows them as surely as the
     // free needs it to.
     if (heap == Heap::Process) Put(items::BlockSize{freedBlock, platform::ProcessHeapBlockSize(block)});
-    Put(items::Freed{static_cast<std::uint32_t>(heap), freedBlock});
+    Put(items::Freed{heap, freedBlock});
     if (!identities.NoteFreed(AddressWord(block))) capture::Stop();
 }
 
 void RecordHostCall(HostFunction function, const void* first, const void* second, const char* text) {
     if (!Recording()) return;
     const std::string_view words = text == nullptr ? std::string_view() : std::string_view(text);
-    Put(items::HostCall{static_cast<std::uint32_t>(function), ValueOf(AddressWord(first), ValueKind::HostBlock),
+    Put(items::HostCall{function, ValueOf(AddressWord(first), ValueKind::HostBlock),
                         ValueOf(AddressWord(second), ValueKind::HostBlock), words});
 }
 
