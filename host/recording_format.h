@@ -37,30 +37,31 @@ enum class RecordKind : std::uint32_t { Header = 1, Call = 2, End = 3 };
 //
 //   X(number, Name, "name", fields)     fields: F(type, member, role) for each, in file order
 //
-//   type  Value: 12 bytes; U32; Side: a u32 PointerSide; Bytes: u32 n, n bytes; Text: u32 n,
-//         n bytes of text; Line: text up to the item's end
+//   type  Value: 12 bytes; U32; Side: a u32 PointerSide; Heap: a u32 Heap; Function: a u32
+//         HostFunction; Bytes: u32 n, n bytes; Text: u32 n, n bytes of text; Line: text up to
+//         the item's end
 //   role  what a Value field is to the call (ValueRole); Data for the other types
 //
 // What a call record holds after its fixed part, in this order: arguments; the host bytes
 // that it read, as it read them; what the environment answered; what it gave back. A new kind
 // is a new line here, the place that records it and the replay's re-enactment of it.
-#define TOLM_RECORDING_ITEMS(X, F)                                                                          \
-    X(1, Argument, "argument", F(Value, value, Argument))                                                 \
-    X(2, Read, "read", F(Value, where, ReadWhere) F(Bytes, bytes, Data))                                  \
-    X(3, Pointer, "pointer", F(Side, side, Data) F(Value, where, PointerWhere) F(Value, what, PointerWhat)) \
-    X(4, Result, "result", F(Value, value, Result))                                                       \
-    X(5, Written, "written", F(Value, where, WrittenWhere) F(Bytes, bytes, Data))                         \
-    X(6, HostCall, "host call",                                                                           \
-      F(U32, function, Data) F(Value, first, HostCallArgument) F(Value, second, HostCallArgument)         \
-          F(Text, text, Data))                                                                            \
-    X(7, Allocation, "allocation", F(U32, heap, Data) F(U32, bytes, Data) F(Value, given, AllocationGiven)) \
-    X(8, Freed, "freed", F(U32, heap, Data) F(Value, block, FreedBlock))                                  \
-    X(9, DebugLine, "debug line", F(Line, text, Data))                                                    \
-    X(10, Alias, "alias", F(Value, alias, Alias) F(Value, of, AliasOf))                                   \
+#define TOLM_RECORDING_ITEMS(X, F)                                                                           \
+    X(1, Argument, "argument", F(Value, value, Argument))                                                    \
+    X(2, Read, "read", F(Value, where, ReadWhere) F(Bytes, bytes, Data))                                     \
+    X(3, Pointer, "pointer", F(Side, side, Data) F(Value, where, PointerWhere) F(Value, what, PointerWhat))  \
+    X(4, Result, "result", F(Value, value, Result))                                                          \
+    X(5, Written, "written", F(Value, where, WrittenWhere) F(Bytes, bytes, Data))                            \
+    X(6, HostCall, "host call",                                                                              \
+      F(Function, function, Data) F(Value, first, HostCallArgument) F(Value, second, HostCallArgument)       \
+          F(Text, text, Data))                                                                               \
+    X(7, Allocation, "allocation", F(Heap, heap, Data) F(U32, bytes, Data) F(Value, given, AllocationGiven)) \
+    X(8, Freed, "freed", F(Heap, heap, Data) F(Value, block, FreedBlock))                                    \
+    X(9, DebugLine, "debug line", F(Line, text, Data))                                                       \
+    X(10, Alias, "alias", F(Value, alias, Alias) F(Value, of, AliasOf))                                      \
     X(11, BlockSize, "block size", F(Value, block, BlockSizeBlock) F(U32, bytes, Data))
 
 // The types of an item's fields.
-enum class FieldType { Value, U32, Side, Bytes, Text, Line };
+enum class FieldType { Value, U32, Side, Heap, Function, Bytes, Text, Line };
 
 #define TOLM_RECORDING_ITEM_ENUM(number, Name, name, fields) Name = number,
 enum class ItemKind : std::uint32_t { TOLM_RECORDING_ITEMS(TOLM_RECORDING_ITEM_ENUM, TOLM_RECORDING_NO_FIELDS) };
@@ -143,6 +144,7 @@ enum class PointerSide : std::uint32_t { Read = 0, Written = 1 };
 inline constexpr std::uint32_t kPointerSideCount = 2;
 enum class HostFunction : std::uint32_t { Message = 0, Misuse = 1, RemoveSpoItem = 2, FreeDesignTemplate = 3 };
 enum class Heap : std::uint32_t { Process = 0, Module = 1 };
+inline constexpr std::uint32_t kHeapCount = 2;
 
 inline constexpr std::string_view kValueKindNames[] = {"number", "null",       "driver",     "object",
                                                        "block",  "block data", "host block", "module record"};

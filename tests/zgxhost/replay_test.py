@@ -135,8 +135,15 @@ for against in (module, traced):
         fail(f"refused allocations against {against}: status {status}, {verdict}")
 
 print("a release's frees carry each host block's size as the heap gave it, read or not")
-release = run("dump", sessions["every-slot"])[1].split(" DoCommand(1, null)")[1].split("\n#")[0]
-sizes = [int(line.split(" of ")[1].split()[0]) for line in release.splitlines() if "to the process heap" in line]
+release = run("dump", sessions["every-slot"])[1].split(" DoCommand(1, null)")[1].split("\n#")[0].splitlines()
+sizes = []
+for before, line in zip(release, release[1:]):
+    if line.endswith(" to the process heap"):
+        block = line.strip().removeprefix("freed ").removesuffix(" to the process heap")
+        if not before.strip().startswith(f"block size of {block}: "):
+            fail(f"the free of {block} on the process heap has no size before it: {before!r}")
+            continue
+        sizes.append(int(before.rsplit(": ", 1)[1].split()[0]))
 # Two aux entries, two SPO entries, then each node's members, its two buffers and the node, and the record.
 if sizes != [20, 20, 8, 8, 32, 24, 24, 108, 32, 24, 24, 108, 24]:
     fail(f"the sizes of the release's frees: {sizes}")
@@ -340,6 +347,78 @@ for cut in (len(data) - 5, len(data) - 150, len(data) - 290):
     status, verdict = replay_json(path)
     if status != 0 or verdict is None or verdict["recordingComplete"] or verdict["callsReplayed"] > whole:
         fail(f"replay of the recording cut at {cut}: status {status}, {verdict}")
+
+def items_of(data, call_at):
+    """(offset, kind, length) of each item of the call record at call_at."""
+    found, at = [], call_at + 8 + 20
+    end = call_at + 8 + int.from_bytes(data[call_at + 4:call_at + 8], "little")
+    while at < end:
+        kind, length = int.from_bytes(data[at:at + 4], "little"), int.from_bytes(data[at + 4:at + 8], "little")
+        found.append((at, kind, length))
+        at += 8 + length
+    return found
+
+
+print("one field that no 1.x recording can hold: exit 2 with that field's byte offset")
+ARGUMENT, POINTER, RESULT, HOST_CALL, ALLOCATION, FREED, DEBUG_LINE, BLOCK_SIZE = 1, 3, 4, 6, 7, 8, 9, 11
+base = open(sessions["every-slot"], "rb").read()
+records = records_of(base)
+calls = [at for at, kind, _ in records if kind == 2]
+items = [(call, *item) for call in calls for item in items_of(base, call)]
+
+
+def first_item(kind, where=lambda call, at: True):
+    return next((call, at) for call, at, item_kind, _ in items if item_kind == kind and where(call, at))
+
+
+def first_target(kind):
+    """The offset of the first call's target of that value kind."""
+    return next(call + 8 + 8 for call in calls if int.from_bytes(base[call + 16:call + 20], "little") == kind)
+
+
+def u32(value):
+    return value.to_bytes(4, "little")
+
+
+def later_item(kind, call, after):
+    return next(at for c, at, item_kind, _ in items if c == call and item_kind == kind and at > after)
+
+
+argument_call, argument = first_item(ARGUMENT, lambda call, at: base[at + 8:at + 12] == u32(0) and any(
+    c == call and k == RESULT for c, _, k, _ in items))
+result_call, result = first_item(RESULT, lambda call, at: any(c == call and k == DEBUG_LINE for c, _, k, _ in items))
+block_size_call, block_size = first_item(BLOCK_SIZE)
+freed = later_item(FREED, block_size_call, block_size)
+header_end = records[1][0]
+end_at = records[-1][0]
+# (what, where the bytes change, the new bytes, the offset named, words of the message)
+corruptions = [
+    ("a call of depth 2", calls[0] + 8 + 5, b"\x02", calls[0] + 8 + 5, "depth 2"),
+    ("an allocation from heap 2", first_item(ALLOCATION)[1] + 8, u32(2), first_item(ALLOCATION)[1] + 8, "heap 2"),
+    ("a free to heap 7", first_item(FREED)[1] + 8, u32(7), first_item(FREED)[1] + 8, "heap 7"),
+    ("host function 4", first_item(HOST_CALL)[1] + 8, u32(4), first_item(HOST_CALL)[1] + 8, "host function 4"),
+    ("a pointer of side 2", first_item(POINTER)[1] + 8, u32(2), first_item(POINTER)[1] + 8, "pointer side 2"),
+    ("a value of kind 8", argument + 8, u32(8), argument + 8, "unknown kind 8"),
+    ("a number with an offset", argument + 16, u32(4), argument + 8, "a number with an offset"),
+    ("a null with an ordinal", first_target(1) + 4, u32(1), first_target(1), "null value"),
+    ("a driver of ordinal 0", first_target(2) + 4, u32(0), first_target(2), "ordinal 0"),
+    ("a second result", argument, u32(RESULT), later_item(RESULT, argument_call, argument), "second result"),
+    ("a second debug line", result, u32(DEBUG_LINE), later_item(DEBUG_LINE, result_call, result), "second debug line"),
+    ("a block size without its free", freed, u32(99), block_size, "block size"),
+    ("a header longer than its fields", 12, u32(header_end - 16 + 1), header_end, "header longer"),
+    ("an end record longer than its field", end_at + 4, u32(5) + base[end_at + 8:] + b"\x00", end_at + 12,
+     "end record"),
+]
+for what, at, new, offset, words in corruptions:
+    crafted = os.path.join(work, "crafted.tolmrec")
+    open(crafted, "wb").write(base[:at] + new + base[at + len(new):])
+    status, verdict = replay_json(crafted)
+    error = verdict["error"] if verdict else None
+    if status != 2 or error is None or error["byteOffset"] != offset or words not in error["message"]:
+        fail(f"{what}: replay status {status}, {error}; byte offset {offset} and \"{words}\" expected")
+    status, _, err = run("dump", crafted)
+    if status != 2 or f"byte offset {offset}:" not in err:
+        fail(f"{what}: dump status {status}: {err}")
 
 print("a newer major version, random bytes, a missing file")
 newer = bytearray(data)

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "host/recording_format.h"
@@ -81,6 +82,35 @@ struct Recording {
     bool ended = false;                  // the end record is there: the session was unloaded
     std::optional<std::uint64_t> cutAt;  // where a last record was cut short
 };
+
+// A free's block size, as the file holds it: an item of its own right before the free.
+struct RecordedBlockSize {
+    Value block;
+    std::uint32_t bytes;
+};
+
+template <recording::ItemKind Kind>
+using ItemKindTag = std::integral_constant<recording::ItemKind, Kind>;
+
+// Each item of a call but those of its line (arguments, answer, debugger line), as f(ItemKindTag,
+// item), the item's members named as the item list names its fields: what the call read, what
+// the environment answered, what it gave back, then the pointers among those bytes. The dump
+// prints a call's items from here, so a kind that the model keeps and visits here is printed.
+template <typename Visit>
+void ForEachItem(const RecordedCall& call, Visit&& visit) {
+    using recording::ItemKind;
+    for (const RecordedBytes& read : call.reads) visit(ItemKindTag<ItemKind::Read>(), read);
+    for (const RecordedAllocation& allocation : call.allocations) {
+        visit(ItemKindTag<ItemKind::Allocation>(), allocation);
+    }
+    for (const HostLibraryCall& host : call.hostCalls) visit(ItemKindTag<ItemKind::HostCall>(), host);
+    for (const RecordedFree& freed : call.freed) {
+        if (freed.bytes) visit(ItemKindTag<ItemKind::BlockSize>(), RecordedBlockSize{freed.block, *freed.bytes});
+        visit(ItemKindTag<ItemKind::Freed>(), freed);
+    }
+    for (const RecordedBytes& written : call.written) visit(ItemKindTag<ItemKind::Written>(), written);
+    for (const RecordedPointer& pointer : call.pointers) visit(ItemKindTag<ItemKind::Pointer>(), pointer);
+}
 
 // A file that is not a recording, or one that breaks the format: where, and what.
 class MalformedRecording : public std::runtime_error {

@@ -39,6 +39,22 @@ public:
         if (value.kind >= std::size(kValueKindNames)) {
             throw MalformedRecording(at, "a value of unknown kind " + std::to_string(value.kind));
         }
+        // A number is its ordinal and null is nothing; every identity is counted from 1.
+        switch (static_cast<ValueKind>(value.kind)) {
+            case ValueKind::Number:
+                if (value.offset != 0) throw MalformedRecording(at, "a number with an offset");
+                break;
+            case ValueKind::Null:
+                if (value.ordinal != 0 || value.offset != 0) {
+                    throw MalformedRecording(at, "a null value with an ordinal or an offset");
+                }
+                break;
+            default:
+                if (value.ordinal == 0) {
+                    throw MalformedRecording(at, "a value of kind " + std::string(kValueKindNames[value.kind]) +
+                                                     " with ordinal 0; ordinals count from 1");
+                }
+        }
         return value;
     }
     std::vector<std::uint8_t> TakeBytes(std::uint64_t count) {
@@ -86,16 +102,32 @@ struct Field<FieldType::U32> {
     using Type = std::uint32_t;
     static Type Take(FieldReader& fields) { return fields.Take<std::uint32_t>(); }
 };
+// A number of a closed list: one that the format does not have is malformed.
+std::uint32_t TakeListed(FieldReader& fields, std::uint32_t count, const char* what) {
+    const std::uint64_t at = fields.At();
+    const auto number = fields.Take<std::uint32_t>();
+    if (number >= count) {
+        throw MalformedRecording(at,
+                                 std::string(what) + " " + std::to_string(number) + ", which the format does not have");
+    }
+    return number;
+}
 template <>
 struct Field<FieldType::Side> {
     using Type = PointerSide;
     static Type Take(FieldReader& fields) {
-        const std::uint64_t at = fields.At();
-        const auto side = fields.Take<std::uint32_t>();
-        if (side >= kPointerSideCount)
-            throw MalformedRecording(at, "a pointer of unknown side " + std::to_string(side));
-        return static_cast<PointerSide>(side);
+        return static_cast<PointerSide>(TakeListed(fields, kPointerSideCount, "pointer side"));
     }
+};
+template <>
+struct Field<FieldType::Heap> {
+    using Type = std::uint32_t;
+    static Type Take(FieldReader& fields) { return TakeListed(fields, kHeapCount, "heap"); }
+};
+template <>
+struct Field<FieldType::Function> {
+    using Type = std::uint32_t;
+    static Type Take(FieldReader& fields) { return TakeListed(fields, std::size(kHostFunctionNames), "host function"); }
 };
 template <>
 struct Field<FieldType::Bytes> {
@@ -141,6 +173,7 @@ void ReadHeader(FieldReader fields, Recording& recording) {
     recording.slotListHash = fields.Take<std::uint32_t>();
     recording.processId = fields.Take<std::uint32_t>();
     recording.moduleVersion = fields.TakeText(fields.Take<std::uint32_t>());
+    if (!fields.AtEnd()) throw MalformedRecording(fields.At(), "a header longer than its fields");
 }
 
 using Aliases = std::map<std::uint64_t, Value>;
@@ -179,6 +212,7 @@ public:
                                          "an item of kind " + std::to_string(kind) + " longer than its fields");
             }
         }
+        Next();
     }
 
 private:
@@ -200,7 +234,8 @@ private:
     }
 
     // Where the model keeps each kind. A block's size belongs to the free that follows it at
-    // once, so every kind but that one ends the wait for it.
+    // once, so every kind but that one ends the wait for it, and one that ends it unmet breaks
+    // the format.
     void Keep(items::Argument&& item) {
         Next();
         call_.arguments.push_back(item.value);
@@ -216,6 +251,7 @@ private:
     }
     void Keep(items::Result&& item) {
         Next();
+        if (call_.result) throw MalformedRecording(itemAt_, "a second result item: a call answers once");
         call_.result = item.value;
     }
     void Keep(items::Written&& item) {
@@ -238,12 +274,15 @@ private:
             blockSize_->block.offset == item.block.offset) {
             bytes = blockSize_->bytes;
             at = blockSizeAt_;
+            blockSize_.reset();
         }
         Next();
         call_.freed.push_back({item.heap, item.block, bytes, at});
     }
     void Keep(items::DebugLine&& item) {
         Next();
+        if (debugLineSeen_) throw MalformedRecording(itemAt_, "a second debug line item: a call has one line");
+        debugLineSeen_ = true;
         call_.debugLine = std::move(item.text);
     }
     void Keep(items::Alias&& item) {
@@ -251,16 +290,22 @@ private:
         aliases_[IdentityKey(item.alias)] = item.of;
     }
     void Keep(items::BlockSize&& item) {
+        Next();
         blockSize_ = item;
         blockSizeAt_ = itemAt_;
     }
-    void Next() { blockSize_.reset(); }
+    void Next() {
+        if (blockSize_) {
+            throw MalformedRecording(blockSizeAt_, "a block size item that the free of its block does not follow");
+        }
+    }
 
     RecordedCall& call_;
     Aliases& aliases_;
+    std::uint64_t itemAt_ = 0;
+    bool debugLineSeen_ = false;
     std::optional<items::BlockSize> blockSize_;
     std::uint64_t blockSizeAt_ = 0;
-    std::uint64_t itemAt_ = 0;  // of the frame of the item being read
 };
 
 RecordedCall ReadCall(const std::uint8_t* bytes, std::uint64_t frameAt, FieldReader fields, Aliases& aliases) {
@@ -271,6 +316,11 @@ RecordedCall ReadCall(const std::uint8_t* bytes, std::uint64_t frameAt, FieldRea
     const auto where = fields.Take<std::uint8_t>();
     call.depth = fields.Take<std::uint8_t>();
     call.slot = fields.Take<std::uint16_t>();
+    if (call.depth > 1) {
+        throw MalformedRecording(interfaceAt + offsetof(CallRecord, depth) - offsetof(CallRecord, where),
+                                 "a call of depth " + std::to_string(call.depth) +
+                                     "; a call is the host's (0) or the module's own inside the next call (1)");
+    }
     const unsigned slotCount = SlotCount(where);
     if (slotCount == 0) throw MalformedRecording(interfaceAt, "a call on unknown interface " + std::to_string(where));
     if (call.slot >= slotCount) {
@@ -321,6 +371,7 @@ Recording ParseRecording(const std::vector<std::uint8_t>& bytes) {
             case RecordKind::Call: recording.calls.push_back(ReadCall(bytes.data(), at, payload, aliases)); break;
             case RecordKind::End: {
                 const auto count = payload.Take<std::uint32_t>();
+                if (!payload.AtEnd()) throw MalformedRecording(payload.At(), "an end record longer than its field");
                 if (count != recording.calls.size()) {
                     throw MalformedRecording(at, "the end record counts " + std::to_string(count) +
                                                      " calls, but the recording holds " +
