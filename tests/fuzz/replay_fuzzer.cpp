@@ -17,6 +17,7 @@
 
 #include "tools/module_loader/module_loader.h"
 #include "tools/zgxhost/failure/failure.h"
+#include "tools/zgxhost/recording/recording_parser.h"
 #include "tools/zgxhost/replay/replay_child.h"
 #include "tools/zgxhost/replay/replay_environment.h"
 

@@ -50,7 +50,9 @@ if(TOLM_FUZZ)
     ${PROJECT_SOURCE_DIR}/tools/zgxhost/session/session_steps.cpp
     ${PROJECT_SOURCE_DIR}/tools/zgxhost/session/host_library_record_native.cpp
     ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/platform_io_native.cpp
-    ${PROJECT_SOURCE_DIR}/tools/zgxhost/child/crash_handler_native.cpp)
+    ${PROJECT_SOURCE_DIR}/tools/zgxhost/session/load_crash_watch_native.cpp
+    ${PROJECT_SOURCE_DIR}/tools/zgxhost/child/crash_handler_native.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/child/child_channel_native.cpp
+    ${PROJECT_SOURCE_DIR}/tools/zgxhost/child/temporary_file_native.cpp)
   target_link_libraries(tolm_replay_fuzzer PRIVATE zgxhost_recording zgxhost_mesh module_loader tolm_platform debian_headers mirv
     ${CMAKE_DL_LIBS})
   target_include_directories(tolm_replay_fuzzer PRIVATE ${PROJECT_SOURCE_DIR})
