@@ -269,6 +269,9 @@ private:
         if (!address) return {static_cast<std::uint32_t>(ValueKind::Number), answer, 0};
         if (call.result && IsIdentity(*call.result) && !identities_.Bound(*call.result) && answer != 0) {
             identities_.Bind(*call.result, answer);
+            if (call.result->kind == static_cast<std::uint32_t>(ValueKind::ModuleRecord)) {
+                records_[IdentityKey(*call.result)] = RecordHandedOut(call.where, call.slot);
+            }
         }
         return identities_.ValueAt(answer);
     }
@@ -293,10 +296,12 @@ private:
         }
         for (std::size_t i = 0; i < call.written.size(); ++i) {
             const RecordedBytes& written = call.written[i];
-            if (!identities_.Bound(written.where) || !Readable(written.where, written.bytes.size())) continue;
+            if (!identities_.Bound(written.where)) continue;
+            const std::optional<std::size_t> bytes = ReadableBytes(written.where, written.bytes.size());
+            if (!bytes) continue;
             const auto* at = reinterpret_cast<const std::uint8_t*>(
                 static_cast<std::uintptr_t>(identities_.AddressOf(written.where)));
-            observed.written[i] = {true, {at, at + written.bytes.size()}};
+            observed.written[i] = {true, {at, at + *bytes}};
         }
         for (std::size_t i = 0; i < call.pointers.size(); ++i) {
             const RecordedPointer& pointer = call.pointers[i];
@@ -379,6 +384,36 @@ private:
         return recorded;
     }
 
+    // How many of the `bytes` that the recording has at a module record can be read back: a
+    // fixed record's as far as its type reaches, a text's up to its terminating zero (another
+    // module's text may be shorter: the comparison names the length). None for a record
+    // that no slot handed out here.
+    std::optional<std::size_t> ReadableBytes(const Value& where, std::size_t bytes) {
+        if (where.kind != static_cast<std::uint32_t>(ValueKind::ModuleRecord)) {
+            return Readable(where, bytes) ? std::optional(bytes) : std::nullopt;
+        }
+        const auto record = records_.find(IdentityKey(where));
+        if (record == records_.end()) return {};
+        switch (record->second.shape) {
+            case HandedOutRecord::Shape::Fixed:
+                if (std::uint64_t{where.offset} + bytes > record->second.bytes) return {};
+                return bytes;
+            case HandedOutRecord::Shape::Text: {
+                // From the text's start, so that an offset never steps past its zero, and no
+                // further than the recording's bytes reach.
+                const auto* text = reinterpret_cast<const char*>(
+                    static_cast<std::uintptr_t>(identities_.AddressOf({where.kind, where.ordinal, 0})));
+                const std::uint64_t end = std::uint64_t{where.offset} + bytes;
+                std::uint64_t length = 0;
+                while (length < end && text[length] != '\0') ++length;
+                if (length < end) ++length;  // its zero
+                return where.offset >= length ? 0 : static_cast<std::size_t>(length - where.offset);
+            }
+            case HandedOutRecord::Shape::None: break;
+        }
+        return {};
+    }
+
     // Whether `bytes` at an identity can be read back: inside the block that the module
     // allocated for it, when the recording says an allocation gave it and allocations are seen.
     bool Readable(const Value& where, std::size_t bytes) {
@@ -416,6 +451,7 @@ private:
     const std::set<std::uint64_t> allocated_;
     bool allocationsWatched_ = false;
     std::map<std::uint32_t, std::uint32_t> moduleBlocks_;  // the module's live blocks seen allocated, by address
+    std::map<std::uint64_t, HandedOutRecord> records_;      // the module's records handed out, by IdentityKey
 };
 
 void WriteLine(std::FILE* outcome, const Report& document) {
