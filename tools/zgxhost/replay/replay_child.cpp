@@ -17,6 +17,7 @@
 #include "tools/zgxhost/recording/recording_file.h"
 #include "tools/zgxhost/recording/value_text.h"
 #include "tools/zgxhost/replay/debugger_lines.h"
+#include "tools/zgxhost/replay/host_side.h"
 #include "tools/zgxhost/replay/in_order_matching.h"
 #include "tools/zgxhost/replay/observation.h"
 #include "tools/zgxhost/replay/replay_checks.h"
@@ -80,40 +81,13 @@ public:
 private:
     static constexpr unsigned kBuildVertexBlock = 79;
 
-    // The module's own records and entries that the host hands back are as the module has
-    // them: they may lie in its read-only data.
-    static bool ModulesOwn(const Value& where) {
-        return where.kind == static_cast<std::uint32_t>(ValueKind::ModuleRecord) ||
-               where.kind == static_cast<std::uint32_t>(ValueKind::BlockData);
-    }
-
-    // The host's bytes and pointer words as the call found them, the earliest read of a byte
-    // being the host's; what the module never handed out, when a place is the module's.
-    std::string RebuildHostSide(const RecordedCall& call) {
-        for (auto read = call.reads.rbegin(); read != call.reads.rend(); ++read) {
-            if (ModulesOwn(read->where)) continue;
-            const std::uint32_t at = identities_.AddressOf(read->where);
-            if (at == 0) return "the module never handed out " + ValueText(read->where);
-            std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(at)), read->bytes.data(),
-                        read->bytes.size());
-        }
-        for (const RecordedPointer& pointer : call.pointers) {
-            if (pointer.side != PointerSide::Read || ModulesOwn(pointer.where)) continue;
-            const std::uint32_t at = identities_.AddressOf(pointer.where);
-            if (at == 0) return "the module never handed out " + ValueText(pointer.where);
-            const std::uint32_t value = identities_.AddressOf(pointer.what);
-            std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(at)), &value, sizeof value);
-        }
-        return {};
-    }
-
     // What the module's own inner calls read is the host's too (a block of the host's that a
     // release gives back through slot 81), and read before the call's later reads: the
     // earliest read of a byte is rebuilt last.
     std::string RebuildHostSide(const RecordedCall& call, const std::vector<const RecordedCall*>& inner) {
-        std::string notMade = RebuildHostSide(call);
+        std::string notMade = zgxhost::RebuildHostSide(call, identities_);
         for (auto made = inner.rbegin(); made != inner.rend() && notMade.empty(); ++made) {
-            notMade = RebuildHostSide(**made);
+            notMade = zgxhost::RebuildHostSide(**made, identities_);
         }
         return notMade;
     }
@@ -171,7 +145,7 @@ private:
 
     // After a host block moved: its pointer words and the arguments lead to the new place.
     void Rebuilt(const RecordedCall& call, std::vector<std::uint32_t>& arguments) {
-        RebuildHostSide(call);
+        zgxhost::RebuildHostSide(call, identities_);
         arguments = ArgumentWords(call);
     }
 
