@@ -286,6 +286,14 @@ std::map<std::uint64_t, std::size_t> HostBlockSizes(const Recording& recording) 
         ForEachValue(call, [&](ValueRole, const Value& where, std::optional<std::size_t> bytes, std::uint64_t at) {
             if (bytes) reach(call, at, where, *bytes);
         });
+        // A slot that takes an address of words may read or write the word there, whatever the
+        // recording shows of it.
+        if (call.where == Interface::Export || call.arguments.size() != ArgumentCount(call.where, call.slot)) continue;
+        for (std::size_t i = 0; i < call.arguments.size(); ++i) {
+            if (ParameterOf(call.where, call.slot, static_cast<unsigned>(i)) == Parameter::WordsAddress) {
+                reach(call, call.argumentsAt[i], call.arguments[i], sizeof(std::uint32_t));
+            }
+        }
     }
     return sizes;
 }
