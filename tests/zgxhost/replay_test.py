@@ -5,6 +5,7 @@ identities; the sizes of the host blocks freed, and a pointer far into a block b
 modules that differ in one thing each (an extra allocation, a swapped pair of triangles and a
 missing free among them), named exactly, with what follows grouped under it; modules that crash,
 break, hang, exit or print in a replayed call, each named as the module's fault in that call;
+a replay's progress line on a terminal and nowhere else;
 recordings cut at every byte
 of their last records, of a newer major version or of random bytes, read without a crash or a
 hang; objects whose words the host sets itself (its own blocks, another object's block, words
@@ -18,6 +19,7 @@ MISSING_FREE, MISBEHAVING.
 """
 import json
 import os
+import pty
 import random
 import re
 import signal
@@ -330,6 +332,33 @@ try:
         fail(f"a module that prints: its words are not on the error stream: {done.stderr[-300:]}")
 except ValueError:
     fail(f"a module that prints: stdout is not one document: {done.stdout[:300]}")
+
+print("a replay longer than a second says how far it has come on a terminal, and nowhere else")
+env = dict(os.environ, TOLM_MISBEHAVE="hang-slot", ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+calls = len(re.findall(r"^#\d+ ", run("dump", own)[1], re.M))
+for terminal in (True, False):
+    controller, stream = pty.openpty() if terminal else os.pipe()
+    done = subprocess.run([zgxhost, "replay", own, "--module", misbehaving, "--timeout", "3", "--json"],
+                          stdout=subprocess.PIPE, stderr=stream, timeout=120, env=env)
+    os.close(stream)
+    said = b""
+    while True:
+        try:
+            piece = os.read(controller, 65536)
+        except OSError:  # a closed terminal reads as an error, not as its end
+            break
+        if not piece:
+            break
+        said += piece
+    os.close(controller)
+    said = said.decode(errors="replace")
+    shown = re.search(rf"zgxhost: replaying on {library}, call 2 of {calls}\.\.\. [12] s", said)
+    if terminal and not shown:
+        fail(f"a replay on a terminal: no line says how far it has come: {said[-300:]!r}")
+    if not terminal and "replaying on" in said:
+        fail(f"a replay with its error stream in a pipe: the progress line reached it: {said[-300:]!r}")
+    if json.loads(done.stdout)["status"] != 3:
+        fail(f"the replay that hangs: {done.stdout[-300:]}")
 
 print("a replay process ended from outside: zgxhost's failure, not the module's")
 env = dict(os.environ, TOLM_MISBEHAVE="hang-create")
