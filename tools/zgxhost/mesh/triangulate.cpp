@@ -7,6 +7,7 @@
 #include <numeric>
 #include <set>
 
+#include "tools/zgxhost/mesh/face_coverage.h"
 #include "tools/zgxhost/mesh/triangulate_plane.h"
 
 namespace tolm::zgxhost {
@@ -27,9 +28,6 @@ struct SweepOrder {
 
 // How many corners ahead of the sweep their data is fetched.
 constexpr std::uint32_t kSweepAhead = 8;
-
-// Slack for the rounding of the area sums, relative to the area of all triangles.
-constexpr double kCoverageTolerance = 1e-9;
 
 }  // namespace
 
@@ -415,19 +413,6 @@ void Triangulator::Emit(std::uint32_t a, std::uint32_t b, std::uint32_t c,
     triangles.insert(triangles.end(), {kept_[a], kept_[b], kept_[c]});
 }
 
-bool Triangulator::CoversOnce(std::span<const std::uint32_t> triangles) const {
-    const std::size_t n = planeX_.size();
-    double faceArea = 0;  // twice the polygon's area in its plane, by the shoelace formula
-    for (std::size_t i = 0, j = n - 1; i < n; j = i++) faceArea += planeX_[j] * planeY_[i] - planeX_[i] * planeY_[j];
-    double triangleArea = 0;  // twice the area of the triangles, each counted as positive
-    for (std::size_t t = 0; t < triangles.size(); t += 3) {
-        const std::uint32_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
-        triangleArea += std::fabs((planeX_[b] - planeX_[a]) * (planeY_[c] - planeY_[a]) -
-                                  (planeY_[b] - planeY_[a]) * (planeX_[c] - planeX_[a]));
-    }
-    return std::fabs(triangleArea - faceArea) <= kCoverageTolerance * triangleArea;
-}
-
 bool Triangulator::Triangulate(const std::vector<Position>& positions, std::span<const std::uint32_t> corners,
                                std::vector<std::uint32_t>& triangles) {
     const std::size_t n = corners.size();
@@ -442,7 +427,7 @@ bool Triangulator::Triangulate(const std::vector<Position>& positions, std::span
     if (kept_.size() >= 3) {
         Rotate();
         if (Decompose() && TriangulatePieces(triangles) && triangles.size() - start == 3 * (n - 2) &&
-            CoversOnce(std::span(triangles).subspan(start))) {
+            CoversOnce(planeX_, planeY_, std::span(triangles).subspan(start))) {
             return true;
         }
     }

@@ -47,7 +47,6 @@ private:
     bool TriangulatePieces(std::vector<std::uint32_t>& triangles);
     void TriangulateMonotone(std::vector<std::uint32_t>& triangles);
     void Emit(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::vector<std::uint32_t>& triangles) const;
-    bool CoversOnce(std::span<const std::uint32_t> triangles) const;
 
     // The face in its plane, as projected and turned so that the sweep runs along y, downwards.
     // Turned, each corner's two coordinates lie together: the sweep reads them far apart.
