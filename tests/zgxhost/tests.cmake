@@ -77,7 +77,7 @@ add_test(NAME zgxhost_process
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/process_test.sh ${zgxhost_command}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 set_tests_properties(zgxhost_process PROPERTIES ENVIRONMENT
-  "CRASH_ON_CREATE=$<TARGET_FILE:zgxhost_crash_on_create>;CRASH_IN_SLOT=$<TARGET_FILE:zgxhost_crash_in_slot>;NO_DRIVER=$<TARGET_FILE:zgxhost_no_driver>;MISBEHAVING=$<TARGET_FILE:zgxhost_misbehaving>;WRONG_COUNT=$<TARGET_FILE:zgxhost_wrong_count>;NO_MEMORY=$<TARGET_FILE:zgxhost_no_memory>;NM=${CMAKE_NM};MODULE=$<TARGET_FILE:tolm>;NEEDS_ABSENT=${needs_absent};SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  "CRASH_ON_CREATE=$<TARGET_FILE:zgxhost_crash_on_create>;CRASH_IN_SLOT=$<TARGET_FILE:zgxhost_crash_in_slot>;NO_DRIVER=$<TARGET_FILE:zgxhost_no_driver>;MISBEHAVING=$<TARGET_FILE:zgxhost_misbehaving>;WRONG_COUNT=$<TARGET_FILE:zgxhost_wrong_count>;NO_MEMORY=$<TARGET_FILE:zgxhost_no_memory>;SHORT_ROOM_FILLED=$<TARGET_FILE:altered_short_room_filled>;NM=${CMAKE_NM};MODULE=$<TARGET_FILE:tolm>;NEEDS_ABSENT=${needs_absent};SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 
 if(WIN32)
   # The main job builds this same tree and stops the Wine server at its end: alone, then.
@@ -147,12 +147,12 @@ add_executable(recorded_session zgxhost/recorded_session.cpp)
 target_link_libraries(recorded_session PRIVATE tolm_test_support)
 if(WIN32)
   target_sources(recorded_session PRIVATE ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/import_table_win32.cpp)
-  set(alterations free_order extra_debugger_text extra_allocation swapped_triangles missing_free)
+  set(alterations free_order extra_debugger_text extra_allocation swapped_triangles missing_free short_room_filled)
 else()
   # The host library is the host's to load: the module binds to it, the session calls none of it.
   target_link_options(recorded_session PRIVATE LINKER:--no-as-needed)
   set(alterations camera_bit free_order constant_answer missing_host_call crash_in_slot extra_debugger_text
-      extra_allocation swapped_triangles missing_free)
+      extra_allocation swapped_triangles missing_free short_room_filled)
 endif()
 set(altered_modules)
 foreach(alteration IN LISTS alterations)
