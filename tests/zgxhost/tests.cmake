@@ -96,15 +96,17 @@ add_test(NAME zgxhost_svg
   COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/svg_test.py ${zgxhost_command}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 
-# The tool's output files at Unicode paths: one program, so Wine starts once.
+# The tool's output files at Unicode paths, and whether two paths name one file: one program,
+# so Wine starts once.
 if(WIN32)
   set(platform_io_flavour win32)
 else()
   set(platform_io_flavour native)
 endif()
-add_executable(zgxhost_output_file_test zgxhost/output_file_test.cpp
+add_executable(zgxhost_output_file_test zgxhost/output_file_test.cpp zgxhost/file_identity_test.cpp
   ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/output_file_${platform_io_flavour}.cpp
-  ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/platform_io_${platform_io_flavour}.cpp)
+  ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/platform_io_${platform_io_flavour}.cpp
+  ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/file_identity_${platform_io_flavour}.cpp)
 target_include_directories(zgxhost_output_file_test PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(zgxhost_output_file_test PRIVATE GTest::gtest_main)
 if(WIN32)
