@@ -172,7 +172,7 @@ void Triangulator::SortCorners() {
         start = end;
     }
     merged_.resize(m);
-    constexpr std::uint32_t kCachedCorners = 4096;
+    constexpr std::uint32_t kCachedCorners = 32768;
     std::size_t groups = 0;
     for (std::size_t first = 0, start = 0; first < runEnds_.size();) {
         std::size_t last = first + 1;
@@ -340,7 +340,10 @@ bool Triangulator::Decompose() {
 bool Triangulator::TriangulatePieces(std::vector<std::uint32_t>& triangles) {
     // A node's link back, which nothing reads any more, marks it as taken into its piece: the
     // walk round a ring then reads nothing but the nodes.
-    for (std::uint32_t first = 0; first < nodes_.size(); ++first) {
+    const auto count = static_cast<std::uint32_t>(nodes_.size());
+    for (std::uint32_t first = 0; first < count; ++first) {
+        // The first step round a ring ahead, far off in the nodes, fetched while this one is walked.
+        if (first + kSweepAhead < count) __builtin_prefetch(&nodes_[nodes_[first + kSweepAhead].next]);
         if (nodes_[first].previous == kNone) continue;
         ring_.clear();
         for (std::uint32_t node = first; nodes_[node].previous != kNone; node = nodes_[node].next) {
