@@ -80,11 +80,16 @@ def measure(command):
         time.sleep(0.02)
     seconds = time.monotonic() - start
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    cpu = (after.ru_utime + after.ru_stime) - (before.ru_utime + before.ru_stime)
+    # Under Wine the processes that do the work are not ours to wait for: no CPU figure.
+    cpu = None if marker else (after.ru_utime + after.ru_stime) - (before.ru_utime + before.ru_stime)
     error = process.stderr.read().decode(errors="replace")
     if process.returncode != 0:
         sys.exit(f"mesh_timing: {' '.join(command)} ended with status {process.returncode}:\n{error}")
     return seconds, cpu, sum(peaks.values())
+
+
+def cpu_text(cpu):
+    return "" if cpu is None else f" CPU {cpu:6.2f} s,"
 
 
 def main():
@@ -97,17 +102,17 @@ def main():
         for name, command in (("plain reader", anchor), ("zgxhost", zgxhost)):
             seconds, cpu, peak = measure(command)
             runs[name].append((seconds, cpu, peak))
-            print(f"  round {round + 1}: {name:12} {seconds:6.2f} s, CPU {cpu:6.2f} s, peak {peak / 2**20:7.0f} MB, "
+            print(f"  round {round + 1}: {name:12} {seconds:6.2f} s,{cpu_text(cpu)} peak {peak / 2**20:7.0f} MB, "
                   f"{peak / triangles:5.1f} bytes a triangle", flush=True)
     for name, figures in runs.items():
         seconds = statistics.median(f[0] for f in figures)
-        cpu = statistics.median(f[1] for f in figures)
+        cpu = None if figures[0][1] is None else statistics.median(f[1] for f in figures)
         peak = statistics.median(f[2] for f in figures)
-        print(f"{name:12} median {seconds:6.2f} s, CPU {cpu:6.2f} s, peak {peak / 2**20:7.0f} MB "
+        print(f"{name:12} median {seconds:6.2f} s,{cpu_text(cpu)} peak {peak / 2**20:7.0f} MB "
               f"({peak / triangles:.1f} bytes a triangle; "
               f"{min(f[2] for f in figures) / triangles:.1f} to {max(f[2] for f in figures) / triangles:.1f})")
     for what, field in (("time", 0), ("CPU time", 1)):
-        ratios = [z[field] / p[field] for p, z in zip(runs["plain reader"], runs["zgxhost"]) if p[field] > 0]
+        ratios = [z[field] / p[field] for p, z in zip(runs["plain reader"], runs["zgxhost"]) if p[field]]
         if ratios:
             print(f"zgxhost's {what} over the plain reader's: median {statistics.median(ratios):.2f} "
                   f"({min(ratios):.2f} to {max(ratios):.2f} over {len(ratios)} rounds)")

@@ -172,7 +172,7 @@ void Triangulator::SortCorners() {
         start = end;
     }
     merged_.resize(m);
-    constexpr std::uint32_t kCachedCorners = 32768;
+    constexpr std::uint32_t kCachedCorners = 4096;
     std::size_t groups = 0;
     for (std::size_t first = 0, start = 0; first < runEnds_.size();) {
         std::size_t last = first + 1;
