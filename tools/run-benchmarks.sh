@@ -89,7 +89,12 @@ if [ "$mesh_triangles" -gt 0 ]; then
   rounds=$(( repetitions < 3 ? repetitions : 3 ))
   if [ "$wine" = 1 ]; then cmake --build --preset win32 --target zgxhost plain_obj_reader; fi
   for heights in 0 0.5; do
-    if [ "$heights" = 0 ]; then kind=flat; else kind=uneven; fi
+    if [ "$heights" = 0 ]; then
+      kind=flat described="a flat grid" target="at most 2 x the plain reader's time"
+    else
+      kind=uneven described="an uneven grid"
+      target="natively at most 1.5 x the plain reader's CPU time; under Wine within its time"
+    fi
     grid=$build/quad_grid_${kind}_$mesh_triangles.obj
     if [ ! -s "$grid" ] || [ ! -s "$grid.count" ]; then
       bench/quad_grid.py "$mesh_triangles" "$grid.part" "$heights" >"$grid.count"
@@ -97,8 +102,8 @@ if [ "$mesh_triangles" -gt 0 ]; then
     fi
     written=$(cat "$grid.count")
     echo
-    echo "== a $kind grid of $written triangles (quads), read by the plain C reader and by zgxhost's whole run, $rounds rounds"
-    echo "   (targets: natively at most 1.5 x the plain reader's CPU time; under Wine within its time)"
+    echo "== $described of $written triangles (quads), read by the plain C reader and by zgxhost's whole run, $rounds rounds"
+    echo "   (target: $target)"
     bench/mesh_timing.py "$rounds" "$written" -- "$build/plain_obj_reader" "$grid" \
       -- "$build/zgxhost" --quiet --mesh "$grid"
     if [ "$wine" = 1 ]; then
