@@ -37,8 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CoverageCase{"SquareWithATriangleTwice", kSquareX, kSquareY, {0, 1, 2, 0, 2, 3, 0, 1, 2}, false},
                     CoverageCase{"NotchedSquareCutAtTheNotch", kNotchedX, kNotchedY, {3, 4, 0, 0, 1, 3, 1, 2, 3}, true},
                     // Its areas with their signs add up to the face's: only as positive do they tell.
-                    CoverageCase{"NotchedSquareFannedAcrossTheNotch", kNotchedX, kNotchedY, {0, 1, 2, 0, 2, 3, 0, 3, 4},
-                                 false}),
+                    CoverageCase{
+                        "NotchedSquareFannedAcrossTheNotch", kNotchedX, kNotchedY, {0, 1, 2, 0, 2, 3, 0, 3, 4}, false}),
     [](const testing::TestParamInfo<CoverageCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

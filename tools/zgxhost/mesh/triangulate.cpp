@@ -250,7 +250,8 @@ bool Triangulator::Decompose() {
     // tree when it is right, the whole descent when it is not.
     const auto enter = [&](std::uint32_t edge, std::uint32_t helper, Status::iterator near) {
         const std::uint32_t lower = nextOf(edge);
-        edges[edge] = {status.insert(near, {point_[edge].x, point_[edge].y, point_[lower].x, point_[lower].y, edge}), helper, false, true};
+        edges[edge] = {status.insert(near, {point_[edge].x, point_[edge].y, point_[lower].x, point_[lower].y, edge}),
+                       helper, false, true};
     };
     const auto leave = [&](std::uint32_t edge) {
         status.erase(edges[edge].place);
