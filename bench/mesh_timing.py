@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Times whole runs of zgxhost and of the plain reader on the same mesh file, in turn, and
-measures the peak memory of each run in all: the largest resident size that each of its
+"""Times whole runs of zgxhost and of the plain reader on the same mesh file, in turn (the
+time that passed and, natively, the CPU time of the process and of the processes it waited
+for: zgxhost's session process too; Wine hands its processes to its server, so there the
+figure is not the run's), and measures the peak memory of each run in all: the largest resident size that each of its
 processes reached (VmHWM), summed over the processes, polled every 20 ms: zgxhost's own and its
 session process; under Wine, which hands its processes to init, every process that runs the
 named .exe file (by its absolute path), wineserver apart.
 Usage: mesh_timing.py ROUNDS TRIANGLES -- ANCHOR COMMAND... -- ZGXHOST COMMAND...
 Prints one line a run and the medians, with the ratios of time and the bytes a triangle."""
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -68,6 +71,7 @@ def measure(command):
     if marker:
         command = [os.path.abspath(word) if word == exe[0] else word for word in command]
     peaks = {}
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.monotonic()
     process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     while process.poll() is None:
@@ -75,10 +79,17 @@ def measure(command):
             peaks[pid] = max(peaks.get(pid, 0), peak_of(pid))
         time.sleep(0.02)
     seconds = time.monotonic() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    # Under Wine the processes that do the work are not ours to wait for: no CPU figure.
+    cpu = None if marker else (after.ru_utime + after.ru_stime) - (before.ru_utime + before.ru_stime)
     error = process.stderr.read().decode(errors="replace")
     if process.returncode != 0:
         sys.exit(f"mesh_timing: {' '.join(command)} ended with status {process.returncode}:\n{error}")
-    return seconds, sum(peaks.values())
+    return seconds, cpu, sum(peaks.values())
+
+
+def cpu_text(cpu):
+    return "" if cpu is None else f" CPU {cpu:6.2f} s,"
 
 
 def main():
@@ -89,18 +100,22 @@ def main():
     runs = {"plain reader": [], "zgxhost": []}
     for round in range(rounds):
         for name, command in (("plain reader", anchor), ("zgxhost", zgxhost)):
-            seconds, peak = measure(command)
-            runs[name].append((seconds, peak))
-            print(f"  round {round + 1}: {name:12} {seconds:6.2f} s, peak {peak / 2**20:7.0f} MB, "
+            seconds, cpu, peak = measure(command)
+            runs[name].append((seconds, cpu, peak))
+            print(f"  round {round + 1}: {name:12} {seconds:6.2f} s,{cpu_text(cpu)} peak {peak / 2**20:7.0f} MB, "
                   f"{peak / triangles:5.1f} bytes a triangle", flush=True)
-    ratios = [z[0] / p[0] for p, z in zip(runs["plain reader"], runs["zgxhost"])]
     for name, figures in runs.items():
         seconds = statistics.median(f[0] for f in figures)
-        peak = statistics.median(f[1] for f in figures)
-        print(f"{name:12} median {seconds:6.2f} s, peak {peak / 2**20:7.0f} MB ({peak / triangles:.1f} bytes a triangle; "
-              f"{min(f[1] for f in figures) / triangles:.1f} to {max(f[1] for f in figures) / triangles:.1f})")
-    print(f"zgxhost's time over the plain reader's: median {statistics.median(ratios):.2f} "
-          f"({min(ratios):.2f} to {max(ratios):.2f} over {rounds} rounds; target at most 2)")
+        cpu = None if figures[0][1] is None else statistics.median(f[1] for f in figures)
+        peak = statistics.median(f[2] for f in figures)
+        print(f"{name:12} median {seconds:6.2f} s,{cpu_text(cpu)} peak {peak / 2**20:7.0f} MB "
+              f"({peak / triangles:.1f} bytes a triangle; "
+              f"{min(f[2] for f in figures) / triangles:.1f} to {max(f[2] for f in figures) / triangles:.1f})")
+    for what, field in (("time", 0), ("CPU time", 1)):
+        ratios = [z[field] / p[field] for p, z in zip(runs["plain reader"], runs["zgxhost"]) if p[field]]
+        if ratios:
+            print(f"zgxhost's {what} over the plain reader's: median {statistics.median(ratios):.2f} "
+                  f"({min(ratios):.2f} to {max(ratios):.2f} over {len(ratios)} rounds)")
 
 
 if __name__ == "__main__":

@@ -3,9 +3,9 @@
 # linux32-bench, in build/linux32-bench), runs every case beside its baselines and prints the
 # medians over the repetitions. Then times SetCamera in the Windows DLL under Wine (preset
 # win32, program tolm_camera_timing.exe), unless --no-wine. Not part of the tests.
-# Then reads a grid of 10 million triangles with zgxhost and with a plain C reader
-# (bench/mesh_timing.py), natively and, unless --no-wine, under Wine; --mesh-triangles N
-# changes the size, 0 skips it.
+# Then reads two grids of 10 million triangles, flat and uneven, with zgxhost and with a plain
+# C reader (bench/mesh_timing.py), natively and, unless --no-wine, under Wine; --mesh-triangles
+# N changes the size, 0 skips it.
 # Usage: tools/run-benchmarks.sh [--repetitions N] [--no-wine] [--mesh-triangles N] [benchmark option ...]
 #   e.g. tools/run-benchmarks.sh --repetitions 3 --benchmark_filter=SetCamera
 set -euo pipefail
@@ -83,23 +83,34 @@ if [ "$wine" = 1 ]; then
 fi
 
 if [ "$mesh_triangles" -gt 0 ]; then
-  # The grid is made once and kept in the build tree, never in the sources.
-  grid=$build/quad_grid_$mesh_triangles.obj
-  if [ ! -s "$grid" ] || [ ! -s "$grid.count" ]; then
-    bench/quad_grid.py "$mesh_triangles" "$grid.part" >"$grid.count"
-    mv "$grid.part" "$grid"
-  fi
-  written=$(cat "$grid.count")
+  # Two grids of the same size side by side: flat quads, and quads whose corners' heights are
+  # random up to half the grid's spacing, none flat (terrain). Each is made once and kept in
+  # the build tree, never in the sources.
   rounds=$(( repetitions < 3 ? repetitions : 3 ))
-  echo
-  echo "== a grid of $written triangles (quads), read by the plain C reader and by zgxhost's whole run, $rounds rounds"
-  bench/mesh_timing.py "$rounds" "$written" -- "$build/plain_obj_reader" "$grid" \
-    -- "$build/zgxhost" --quiet --mesh "$grid"
-  if [ "$wine" = 1 ]; then
-    cmake --build --preset win32 --target zgxhost plain_obj_reader
+  if [ "$wine" = 1 ]; then cmake --build --preset win32 --target zgxhost plain_obj_reader; fi
+  for heights in 0 0.5; do
+    if [ "$heights" = 0 ]; then
+      kind=flat described="a flat grid" target="at most 2 x the plain reader's time"
+    else
+      kind=uneven described="an uneven grid"
+      target="natively at most 1.5 x the plain reader's CPU time; under Wine within its time"
+    fi
+    grid=$build/quad_grid_${kind}_$mesh_triangles.obj
+    if [ ! -s "$grid" ] || [ ! -s "$grid.count" ]; then
+      bench/quad_grid.py "$mesh_triangles" "$grid.part" "$heights" >"$grid.count"
+      mv "$grid.part" "$grid"
+    fi
+    written=$(cat "$grid.count")
     echo
-    echo "== the same under Wine (build/win32)"
-    bench/mesh_timing.py "$rounds" "$written" -- tools/wine-run.sh build/win32/plain_obj_reader.exe "$grid" \
-      -- tools/wine-run.sh build/win32/zgxhost.exe --quiet --mesh "$grid"
-  fi
+    echo "== $described of $written triangles (quads), read by the plain C reader and by zgxhost's whole run, $rounds rounds"
+    echo "   (target: $target)"
+    bench/mesh_timing.py "$rounds" "$written" -- "$build/plain_obj_reader" "$grid" \
+      -- "$build/zgxhost" --quiet --mesh "$grid"
+    if [ "$wine" = 1 ]; then
+      echo
+      echo "== the same under Wine (build/win32)"
+      bench/mesh_timing.py "$rounds" "$written" -- tools/wine-run.sh build/win32/plain_obj_reader.exe "$grid" \
+        -- tools/wine-run.sh build/win32/zgxhost.exe --quiet --mesh "$grid"
+    fi
+  done
 fi

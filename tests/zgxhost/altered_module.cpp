@@ -11,11 +11,14 @@
 //   TOLM_ALTER_EXTRA_ALLOCATION      BuildVertexBlock first allocates 16 bytes of its own, and keeps them
 //   TOLM_ALTER_SWAPPED_TRIANGLES     BuildVertexBlock gives the block's first two triangles in the other order
 //   TOLM_ALTER_MISSING_FREE          ReleaseVertexBlock frees the block but not its entries
+//   TOLM_ALTER_SHORT_ROOM_FILLED     its objects' block data says a buffer too small was filled
 #include <cstdint>
 #include <cstring>
 
+#include "host/collision_records.h"
 #include "host/driver_interface.h"
 #include "host/mesh_records.h"
+#include "host/object_interface.h"
 #include "host/object_words.h"
 #include "platform/platform.h"
 
@@ -107,6 +110,29 @@ ReleaseKeepingEntries(void* self, tolm::VertexBlock* block, void* owner) {
     HeapFree(GetProcessHeap(), 0, block);
 }
 
+// The objects' table, as the driver's: a copy with one slot replaced.
+void* objectTable[tolm::kObjectSlotCount];
+void* const* realObjectTable = nullptr;
+
+using Command = Word(__attribute__((thiscall))*)(void*, Word, void*);
+
+[[maybe_unused]] Word __attribute__((thiscall)) CommandFillingShortRoom(void* self, Word code, void* data) {
+    const Word answer = reinterpret_cast<Command>(realObjectTable[11])(self, code, data);
+    auto* request = static_cast<tolm::BlockRequest*>(data);
+    if (code == tolm::CMD_GET_BLOCK_DATA && request->filled == 0 && request->triangles > 0) request->filled = 1;
+    return answer;
+}
+
+[[maybe_unused]] void* __attribute__((thiscall)) CreateObjectFillingShortRoom(void* self) {
+    void* object = Original<void*(__attribute__((thiscall))*)(void*)>(78)(self);
+    if (object == nullptr) return nullptr;
+    realObjectTable = *static_cast<void* const**>(object);
+    std::memcpy(objectTable, realObjectTable, sizeof objectTable);
+    objectTable[11] = reinterpret_cast<void*>(&CommandFillingShortRoom);
+    *static_cast<void**>(object) = objectTable;
+    return object;
+}
+
 [[maybe_unused]] Word __attribute__((thiscall)) AnswersOneMore(void*) { return 641; }
 
 [[maybe_unused]] Word __attribute__((thiscall)) AnswersAndSaysSo(void* self) {
@@ -147,6 +173,8 @@ extern "C" DriverInterface* TOLM_ALTERED(ZGX_CreateDriver)() {
     table[79] = reinterpret_cast<void*>(&BuildSwappingTriangles);
 #elif defined(TOLM_ALTER_MISSING_FREE)
     table[81] = reinterpret_cast<void*>(&ReleaseKeepingEntries);
+#elif defined(TOLM_ALTER_SHORT_ROOM_FILLED)
+    table[78] = reinterpret_cast<void*>(&CreateObjectFillingShortRoom);
 #endif
     *reinterpret_cast<void**>(driver) = table;
     return driver;

@@ -4,7 +4,8 @@
 # fields against the files themselves, --version, and the text report's layout.
 # Usage: process_test.sh ZGXHOST [WRAPPER...]
 # Environment: MODULE (the build's module), CRASH_ON_CREATE, CRASH_IN_SLOT, NO_DRIVER,
-# WRONG_COUNT, MISBEHAVING, NO_MEMORY and, on
+# WRONG_COUNT, MISBEHAVING, NO_MEMORY, SHORT_ROOM_FILLED (tolm whose objects say that a buffer
+# too small was filled) and, on
 # Windows, NEEDS_ABSENT (the failing test modules), NM (the flavour's nm), SOURCE_DIR (the
 # source tree).
 set -uo pipefail
@@ -128,6 +129,24 @@ if expect_status "wrong count" 1; then
     ok "wrong count: the release's failed checks give expected against got" ||
     fail "wrong count: the release's details $(jq -c '[.checks[] | select(.id | startswith("release")) | .detail]' <<<"$out")"
 fi
+
+echo "== a block read in place: the module's answer to a buffer a triangle short is checked first"
+# 180,000 triangles, over the size up to which the block is fetched into a buffer of zgxhost's.
+python3 "$SOURCE_DIR/bench/quad_grid.py" 180000 "$work/large-grid.obj" >/dev/null
+# module | status | block-filled's result | its detail's end
+short_room=(
+  "$MODULE|0|held|got filled 0, 180000 triangles, an answer of 179999 and 540000 entries"
+  "$SHORT_ROOM_FILLED|1|failed|got filled 1, 180000 triangles, an answer of 179999 and 540000 entries"
+)
+for case in "${short_room[@]}"; do
+  IFS='|' read -r module expected result detail <<<"$case"
+  zgx --json --mesh "$work/large-grid.obj" --module "$module"
+  expect_status "short room, $(basename "$module")" "$expected" &&
+    { jq -e --arg result "$result" --arg detail "$detail" '.block.readInPlace and
+        (.checks[] | select(.id == "block-filled") | .result == $result and (.detail | endswith($detail)))' \
+        <<<"$out" >/dev/null && ok "short room, $(basename "$module"): block-filled $result" ||
+      fail "short room, $(basename "$module"): $(jq -c '.block, [.checks[] | select(.id == "block-filled")]' <<<"$out")"; }
+done
 
 echo "== modules that crash the session: exit 3, the place as module+offset, the step"
 objdump=${NM%nm}objdump

@@ -10,13 +10,14 @@ else()
   set(traced_module $<TARGET_FILE:tolm_trace>)
 endif()
 
-# Units of zgxhost whose faults are easiest to see alone: the digest natively, the quoting
-# against the system's own splitting on Windows.
+# Units of zgxhost whose faults are easiest to see alone: the digest and the time limit of
+# the child's units natively, the quoting against the system's own splitting on Windows.
 if(WIN32)
   list(APPEND wine_tests zgxhost/command_line_quote_test.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/child/command_line_quote.cpp)
 else()
   include(GoogleTest)
-  add_executable(zgxhost_unit_tests zgxhost/sha256_test.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/report/sha256.cpp)
+  add_executable(zgxhost_unit_tests zgxhost/sha256_test.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/report/sha256.cpp
+    zgxhost/unit_watch_test.cpp)
   target_include_directories(zgxhost_unit_tests PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(zgxhost_unit_tests PRIVATE GTest::gtest_main)
   gtest_discover_tests(zgxhost_unit_tests DISCOVERY_TIMEOUT 60)
@@ -77,7 +78,7 @@ add_test(NAME zgxhost_process
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/process_test.sh ${zgxhost_command}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 set_tests_properties(zgxhost_process PROPERTIES ENVIRONMENT
-  "CRASH_ON_CREATE=$<TARGET_FILE:zgxhost_crash_on_create>;CRASH_IN_SLOT=$<TARGET_FILE:zgxhost_crash_in_slot>;NO_DRIVER=$<TARGET_FILE:zgxhost_no_driver>;MISBEHAVING=$<TARGET_FILE:zgxhost_misbehaving>;WRONG_COUNT=$<TARGET_FILE:zgxhost_wrong_count>;NO_MEMORY=$<TARGET_FILE:zgxhost_no_memory>;NM=${CMAKE_NM};MODULE=$<TARGET_FILE:tolm>;NEEDS_ABSENT=${needs_absent};SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  "CRASH_ON_CREATE=$<TARGET_FILE:zgxhost_crash_on_create>;CRASH_IN_SLOT=$<TARGET_FILE:zgxhost_crash_in_slot>;NO_DRIVER=$<TARGET_FILE:zgxhost_no_driver>;MISBEHAVING=$<TARGET_FILE:zgxhost_misbehaving>;WRONG_COUNT=$<TARGET_FILE:zgxhost_wrong_count>;NO_MEMORY=$<TARGET_FILE:zgxhost_no_memory>;SHORT_ROOM_FILLED=$<TARGET_FILE:altered_short_room_filled>;NM=${CMAKE_NM};MODULE=$<TARGET_FILE:tolm>;NEEDS_ABSENT=${needs_absent};SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 
 if(WIN32)
   # The main job builds this same tree and stops the Wine server at its end: alone, then.
@@ -96,15 +97,17 @@ add_test(NAME zgxhost_svg
   COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/svg_test.py ${zgxhost_command}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 
-# The tool's output files at Unicode paths: one program, so Wine starts once.
+# The tool's output files at Unicode paths, and whether two paths name one file: one program,
+# so Wine starts once.
 if(WIN32)
   set(platform_io_flavour win32)
 else()
   set(platform_io_flavour native)
 endif()
-add_executable(zgxhost_output_file_test zgxhost/output_file_test.cpp
+add_executable(zgxhost_output_file_test zgxhost/output_file_test.cpp zgxhost/file_identity_test.cpp
   ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/output_file_${platform_io_flavour}.cpp
-  ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/platform_io_${platform_io_flavour}.cpp)
+  ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/platform_io_${platform_io_flavour}.cpp
+  ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/file_identity_${platform_io_flavour}.cpp)
 target_include_directories(zgxhost_output_file_test PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(zgxhost_output_file_test PRIVATE GTest::gtest_main)
 if(WIN32)
@@ -119,7 +122,7 @@ add_test(NAME zgxhost_trace
 # zgxhost's reading and triangulating of OBJ files, in both flavours: on Windows it is what
 # opens non-ASCII paths.
 add_executable(zgxhost_mesh_tests
-  zgxhost/triangulate_test.cpp zgxhost/obj_reader_test.cpp zgxhost/text_decoding_test.cpp
+  zgxhost/triangulate_test.cpp zgxhost/face_coverage_test.cpp zgxhost/obj_reader_test.cpp zgxhost/text_decoding_test.cpp
   zgxhost/file_bytes_test.cpp zgxhost/obj_text_test.cpp zgxhost/number_text_test.cpp
   zgxhost/block_readback_test.cpp)
 target_link_libraries(zgxhost_mesh_tests PRIVATE zgxhost_mesh GTest::gtest_main)
@@ -156,12 +159,12 @@ add_executable(recorded_session zgxhost/recorded_session.cpp)
 target_link_libraries(recorded_session PRIVATE tolm_test_support)
 if(WIN32)
   target_sources(recorded_session PRIVATE ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/import_table_win32.cpp)
-  set(alterations free_order extra_debugger_text extra_allocation swapped_triangles missing_free)
+  set(alterations free_order extra_debugger_text extra_allocation swapped_triangles missing_free short_room_filled)
 else()
   # The host library is the host's to load: the module binds to it, the session calls none of it.
   target_link_options(recorded_session PRIVATE LINKER:--no-as-needed)
   set(alterations camera_bit free_order constant_answer missing_host_call crash_in_slot extra_debugger_text
-      extra_allocation swapped_triangles missing_free)
+      extra_allocation swapped_triangles missing_free short_room_filled)
 endif()
 set(altered_modules)
 foreach(alteration IN LISTS alterations)

@@ -10,6 +10,7 @@
 
 #include "tools/zgxhost/child/child_channel.h"
 #include "tools/zgxhost/child/child_process.h"
+#include "tools/zgxhost/child/unit_watch.h"
 #include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/system/platform_io.h"
 
@@ -53,8 +54,7 @@ ChildEnd RunChildProcess(const ChildRun& run) {
     const pid_t child = Spawn(arguments);
     ChannelWords& words = channel.Words();
     ChildEnd end;
-    std::uint32_t seen = 0;
-    auto started = std::chrono::steady_clock::now();
+    UnitWatch watch(run.unitLimit, run.limited);
     int status = 0;
     // The child's end, not a channel's: a process that the module started may live on.
     for (int polls = 0;; ++polls) {
@@ -65,13 +65,8 @@ ChildEnd RunChildProcess(const ChildRun& run) {
             throw ToolError(std::string("cannot wait for the child process: ") + std::strerror(errno));
         }
         const std::uint32_t unit = words.unit.load(std::memory_order_acquire);
-        if (unit != seen) {
-            seen = unit;
-            started = std::chrono::steady_clock::now();
-            if (run.onUnit) run.onUnit(unit);
-        }
-        if (seen != 0 && run.limited && run.limited(seen) &&
-            std::chrono::steady_clock::now() - started > run.unitLimit) {
+        if (watch.See(unit, UnitWatch::Clock::now()) && run.onUnit) run.onUnit(unit);
+        if (watch.OverLimit(UnitWatch::Clock::now())) {
             kill(child, SIGKILL);
             while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
             end.overTime = true;

@@ -4,6 +4,7 @@
 #include "tools/zgxhost/child/child_channel.h"
 #include "tools/zgxhost/child/child_process.h"
 #include "tools/zgxhost/child/command_line_quote.h"
+#include "tools/zgxhost/child/unit_watch.h"
 #include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/system/platform_io.h"
 
@@ -16,14 +17,10 @@ ChildEnd RunChildProcess(const ChildRun& run) {
     commandLine += std::string(" ") + kChannelOption + " " + QuotedArgument(channel.Path());
     ChannelWords& words = channel.Words();
     ChildEnd end;
-    std::uint32_t seen = 0;
-    auto started = std::chrono::steady_clock::now();
+    UnitWatch units(run.unitLimit, run.limited);
     const auto look = [&] {
         const std::uint32_t unit = words.unit.load(std::memory_order_acquire);
-        if (unit == seen) return;
-        seen = unit;
-        started = std::chrono::steady_clock::now();
-        if (run.onUnit) run.onUnit(unit);
+        if (units.See(unit, UnitWatch::Clock::now()) && run.onUnit) run.onUnit(unit);
     };
     tools::DebugWatch watch;
     // A text waits for the debugger, so the words said before it are already there.
@@ -37,8 +34,7 @@ ChildEnd RunChildProcess(const ChildRun& run) {
     };
     watch.stopNow = [&] {
         look();
-        if (seen == 0 || !run.limited || !run.limited(seen)) return false;
-        if (std::chrono::steady_clock::now() - started <= run.unitLimit) return false;
+        if (!units.OverLimit(UnitWatch::Clock::now())) return false;
         end.overTime = true;
         return true;
     };

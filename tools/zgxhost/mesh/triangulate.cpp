@@ -7,6 +7,7 @@
 #include <numeric>
 #include <set>
 
+#include "tools/zgxhost/mesh/face_coverage.h"
 #include "tools/zgxhost/mesh/triangulate_plane.h"
 
 namespace tolm::zgxhost {
@@ -14,8 +15,19 @@ namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
-// Slack for the rounding of the area sums, relative to the area of all triangles.
-constexpr double kCoverageTolerance = 1e-9;
+// The sweep's order of corners with their coordinates, as Triangulator::Before has it; a type
+// of its own so that the sort's merges compare inline.
+struct SweepOrder {
+    template <typename Corner>
+    bool operator()(const Corner& a, const Corner& b) const {
+        if (a.y != b.y) return a.y > b.y;
+        if (a.x != b.x) return a.x < b.x;
+        return a.corner < b.corner;
+    }
+};
+
+// How many corners ahead of the sweep their data is fetched.
+constexpr std::uint32_t kSweepAhead = 8;
 
 }  // namespace
 
@@ -95,65 +107,85 @@ void Triangulator::DropRepeatedCorners(std::vector<std::uint32_t>& triangles) {
 // plane's x axis: faces are often long in x, and a sweep along a face's length crosses few edges.
 void Triangulator::Rotate() {
     const std::size_t m = kept_.size();
-    x_.resize(m);
-    y_.resize(m);
+    point_.resize(m);
     for (std::size_t i = 0; i < m; ++i) {
-        x_[i] = planeY_[kept_[i]];
-        y_[i] = -planeX_[kept_[i]];
+        point_[i] = {planeY_[kept_[i]], -planeX_[kept_[i]]};
     }
 }
 
 // The sweep's order: down y, then east along x; corners at the same point by their number.
 bool Triangulator::Before(std::uint32_t a, std::uint32_t b) const {
-    if (y_[a] != y_[b]) return y_[a] > y_[b];
-    if (x_[a] != x_[b]) return x_[a] < x_[b];
+    const PlanePoint &p = point_[a], &q = point_[b];
+    if (p.y != q.y) return p.y > q.y;
+    if (p.x != q.x) return p.x < q.x;
     return a < b;
 }
 
 double Triangulator::Turn(std::uint32_t a, std::uint32_t b, std::uint32_t c) const {
-    return (x_[b] - x_[a]) * (y_[c] - y_[a]) - (y_[b] - y_[a]) * (x_[c] - x_[a]);
+    const PlanePoint &p = point_[a], &q = point_[b], &r = point_[c];
+    return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+}
+
+// Merges the neighbouring runs of order_ from `start` that end at `ends`, pass after pass, into
+// one. Returns whether it lies in merged_ at the end rather than in order_.
+bool Triangulator::MergeRuns(std::uint32_t start, std::span<std::uint32_t> ends) {
+    bool inMerged = false;
+    for (std::size_t count = ends.size(); count > 1; inMerged = !inMerged) {
+        std::vector<SweptCorner>& from = inMerged ? merged_ : order_;
+        std::vector<SweptCorner>& to = inMerged ? order_ : merged_;
+        std::uint32_t first = start;
+        std::size_t kept = 0;
+        for (std::size_t r = 0; r < count; r += 2) {
+            const std::uint32_t middle = ends[r];
+            const std::uint32_t end = r + 1 < count ? ends[r + 1] : middle;
+            std::merge(from.begin() + first, from.begin() + middle, from.begin() + middle, from.begin() + end,
+                       to.begin() + first, SweepOrder{});
+            ends[kept++] = end;
+            first = end;
+        }
+        count = kept;
+    }
+    return inMerged;
 }
 
 // The corners in sweep order, with their coordinates beside them so that the sort reads memory
 // in order. The ring is made of runs that go down or up the sweep, a few long ones on most
 // faces (a quick sort's pivots fare badly on such runs, and on the long runs of corners in line
 // along a square's sides): each run is put in order as it stands, then neighbouring runs are
-// merged, pass after pass, in O(n log r) for r runs.
+// merged, pass after pass, in O(n log r) for r runs. Short runs (a star's corners go up and
+// down the sweep in turn) are first merged in groups that fit in the cache, so that only the
+// groups' merges pass through main memory.
 void Triangulator::SortCorners() {
     const auto m = static_cast<std::uint32_t>(kept_.size());
-    const auto before = [](const SweptCorner& a, const SweptCorner& b) {
-        if (a.y != b.y) return a.y > b.y;
-        if (a.x != b.x) return a.x < b.x;
-        return a.corner < b.corner;
-    };
     order_.resize(m);
-    for (std::uint32_t v = 0; v < m; ++v) order_[v] = {x_[v], y_[v], v, kind_[v]};
+    for (std::uint32_t v = 0; v < m; ++v) order_[v] = {point_[v].x, point_[v].y, v, kind_[v]};
     runEnds_.clear();
     for (std::uint32_t start = 0; start < m;) {
         std::uint32_t end = start + 1;
-        if (end < m && before(order_[end], order_[start])) {
-            while (end < m && before(order_[end], order_[end - 1])) ++end;
+        if (end < m && SweepOrder{}(order_[end], order_[start])) {
+            while (end < m && SweepOrder{}(order_[end], order_[end - 1])) ++end;
             std::reverse(order_.begin() + start, order_.begin() + end);
         } else {
-            while (end < m && before(order_[end - 1], order_[end])) ++end;
+            while (end < m && SweepOrder{}(order_[end - 1], order_[end])) ++end;
         }
         runEnds_.push_back(end);
         start = end;
     }
     merged_.resize(m);
-    while (runEnds_.size() > 1) {
-        std::uint32_t start = 0, kept = 0;
-        for (std::size_t r = 0; r < runEnds_.size(); r += 2) {
-            const std::uint32_t middle = runEnds_[r];
-            const std::uint32_t end = r + 1 < runEnds_.size() ? runEnds_[r + 1] : middle;
-            std::merge(order_.begin() + start, order_.begin() + middle, order_.begin() + middle,
-                       order_.begin() + end, merged_.begin() + start, before);
-            runEnds_[kept++] = end;
-            start = end;
+    constexpr std::uint32_t kCachedCorners = 4096;
+    std::size_t groups = 0;
+    for (std::size_t first = 0, start = 0; first < runEnds_.size();) {
+        std::size_t last = first + 1;
+        while (last < runEnds_.size() && runEnds_[last] - start <= kCachedCorners) ++last;
+        const std::uint32_t end = runEnds_[last - 1];
+        if (MergeRuns(static_cast<std::uint32_t>(start), std::span(runEnds_).subspan(first, last - first))) {
+            std::copy(merged_.begin() + start, merged_.begin() + end, order_.begin() + start);
         }
-        runEnds_.resize(kept);
-        order_.swap(merged_);
+        runEnds_[groups++] = end;
+        first = last;
+        start = end;
     }
+    if (MergeRuns(0, std::span(runEnds_).first(groups))) order_.swap(merged_);
 }
 
 // Adds the diagonal between the node and another node of the same ring, splitting the ring in
@@ -214,47 +246,72 @@ bool Triangulator::Decompose() {
     };
     Status status{&memory_};
     std::pmr::vector<Edge> edges(m, Edge{{}, kNone, false, false}, &memory_);
-    const auto enter = [&](std::uint32_t edge, std::uint32_t helper) {
+    // `near`: the place in the status next to which the edge is expected; a step down the
+    // tree when it is right, the whole descent when it is not.
+    const auto enter = [&](std::uint32_t edge, std::uint32_t helper, Status::iterator near) {
         const std::uint32_t lower = nextOf(edge);
-        edges[edge] = {status.insert({x_[edge], y_[edge], x_[lower], y_[lower], edge}).first, helper, false, true};
+        edges[edge] = {status.insert(near, {point_[edge].x, point_[edge].y, point_[lower].x, point_[lower].y, edge}),
+                       helper, false, true};
     };
     const auto leave = [&](std::uint32_t edge) {
         status.erase(edges[edge].place);
         edges[edge].crossed = false;
     };
-    const auto westOf = [&](const SweptCorner& corner) {
-        const auto east = status.lower_bound(EdgeOrder::Point{corner.x, corner.y});
-        return east == status.begin() ? kNone : std::prev(east)->upper;
+    // The first edge not west of the corner.
+    const auto eastOf = [&](const SweptCorner& corner) {
+        return status.lower_bound(EdgeOrder::Point{corner.x, corner.y});
+    };
+    const auto westOf = [&](Status::iterator east) { return east == status.begin() ? kNone : std::prev(east)->upper; };
+    // The edge west of a corner that the edge at `place` reaches: the one before it in the
+    // status when that lies wholly west of the corner, as it does but where edges meet there
+    // (a hole's bridge): a descent of the tree saved at each merge.
+    const auto westOfEnd = [&](const SweptCorner& corner, Status::iterator place) {
+        if (place != status.begin()) {
+            const SweptEdge& before = *std::prev(place);
+            if (EdgeOrder{}(before, EdgeOrder::Point{corner.x, corner.y})) return before.upper;
+        }
+        return westOf(eastOf(corner));
     };
     const auto help = [&](std::uint32_t edge, std::uint32_t helper, bool merges) {
         edges[edge].helper = helper;
         edges[edge].helperMerges = merges;
     };
 
-    for (const SweptCorner& corner : order_) {
+    for (std::uint32_t i = 0; i < m; ++i) {
+        const SweptCorner& corner = order_[i];
         const std::uint32_t v = corner.corner;
         const std::uint32_t arriving = previousOf(v);
+        // The sweep reaches corners far apart in the ring: what a corner a few steps ahead reads
+        // of its edges and nodes is fetched while this one is worked on.
+        if (i + kSweepAhead < m) {
+            const std::uint32_t ahead = order_[i + kSweepAhead].corner;
+            __builtin_prefetch(&edges[previousOf(ahead)]);
+            __builtin_prefetch(&edges[ahead]);
+            __builtin_prefetch(&nodes_[ahead]);
+            __builtin_prefetch(&point_[nextOf(ahead)]);
+        }
         switch (corner.kind) {
-            case Kind::kStart: enter(v, v); break;
+            case Kind::kStart: enter(v, v, status.end()); break;
             case Kind::kEnd:
                 if (!edges[arriving].crossed) return false;
                 if (edges[arriving].helperMerges) Connect(v, edges[arriving].helper);
                 leave(arriving);
                 break;
             case Kind::kSplit: {
-                const std::uint32_t west = westOf(corner);
+                const auto east = eastOf(corner);
+                const std::uint32_t west = westOf(east);
                 if (west == kNone) return false;
                 const std::uint32_t eastCopy = Connect(v, edges[west].helper);
                 help(west, v, false);
-                enter(v, eastCopy);
+                enter(v, eastCopy, east);
                 break;
             }
             case Kind::kMerge: {
                 if (!edges[arriving].crossed) return false;
                 std::uint32_t below = v;  // the copy of v that faces the face below it
                 if (edges[arriving].helperMerges) below = Connect(v, edges[arriving].helper);
+                const std::uint32_t west = westOfEnd(corner, edges[arriving].place);
                 leave(arriving);
-                const std::uint32_t west = westOf(corner);
                 if (west == kNone) return false;
                 if (edges[west].helperMerges) Connect(below, edges[west].helper);
                 help(west, below, true);
@@ -264,12 +321,13 @@ bool Triangulator::Decompose() {
                 if (!edges[arriving].crossed) return false;
                 std::uint32_t below = v;
                 if (edges[arriving].helperMerges) below = Connect(v, edges[arriving].helper);
+                const auto next = std::next(edges[arriving].place);
                 leave(arriving);
-                enter(v, below);
+                enter(v, below, next);
                 break;
             }
             case Kind::kGoingUp: {
-                const std::uint32_t west = westOf(corner);
+                const std::uint32_t west = westOf(eastOf(corner));
                 if (west == kNone) return false;
                 if (edges[west].helperMerges) Connect(v, edges[west].helper);
                 help(west, v, false);
@@ -281,12 +339,16 @@ bool Triangulator::Decompose() {
 }
 
 bool Triangulator::TriangulatePieces(std::vector<std::uint32_t>& triangles) {
-    done_.assign(nodes_.size(), 0);
-    for (std::uint32_t first = 0; first < nodes_.size(); ++first) {
-        if (done_[first]) continue;
+    // A node's link back, which nothing reads any more, marks it as taken into its piece: the
+    // walk round a ring then reads nothing but the nodes.
+    const auto count = static_cast<std::uint32_t>(nodes_.size());
+    for (std::uint32_t first = 0; first < count; ++first) {
+        // The first step round a ring ahead, far off in the nodes, fetched while this one is walked.
+        if (first + kSweepAhead < count) __builtin_prefetch(&nodes_[nodes_[first + kSweepAhead].next]);
+        if (nodes_[first].previous == kNone) continue;
         ring_.clear();
-        for (std::uint32_t node = first; !done_[node]; node = nodes_[node].next) {
-            done_[node] = 1;
+        for (std::uint32_t node = first; nodes_[node].previous != kNone; node = nodes_[node].next) {
+            nodes_[node].previous = kNone;
             ring_.push_back(nodes_[node].corner);
         }
         if (ring_.size() < 3) return false;
@@ -355,19 +417,6 @@ void Triangulator::Emit(std::uint32_t a, std::uint32_t b, std::uint32_t c,
     triangles.insert(triangles.end(), {kept_[a], kept_[b], kept_[c]});
 }
 
-bool Triangulator::CoversOnce(std::span<const std::uint32_t> triangles) const {
-    const std::size_t n = planeX_.size();
-    double faceArea = 0;  // twice the polygon's area in its plane, by the shoelace formula
-    for (std::size_t i = 0, j = n - 1; i < n; j = i++) faceArea += planeX_[j] * planeY_[i] - planeX_[i] * planeY_[j];
-    double triangleArea = 0;  // twice the area of the triangles, each counted as positive
-    for (std::size_t t = 0; t < triangles.size(); t += 3) {
-        const std::uint32_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
-        triangleArea += std::fabs((planeX_[b] - planeX_[a]) * (planeY_[c] - planeY_[a]) -
-                                  (planeY_[b] - planeY_[a]) * (planeX_[c] - planeX_[a]));
-    }
-    return std::fabs(triangleArea - faceArea) <= kCoverageTolerance * triangleArea;
-}
-
 bool Triangulator::Triangulate(const std::vector<Position>& positions, std::span<const std::uint32_t> corners,
                                std::vector<std::uint32_t>& triangles) {
     const std::size_t n = corners.size();
@@ -382,7 +431,7 @@ bool Triangulator::Triangulate(const std::vector<Position>& positions, std::span
     if (kept_.size() >= 3) {
         Rotate();
         if (Decompose() && TriangulatePieces(triangles) && triangles.size() - start == 3 * (n - 2) &&
-            CoversOnce(std::span(triangles).subspan(start))) {
+            CoversOnce(planeX_, planeY_, std::span(triangles).subspan(start))) {
             return true;
         }
     }

@@ -39,16 +39,22 @@ private:
     void DropRepeatedCorners(std::vector<std::uint32_t>& triangles);
     bool Before(std::uint32_t a, std::uint32_t b) const;
     double Turn(std::uint32_t a, std::uint32_t b, std::uint32_t c) const;
+    struct SweptCorner;
+    bool MergeRuns(std::uint32_t start, std::span<std::uint32_t> ends);
     void SortCorners();
     bool Decompose();
     std::uint32_t Connect(std::uint32_t node, std::uint32_t other);
     bool TriangulatePieces(std::vector<std::uint32_t>& triangles);
     void TriangulateMonotone(std::vector<std::uint32_t>& triangles);
     void Emit(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::vector<std::uint32_t>& triangles) const;
-    bool CoversOnce(std::span<const std::uint32_t> triangles) const;
 
     // The face in its plane, as projected and turned so that the sweep runs along y, downwards.
-    std::vector<double> planeX_, planeY_, x_, y_;
+    // Turned, each corner's two coordinates lie together: the sweep reads them far apart.
+    struct PlanePoint {
+        double x, y;
+    };
+    std::vector<double> planeX_, planeY_;
+    std::vector<PlanePoint> point_;
     // The corners that remain once repeats of the corner before them are dropped, by number.
     std::vector<std::uint32_t> kept_;
 
@@ -66,7 +72,6 @@ private:
     std::vector<SweptCorner> order_, merged_;
     std::vector<std::uint32_t> runEnds_;  // where each run of order_ ends, while it is sorted
     std::vector<Node> nodes_;
-    std::vector<std::uint8_t> done_;
     // The sweep's tree and its places in it, from memory kept from face to face: a mesh of many
     // small faces allocates nothing after its first.
     std::pmr::unsynchronized_pool_resource memory_;

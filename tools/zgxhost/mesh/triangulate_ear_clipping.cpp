@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
+
+#include "tools/zgxhost/mesh/face_coverage.h"
 
 namespace tolm::zgxhost {
 namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-
-// Slack for the rounding of the area sums, relative to the area of all triangles.
-constexpr double kCoverageTolerance = 1e-9;
 
 }  // namespace
 
@@ -161,8 +161,6 @@ bool EarClipper::Triangulate(const std::vector<double>& x, const std::vector<dou
         previous_[i] = i == 0 ? n - 1 : i - 1;
         next_[i] = i == n - 1 ? 0 : i + 1;
     }
-    double faceArea = 0;  // twice the polygon's area in this plane, by the shoelace formula
-    for (std::uint32_t i = 0; i < n; ++i) faceArea += x_[i] * y_[next_[i]] - x_[next_[i]] * y_[i];
     BuildGrid();
     turn_.assign(n, 0);
     stamp_.assign(n, 0);
@@ -173,13 +171,12 @@ bool EarClipper::Triangulate(const std::vector<double>& x, const std::vector<dou
     zeroTurns_.clear();
     for (std::uint32_t i = 0; i < n; ++i) Classify(i);
 
-    double clippedArea = 0;  // twice the area of the triangles, each counted as positive
+    const std::size_t start = triangles.size();
     std::uint32_t corner = 0;
     for (std::uint32_t remaining = n; remaining > 3; --remaining) {
         const std::uint32_t b = NextEar(corner);
         const std::uint32_t a = previous_[b], c = next_[b];
         triangles.insert(triangles.end(), {a, b, c});
-        clippedArea += std::fabs(turn_[b]);
         next_[a] = c;
         previous_[c] = a;
         ++stamp_[b];
@@ -191,8 +188,7 @@ bool EarClipper::Triangulate(const std::vector<double>& x, const std::vector<dou
     }
     const std::uint32_t a = previous_[corner], c = next_[corner];
     triangles.insert(triangles.end(), {a, corner, c});
-    clippedArea += std::fabs(Turn(a, corner, c));
-    return std::fabs(clippedArea - faceArea) <= kCoverageTolerance * clippedArea;
+    return CoversOnce(x_, y_, std::span(triangles).subspan(start));
 }
 
 }  // namespace tolm::zgxhost
