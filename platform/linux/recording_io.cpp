@@ -66,6 +66,23 @@ void UnmapPages(void* pages, std::size_t bytes) {
     munmap(pages, bytes);
 }
 
+namespace {
+
+// A shared view needs the file open for reading too. Only a regular file is opened so: a FIFO
+// opened for both never lacks a reader. The same file, else the write-only one, which is written.
+int ReadableToo(const char* path, int writeOnly, const struct stat& kind) {
+    const int both = open(path, O_RDWR | O_CLOEXEC | O_LARGEFILE | O_NOCTTY);
+    struct stat again {};
+    if (both >= 0 && fstat(both, &again) == 0 && again.st_dev == kind.st_dev && again.st_ino == kind.st_ino) {
+        close(writeOnly);
+        return both;
+    }
+    if (both >= 0) close(both);
+    return writeOnly;
+}
+
+}  // namespace
+
 RecordingFile CreateRecordingFile(const char* path, const char*& why) {
     const KeptErrno kept;
     why = "";
@@ -83,7 +100,7 @@ RecordingFile CreateRecordingFile(const char* path, const char*& why) {
         close(file);
         return kNoRecordingFile;
     }
-    return file;
+    return S_ISREG(kind.st_mode) ? ReadableToo(path, file, kind) : file;
 }
 
 namespace {
@@ -157,6 +174,42 @@ bool WriteRecordingPieces(RecordingFile file, const RecordingPiece* pieces, std:
 void CloseRecordingFile(RecordingFile file) {
     const KeptErrno kept;
     close(static_cast<int>(file));
+}
+
+bool ReserveRecordingFile(RecordingFile file, std::uint64_t length) {
+    const KeptErrno kept;
+    const int fd = static_cast<int>(file);
+    struct stat64 kind {};
+    if (fstat64(fd, &kind) != 0 || !S_ISREG(kind.st_mode)) return false;
+    const auto wanted = static_cast<off64_t>(length);
+    if (kind.st_size > wanted && ftruncate64(fd, wanted) != 0) return false;
+    int result;
+    do {
+        result = fallocate64(fd, 0, 0, wanted);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+bool CutRecordingFile(RecordingFile file, std::uint64_t length) {
+    const KeptErrno kept;
+    return ftruncate64(static_cast<int>(file), static_cast<off64_t>(length)) == 0;
+}
+
+void* MapRecordingView(RecordingFile file, std::uint64_t offset, std::size_t bytes) {
+    const KeptErrno kept;
+    void* view = mmap64(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, static_cast<int>(file),
+                        static_cast<off64_t>(offset));
+    return view == MAP_FAILED ? nullptr : view;
+}
+
+void UnmapRecordingView(void* view, std::size_t bytes) {
+    const KeptErrno kept;
+    munmap(view, bytes);
+}
+
+bool SeekRecordingFile(RecordingFile file, std::uint64_t offset) {
+    const KeptErrno kept;
+    return lseek64(static_cast<int>(file), static_cast<off64_t>(offset), SEEK_SET) == static_cast<off64_t>(offset);
 }
 
 EnvironmentLookup EnvironmentValue(const char* name, char* buffer, std::size_t size) {
