@@ -49,6 +49,14 @@ void UnmapRecordingView(void* view, std::size_t bytes);
 // The file's next write goes at `offset`.
 bool SeekRecordingFile(RecordingFile file, std::uint64_t offset);
 
+// False only in the benchmarks' build of the recorder that writes every record, timed beside
+// the one that stores them into views.
+#if defined(TOLM_RECORD_BY_WRITES)
+inline constexpr bool kMapsRecordingFiles = false;
+#else
+inline constexpr bool kMapsRecordingFiles = true;
+#endif
+
 // Where a view may start: Windows' allocation granularity, which is also a whole number of
 // Linux pages.
 inline constexpr std::size_t kRecordingViewGrain = 64 * 1024;
@@ -59,6 +67,7 @@ enum class EnvironmentLookup { Unset, Set, TooLong };
 // The variable's value with its terminating zero; Unset also when it is empty.
 EnvironmentLookup EnvironmentValue(const char* name, char* buffer, std::size_t size);
 std::uint32_t CurrentProcessId();
+// A number of the calling thread's own while it lives, never 0.
 std::uint32_t CurrentThreadId();
 
 }  // namespace tolm::platform

@@ -39,13 +39,11 @@ bool RecordingFileWriter::Write(const platform::RecordingPiece* pieces, std::siz
         if (!platform::CutRecordingFile(file_, filled_)) return false;
         length_ = filled_;
     }
-    if (position_ != filled_) {
-        if (!platform::SeekRecordingFile(file_, filled_)) return false;
-        position_ = filled_;
-    }
+    // Stores into views and the making of room leave the file's position behind or past it.
+    if (roomed_ && !platform::SeekRecordingFile(file_, filled_)) return false;
     const bool written = platform::WriteRecordingPieces(file_, pieces, count);
     for (std::size_t i = 0; i < count; ++i) filled_ += pieces[i].count;
-    position_ = length_ = filled_;
+    length_ = filled_;
     return written;
 }
 
@@ -60,6 +58,7 @@ void RecordingFileWriter::MakeRoom() {
     const std::uint64_t length = filled_ + kRoomBytes;
     const std::uint64_t start = filled_ / platform::kRecordingViewGrain * platform::kRecordingViewGrain;
     if (platform::ReserveRecordingFile(file_, length)) {
+        roomed_ = true;
         length_ = length;
         view_ = static_cast<std::uint8_t*>(
             platform::MapRecordingView(file_, start, static_cast<std::size_t>(length - start)));
@@ -71,7 +70,10 @@ void RecordingFileWriter::MakeRoom() {
     }
     // No room to be had: the file ends at its records again, and is written from now on.
     mappable_ = false;
-    if (platform::CutRecordingFile(file_, filled_)) length_ = filled_;
+    if (platform::CutRecordingFile(file_, filled_)) {
+        roomed_ = true;
+        length_ = filled_;
+    }
 }
 
 bool RecordingFileWriter::Finish(const void* lastRecord, std::size_t bytes) {

@@ -39,8 +39,9 @@ private:
     // The records' end; the file may go on past it in room.
     std::uint64_t filled_ = 0;
     std::uint64_t length_ = 0;
-    // Where the file's next write goes; behind filled_ once records have been stored in a view.
-    std::uint64_t position_ = 0;
+    // A disk file whose room was set once: its position then says nothing of where writes go.
+    // Never for a FIFO or a pipe, which cannot seek.
+    bool roomed_ = false;
     std::uint8_t* view_ = nullptr;
     std::uint64_t viewStart_ = 0;
     std::size_t viewBytes_ = 0;

@@ -102,6 +102,8 @@ void CloseRecordingFile(RecordingFile file) {
 
 namespace {
 
+constexpr DWORD kZerosBytes = 1u << 20;
+
 bool SetLength(HANDLE file, std::uint64_t length) {
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(length);
@@ -116,8 +118,22 @@ bool ReserveRecordingFile(RecordingFile file, std::uint64_t length) {
     if (GetFileType(handle) != FILE_TYPE_DISK) return false;
     FILE_ALLOCATION_INFO allocation{};
     allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(length);
-    return SetFileInformationByHandle(handle, FileAllocationInfo, &allocation, sizeof allocation) &&
-           SetLength(handle, length);
+    if (SetFileInformationByHandle(handle, FileAllocationInfo, &allocation, sizeof allocation)) {
+        return SetLength(handle, length);
+    }
+    // Where the system reserves nothing so (Wine), zeros written to the end reserve the room.
+    static void* zeros = MapPages(kZerosBytes);
+    LARGE_INTEGER size;
+    if (zeros == nullptr || !GetFileSizeEx(handle, &size)) return false;
+    const LARGE_INTEGER end{};
+    if (!SetFilePointerEx(handle, end, nullptr, FILE_END)) return false;
+    for (auto at = static_cast<std::uint64_t>(size.QuadPart); at < length;) {
+        const auto chunk = static_cast<DWORD>(length - at < kZerosBytes ? length - at : kZerosBytes);
+        DWORD written = 0;
+        if (!WriteFile(handle, zeros, chunk, &written, nullptr) || written != chunk) return false;
+        at += chunk;
+    }
+    return true;
 }
 
 bool CutRecordingFile(RecordingFile file, std::uint64_t length) {
@@ -127,6 +143,7 @@ bool CutRecordingFile(RecordingFile file, std::uint64_t length) {
 
 void* MapRecordingView(RecordingFile file, std::uint64_t offset, std::size_t bytes) {
     const KeptLastError kept;
+    if (!kMapsRecordingFiles) return nullptr;
     HANDLE mapping = CreateFileMappingA(reinterpret_cast<HANDLE>(file), nullptr, PAGE_READWRITE, 0, 0, nullptr);
     if (mapping == nullptr) return nullptr;
     // The view keeps the mapping alive.
