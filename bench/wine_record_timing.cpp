@@ -44,6 +44,14 @@ std::string TemporaryPath(const char* name) {
            std::to_string(GetCurrentProcessId());
 }
 
+// A module beside this program.
+std::string Beside(const char* name) {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string folder(path, length > 0 && length < sizeof path ? length : 0);
+    return folder.substr(0, folder.find_last_of("\\/") + 1) + name;
+}
+
 struct Build {
     const char* name;
     tools::ModuleLoader* module;
@@ -74,15 +82,15 @@ void TimeCase(const char* name, std::vector<Build>& builds, const SlotCall& call
 
 int Run(std::uint32_t rounds) {
     const std::string unrecordedCopy = TemporaryPath("tolm_trace_unrecorded") + ".dll";
-    if (!CopyFileA("tolm_trace.dll", unrecordedCopy.c_str(), FALSE)) {
-        std::fprintf(stderr, "error: cannot copy tolm_trace.dll to %s; run from the build folder\n",
-                     unrecordedCopy.c_str());
+    if (!CopyFileA(Beside("tolm_trace.dll").c_str(), unrecordedCopy.c_str(), FALSE)) {
+        std::fprintf(stderr, "error: cannot copy %s to %s; is it built beside this program?\n",
+                     Beside("tolm_trace.dll").c_str(), unrecordedCopy.c_str());
         return 1;
     }
     int status = 0;
     {
-        tools::ModuleLoader mapped("tolm_trace.dll");
-        tools::ModuleLoader byWrites("tolm_trace_by_writes.dll");
+        tools::ModuleLoader mapped(Beside("tolm_trace.dll"));
+        tools::ModuleLoader byWrites(Beside("tolm_trace_by_writes.dll"));
         tools::ModuleLoader unrecorded(unrecordedCopy);
         std::vector<Build> builds{{"recorded", &mapped, TemporaryPath("tolm-timing") + ".tolmrec"},
                                   {"recorded by writes", &byWrites, TemporaryPath("tolm-timing-writes") + ".tolmrec"},
