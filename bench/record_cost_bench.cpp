@@ -1,7 +1,10 @@
-// What recording costs a host: the same calls made on a recording tracing build, on the tracing
-// build without a recording and on tolm, each loaded as a host loads a module. The recording
-// build is a copy of libtolm_trace.so, so that it is a module of its own with its own
-// recorder; TOLM_RECORD is set for its first call only. Its file is emptied outside the timing.
+// What recording costs a host: the same calls made on a recording tracing build, on the same
+// build recording as it did before it stored records into mapped room of its file (every record
+// written: libtolm_trace_by_writes.so), on the tracing build without a recording and on tolm,
+// each loaded as a host loads a module. The recording build is a copy of libtolm_trace.so, so
+// that it is a module of its own with its own recorder; TOLM_RECORD is set for the recording
+// builds' first calls only. Outside the timing the file that is written is emptied; the one
+// stored into views cannot be cut under the recorder (see ClearOutputs).
 // Beside the build, the system's own cost of the record's bytes: a plain write of as many bytes
 // into a file in the same folder, emptied likewise.
 #include <cstdint>
@@ -40,14 +43,17 @@ struct ThreeBuilds {
         recording.reset();
         fs::remove(recordingCopy);
         fs::remove(recordingFile);
+        fs::remove(byWritesFile);
         fs::remove(anchorFile);
     }
     const fs::path folder = fs::temp_directory_path();
     const fs::path recordingCopy = folder / ("libtolm_recording-" + std::to_string(getpid()) + ".so");
     const fs::path recordingFile = folder / ("tolm-bench-" + std::to_string(getpid()) + ".tolmrec");
+    const fs::path byWritesFile = folder / ("tolm-bench-writes-" + std::to_string(getpid()) + ".tolmrec");
     const fs::path anchorFile = folder / ("tolm-bench-" + std::to_string(getpid()) + ".anchor");
     tools::ModuleLoader untraced{TOLM_MODULE_PATH};
     tools::ModuleLoader traced{TOLM_TRACE_MODULE_PATH};
+    tools::ModuleLoader byWrites{TOLM_TRACE_BY_WRITES_MODULE_PATH};
     std::optional<tools::ModuleLoader> recording;
 };
 
@@ -59,35 +65,59 @@ ThreeBuilds& Builds() {
 // The three drivers, the recording one made with TOLM_RECORD set.
 struct Drivers {
     DriverInterface* recorded = nullptr;
+    DriverInterface* byWrites = nullptr;
     DriverInterface* traced = nullptr;
     DriverInterface* untraced = nullptr;
 };
 
 bool MakeDrivers(benchmark::State& state, Drivers& drivers) {
     ThreeBuilds& builds = Builds();
-    if (!builds.untraced.Ready() || !builds.traced.Ready() || !builds.recording->Ready()) {
-        state.SkipWithError((builds.untraced.Error() + builds.traced.Error() + builds.recording->Error()).c_str());
+    if (!builds.untraced.Ready() || !builds.traced.Ready() || !builds.recording->Ready() || !builds.byWrites.Ready()) {
+        state.SkipWithError(
+            (builds.untraced.Error() + builds.traced.Error() + builds.recording->Error() + builds.byWrites.Error())
+                .c_str());
         return false;
     }
     drivers.traced = builds.traced.createDriver();
     drivers.untraced = builds.untraced.createDriver();
     setenv("TOLM_RECORD", builds.recordingFile.c_str(), 1);
     drivers.recorded = builds.recording->createDriver();
+    setenv("TOLM_RECORD", builds.byWritesFile.c_str(), 1);
+    drivers.byWrites = builds.byWrites.createDriver();
     unsetenv("TOLM_RECORD");
     return true;
 }
 
 void DeleteDrivers(Drivers& drivers) {
     Builds().recording->deleteDriver(&drivers.recorded);
+    Builds().byWrites.deleteDriver(&drivers.byWrites);
     Builds().traced.deleteDriver(&drivers.traced);
     Builds().untraced.deleteDriver(&drivers.untraced);
     StandInClearDebugOutput();
 }
 
-// Outside the timing: the lines that the stand-in keeps, the recording's bytes.
+// The disk's blocks under a file given back, its length kept: the recorder that stores into a
+// view of the file goes on storing there, as it could not past a cut end.
+void FreeBlocks(const fs::path& path) {
+    const int file = open(path.c_str(), O_RDWR | O_CLOEXEC | O_LARGEFILE);
+    if (file < 0) return;
+    benchmark::DoNotOptimize(
+        fallocate64(file, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, static_cast<off64_t>(fs::file_size(path))));
+    close(file);
+}
+
+// Outside the timing: the lines that the stand-in keeps, the written recording's bytes. The
+// recording stored into views grows by its records as a host's does: giving its pages back
+// would have each later store fault them in again, which no host pays.
 void ClearOutputs() {
     StandInClearDebugOutput();
-    fs::resize_file(Builds().recordingFile, 0);
+    fs::resize_file(Builds().byWritesFile, 0);
+}
+
+// A build's records are written at their place, 48 MB each: their blocks are given back.
+void ClearBuildOutputs() {
+    ClearOutputs();
+    FreeBlocks(Builds().recordingFile);
 }
 
 using SlotCall = std::function<void(DriverInterface&)>;
@@ -101,9 +131,10 @@ void RecordCostCase(benchmark::State& state, const SlotCall& call) {
         };
     };
     const Part recorded{"recorded", calls(drivers.recorded), ClearOutputs};
+    const Part byWrites{"recorded_by_writes", calls(drivers.byWrites), ClearOutputs};
     const Part traced{"traced", calls(drivers.traced), ClearOutputs};
     const Part untraced{"default", calls(drivers.untraced)};
-    MeasureCost(state, kCallsPerRun, recorded, {traced, untraced});
+    MeasureCost(state, kCallsPerRun, recorded, {byWrites, traced, untraced});
     DeleteDrivers(drivers);
 }
 
@@ -147,7 +178,7 @@ void RecordedBuildCase(benchmark::State& state) {
                     [=] {
                         driver->ReleaseVertexBlock(object->vertexBlock, object);
                         object->vertexBlock = nullptr;
-                        ClearOutputs();
+                        ClearBuildOutputs();
                     }};
     };
     ZGX_obj* objects[] = {drivers.recorded->CreateObject(), drivers.traced->CreateObject(),

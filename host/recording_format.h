@@ -30,6 +30,9 @@ static_assert(sizeof(Frame) == 8);
 static_assert(offsetof(Frame, kind) == 0 && offsetof(Frame, length) == 4);
 
 enum class RecordKind : std::uint32_t { Header = 1, Call = 2, End = 3 };
+// Never a record's kind: the zeros of room reserved past the last record, which a host killed
+// before its clean end leaves in the file. A record's kind is stored after the rest of it.
+inline constexpr std::uint32_t kUnwrittenRoomKind = 0;
 
 // The item kinds of a call record, one line each; the recorder's writes, the tools' reader,
 // the dump and the visit over every value a call carries are generated from it, and

@@ -2,7 +2,9 @@
 # Builds the benchmarks in an optimized, unsanitized native i386 configuration (preset
 # linux32-bench, in build/linux32-bench), runs every case beside its baselines and prints the
 # medians over the repetitions. Then times SetCamera in the Windows DLL under Wine (preset
-# win32, program tolm_camera_timing.exe), unless --no-wine. Not part of the tests.
+# win32, program tolm_camera_timing.exe) and a recorded call of the tracing DLL beside the
+# recorder that writes every record (tolm_record_timing.exe), unless --no-wine. Not part of
+# the tests.
 # Then reads two grids of 10 million triangles, flat and uneven, with zgxhost and with a plain
 # C reader (bench/mesh_timing.py), natively and, unless --no-wine, under Wine; --mesh-triangles
 # N changes the size, 0 skips it.
@@ -80,6 +82,10 @@ if [ "$wine" = 1 ]; then
   cmake --build --preset win32 --target tolm_camera_timing
   trap 'WINEPREFIX=$PWD/build/win32/wineprefix wineserver -k 2>/dev/null || true' EXIT
   tools/wine-run.sh build/win32/tolm_camera_timing.exe
+  echo
+  echo "== a recorded slot 2 and SetCamera in tolm_trace.dll under Wine, beside the recorder that writes every record (build/win32/tolm_record_timing.exe)"
+  cmake --build --preset win32 --target tolm_record_timing tolm_trace tolm_trace_by_writes
+  tools/wine-run.sh build/win32/tolm_record_timing.exe
 fi
 
 if [ "$mesh_triangles" -gt 0 ]; then

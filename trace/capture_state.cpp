@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/recording_io.h"
+#include "trace/recording_file_writer.h"
 #include "trace/trace_line.h"
 
 namespace tolm::trace::capture {
@@ -19,7 +20,7 @@ constexpr char kVariable[] = "TOLM_RECORD";
 std::atomic<std::uint32_t> lockOwner{0};
 std::uint32_t lockDepth = 0;
 State state = State::Unopened;
-platform::RecordingFile file = platform::kNoRecordingFile;
+RecordingFileWriter file;
 std::uint32_t callsWritten = 0;
 RecordEncoder records;
 // The pieces of the gathered write of a call record.
@@ -55,6 +56,20 @@ bool ExpandPath(const char* name, char* path, std::size_t size) {
     return true;
 }
 
+// The record from `from` to the end of the bytes, into the file; stops when it cannot be.
+bool WriteRecord(const RecordEncoder::Mark& from) {
+    pieces.Truncate(0);
+    const bool gathered = records.ForEachPiece(from, [](const void* bytes, std::size_t count) {
+        return count == 0 || pieces.Put(platform::RecordingPiece{bytes, count});
+    });
+    if (gathered && file.Append(reinterpret_cast<const platform::RecordingPiece*>(pieces.Data()),
+                                pieces.Size() / sizeof(platform::RecordingPiece))) {
+        return true;
+    }
+    Stop();
+    return false;
+}
+
 void Open() {
     char name[1024];
     char path[1100];
@@ -69,7 +84,7 @@ void Open() {
         return;
     }
     const char* why = "";
-    if ((file = platform::CreateRecordingFile(path, why)) == platform::kNoRecordingFile) {
+    if (!file.Create(path, why)) {
         state = State::Off;
         TraceLine line;
         line.Text("recording not started: cannot create the TOLM_RECORD file ");
@@ -87,10 +102,8 @@ void Open() {
         Stop();
         return;
     }
-    const bool written = records.ForEachPiece(
-        start, [](const void* bytes, std::size_t count) { return platform::WriteRecordingFile(file, bytes, count); });
+    WriteRecord(start);
     records.Rewind(start);
-    if (!written) Stop();
 }
 
 }  // namespace
@@ -124,8 +137,7 @@ bool Recording() { return state == State::Recording; }
 void Stop() {
     if (state != State::Recording) return;
     state = State::Stopped;
-    platform::CloseRecordingFile(file);
-    file = platform::kNoRecordingFile;
+    file.Abandon();
     Say("recording stopped: the TOLM_RECORD file could not be written; it holds the calls before this line and is "
         "incomplete");
 }
@@ -133,28 +145,18 @@ void Stop() {
 RecordEncoder& Records() { return records; }
 
 void WriteCallRecord(const RecordEncoder::Mark& from) {
-    pieces.Truncate(0);
-    const bool gathered = records.ForEachPiece(from, [](const void* bytes, std::size_t count) {
-        return pieces.Put(platform::RecordingPiece{bytes, count});
-    });
-    if (gathered &&
-        platform::WriteRecordingPieces(file, reinterpret_cast<const platform::RecordingPiece*>(pieces.Data()),
-                                       pieces.Size() / sizeof(platform::RecordingPiece))) {
-        ++callsWritten;
-    } else {
-        Stop();
-    }
+    if (WriteRecord(from)) ++callsWritten;
 }
 
 void Finish() {
     if (state != State::Recording) return;
     Lock();
     const WholeEndRecord end = EndRecordOf(callsWritten);
-    if (!platform::WriteRecordingFile(file, &end, sizeof end)) {
-        Stop();
-    } else {
-        platform::CloseRecordingFile(file);
+    // Stop, when the end record could not be written, has the file closed already.
+    if (file.Finish(&end, sizeof end)) {
         state = State::Off;
+    } else {
+        Stop();
     }
     Unlock();
 }

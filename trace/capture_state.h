@@ -26,7 +26,7 @@ void Stop();
 
 // The bytes of the records being put together.
 RecordEncoder& Records();
-// The call record from `from` to the end of the bytes, in one gathered write: in the file
+// The call record from `from` to the end of the bytes: in the file
 // before the call returns, so that a host killed after it loses nothing of it. Stops when it
 // cannot be written.
 void WriteCallRecord(const RecordEncoder::Mark& from);

@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -66,6 +65,23 @@ void UnmapPages(void* pages, std::size_t bytes) {
     munmap(pages, bytes);
 }
 
+namespace {
+
+// A shared view needs the file open for reading too. Only a regular file is opened so: a FIFO
+// opened for both never lacks a reader. The same file, else the write-only one, which is written.
+int ReadableToo(const char* path, int writeOnly, const struct stat& kind) {
+    const int both = open(path, O_RDWR | O_CLOEXEC | O_LARGEFILE | O_NOCTTY);
+    struct stat again {};
+    if (both >= 0 && fstat(both, &again) == 0 && again.st_dev == kind.st_dev && again.st_ino == kind.st_ino) {
+        close(writeOnly);
+        return both;
+    }
+    if (both >= 0) close(both);
+    return writeOnly;
+}
+
+}  // namespace
+
 RecordingFile CreateRecordingFile(const char* path, const char*& why) {
     const KeptErrno kept;
     why = "";
@@ -83,7 +99,7 @@ RecordingFile CreateRecordingFile(const char* path, const char*& why) {
         close(file);
         return kNoRecordingFile;
     }
-    return file;
+    return S_ISREG(kind.st_mode) ? ReadableToo(path, file, kind) : file;
 }
 
 namespace {
@@ -159,6 +175,52 @@ void CloseRecordingFile(RecordingFile file) {
     close(static_cast<int>(file));
 }
 
+bool ReserveRecordingFile(RecordingFile file, std::uint64_t length) {
+    const KeptErrno kept;
+    const int fd = static_cast<int>(file);
+    struct stat64 kind {};
+    if (fstat64(fd, &kind) != 0 || !S_ISREG(kind.st_mode)) return false;
+    const auto wanted = static_cast<off64_t>(length);
+    if (kind.st_size > wanted) return ftruncate64(fd, wanted) == 0;
+    // Zeros written, not blocks merely allocated: their pages are then in memory and the disk's
+    // already, so a store into a view of them costs no more than a store (an allocated block
+    // costs the file system's work at the first store into each page, several times a record's).
+    constexpr std::size_t kZerosBytes = std::size_t{1} << 20;
+    static void* zeros = MapPages(kZerosBytes);
+    if (zeros == nullptr) return false;
+    for (off64_t at = kind.st_size; at < wanted;) {
+        const auto chunk = static_cast<std::size_t>(std::min<off64_t>(wanted - at, kZerosBytes));
+        const ssize_t written = pwrite64(fd, zeros, chunk, at);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        at += written;
+    }
+    return true;
+}
+
+bool CutRecordingFile(RecordingFile file, std::uint64_t length) {
+    const KeptErrno kept;
+    return ftruncate64(static_cast<int>(file), static_cast<off64_t>(length)) == 0;
+}
+
+void* MapRecordingView(RecordingFile file, std::uint64_t offset, std::size_t bytes) {
+    const KeptErrno kept;
+    if (!kMapsRecordingFiles) return nullptr;
+    void* view = mmap64(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, static_cast<int>(file),
+                        static_cast<off64_t>(offset));
+    return view == MAP_FAILED ? nullptr : view;
+}
+
+void UnmapRecordingView(void* view, std::size_t bytes) {
+    const KeptErrno kept;
+    munmap(view, bytes);
+}
+
+bool SeekRecordingFile(RecordingFile file, std::uint64_t offset) {
+    const KeptErrno kept;
+    return lseek64(static_cast<int>(file), static_cast<off64_t>(offset), SEEK_SET) == static_cast<off64_t>(offset);
+}
+
 EnvironmentLookup EnvironmentValue(const char* name, char* buffer, std::size_t size) {
     const char* value = std::getenv(name);
     if (value == nullptr || *value == '\0') return EnvironmentLookup::Unset;
@@ -170,6 +232,8 @@ EnvironmentLookup EnvironmentValue(const char* name, char* buffer, std::size_t s
 
 std::uint32_t CurrentProcessId() { return static_cast<std::uint32_t>(getpid()); }
 
-std::uint32_t CurrentThreadId() { return static_cast<std::uint32_t>(syscall(SYS_gettid)); }
+// The thread's own handle, asked for without a system call: the recorder's lock asks it several
+// times a call. On i386 it is the thread's control block's address, never 0.
+std::uint32_t CurrentThreadId() { return static_cast<std::uint32_t>(pthread_self()); }
 
 }  // namespace tolm::platform

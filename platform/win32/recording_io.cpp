@@ -36,8 +36,13 @@ RecordingFile CreateRecordingFile(const char* path, const char*& why) {
         why = ": it is a folder";
         return kNoRecordingFile;
     }
-    HANDLE file =
-        CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A view needs reading too; a pipe whose server only reads takes a writer alone.
+    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+        file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    }
     if (file == INVALID_HANDLE_VALUE) {
         // A pipe's name with no server behind it, or one whose every instance is taken.
         const DWORD error = GetLastError();
@@ -93,6 +98,71 @@ bool WriteRecordingPieces(RecordingFile file, const RecordingPiece* pieces, std:
 void CloseRecordingFile(RecordingFile file) {
     const KeptLastError kept;
     CloseHandle(reinterpret_cast<HANDLE>(file));
+}
+
+namespace {
+
+constexpr DWORD kZerosBytes = 1u << 20;
+
+bool SetLength(HANDLE file, std::uint64_t length) {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(length);
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
+}  // namespace
+
+bool ReserveRecordingFile(RecordingFile file, std::uint64_t length) {
+    const KeptLastError kept;
+    const auto handle = reinterpret_cast<HANDLE>(file);
+    if (GetFileType(handle) != FILE_TYPE_DISK) return false;
+    FILE_ALLOCATION_INFO allocation{};
+    allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(length);
+    if (SetFileInformationByHandle(handle, FileAllocationInfo, &allocation, sizeof allocation)) {
+        return SetLength(handle, length);
+    }
+    // Where the system reserves nothing so (Wine), zeros written to the end reserve the room.
+    static void* zeros = MapPages(kZerosBytes);
+    LARGE_INTEGER size;
+    if (zeros == nullptr || !GetFileSizeEx(handle, &size)) return false;
+    const LARGE_INTEGER end{};
+    if (!SetFilePointerEx(handle, end, nullptr, FILE_END)) return false;
+    for (auto at = static_cast<std::uint64_t>(size.QuadPart); at < length;) {
+        const auto chunk = static_cast<DWORD>(length - at < kZerosBytes ? length - at : kZerosBytes);
+        DWORD written = 0;
+        if (!WriteFile(handle, zeros, chunk, &written, nullptr) || written != chunk) return false;
+        at += chunk;
+    }
+    return true;
+}
+
+bool CutRecordingFile(RecordingFile file, std::uint64_t length) {
+    const KeptLastError kept;
+    return SetLength(reinterpret_cast<HANDLE>(file), length);
+}
+
+void* MapRecordingView(RecordingFile file, std::uint64_t offset, std::size_t bytes) {
+    const KeptLastError kept;
+    if (!kMapsRecordingFiles) return nullptr;
+    HANDLE mapping = CreateFileMappingA(reinterpret_cast<HANDLE>(file), nullptr, PAGE_READWRITE, 0, 0, nullptr);
+    if (mapping == nullptr) return nullptr;
+    // The view keeps the mapping alive.
+    void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, static_cast<DWORD>(offset >> 32), static_cast<DWORD>(offset),
+                               bytes);
+    CloseHandle(mapping);
+    return view;
+}
+
+void UnmapRecordingView(void* view, std::size_t) {
+    const KeptLastError kept;
+    UnmapViewOfFile(view);
+}
+
+bool SeekRecordingFile(RecordingFile file, std::uint64_t offset) {
+    const KeptLastError kept;
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    return SetFilePointerEx(reinterpret_cast<HANDLE>(file), at, nullptr, FILE_BEGIN);
 }
 
 EnvironmentLookup EnvironmentValue(const char* name, char* buffer, std::size_t size) {

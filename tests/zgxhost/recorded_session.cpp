@@ -5,7 +5,9 @@
 //   hierarchy   a release of a hierarchy of 100,000 nodes whose members are shared
 //   far-inside  the middle of a host block longer than 128 bytes given to the module before
 //               any call reads the block, and again after; a record read inside it
-//   crash       a few calls, then the host dies without unloading the module
+//   crash [FRAMES]  a few calls, then the host dies without unloading the module; with FRAMES,
+//               that many frames of a camera and constant slots, the large builds half way, and
+//               the number of calls made printed before it dies
 //   large-build a small call, then builds whose index arrays and block data are large, beside
 //               small and empty groups; prints the debugger lines that speak of the recording
 //   failed-allocation  a block build and an object creation whose allocations are refused, then
@@ -153,6 +155,21 @@ void BuildLargeBlocks(DriverInterface* driver) {
     object->vertexBlock = nullptr;
     driver->BuildVertexBlock(mesh.Source(), object, 0);
     TableOf(object).DoCommand(CMD_RELEASE, nullptr);
+}
+
+// A host's frames: each a camera and a few constant slots; the large builds, which the
+// recording writes at their place, half way. The calls made, the driver's creation among them.
+std::uint32_t MakeFrames(DriverInterface* driver, std::uint32_t frames) {
+    CameraDesc camera{{1, 2, 3}, 1.2f, 0.5f, 100, 1.6f, 0, 0, {1, -0.5f, 2}, {0, 1, 0}, 0};
+    for (std::uint32_t frame = 0; frame < frames; ++frame) {
+        if (frame == frames / 2) BuildLargeBlocks(driver);
+        camera.position.x = static_cast<float>(frame);
+        driver->SetCamera(&camera);
+        driver->Slot2();
+        driver->Slot15();
+    }
+    constexpr std::uint32_t kCallsOfTheBuilds = 8;
+    return 1 + 3 * frames + (frames == 0 ? 0 : kCallsOfTheBuilds);
 }
 
 #if defined(_WIN32)
@@ -391,7 +408,7 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr,
             "usage: recorded_session MODULE every-slot|hierarchy|far-inside|crash|large-build|failed-allocation|host-words "
-            "[NAME]\n");
+            "[NAME|FRAMES]\n");
         return 2;
     }
     const std::string session = argv[2];
@@ -412,8 +429,13 @@ int main(int argc, char** argv) {
     } else if (session == "far-inside") {
         PointFarInsideABlock(driver);
     } else if (session == "crash") {
-        driver->Slot15();
-        driver->SetCamera(driver->GetCameraCopy());
+        if (argc > 3) {
+            std::printf("%u calls\n", MakeFrames(driver, static_cast<std::uint32_t>(std::stoul(argv[3]))));
+            std::fflush(stdout);
+        } else {
+            driver->Slot15();
+            driver->SetCamera(driver->GetCameraCopy());
+        }
         // Killed as a crashing host is: no unload, nothing flushed that was not written already.
 #if defined(_WIN32)
         TerminateProcess(GetCurrentProcess(), 9);

@@ -194,6 +194,20 @@ status, verdict = replay_json(crashed)
 if code == 0 or status != 0 or verdict is None or verdict["recordingComplete"] or verdict["callsReplayed"] != 4:
     fail(f"crashed host's recording: session {code}, replay {status}, {verdict}")
 
+print("a host killed after many calls, some of them large builds: every call that ended replays")
+killed = os.path.join(work, "killed.tolmrec")
+done = subprocess.run([recorded_session, traced, "crash", "1000"], capture_output=True, text=True, timeout=600,
+                      env=dict(os.environ, TOLM_RECORD=killed))
+made = int(done.stdout.split()[0]) if re.fullmatch(r"\d+ calls\n", done.stdout) else None
+status, verdict = replay_json(killed)
+if done.returncode != -signal.SIGKILL or made is None or status != 0 or verdict is None:
+    fail(f"the killed host: exit {done.returncode}, said {done.stdout!r}, replay {status}, {verdict}")
+else:
+    # The file goes on past its records in the room that the recorder had reserved.
+    if (verdict["recordingComplete"] or verdict["callsReplayed"] != made or verdict["differences"] or
+            not verdict["recordingCutAt"] or verdict["recordingCutAt"] >= os.path.getsize(killed)):
+        fail(f"the killed host made {made} calls: {verdict}, the file {os.path.getsize(killed)} bytes")
+
 def records_of(data):
     """(offset, kind, length) of each whole record after the magic."""
     found, at = [], 8

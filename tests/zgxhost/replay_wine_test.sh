@@ -6,7 +6,8 @@
 # builds; modules that free two blocks in the other order, write one more debugger line in one
 # slot, allocate once more or free once less, or swap two triangles in a build get exactly that
 # named, what follows grouped under it; one that imports none of the functions watched gets a
-# note; a recording with one field corrupted is exit 2 at that field. The dump names the calls
+# note; a recording with one field corrupted is exit 2 at that field; a host ended by
+# TerminateProcess replays every call that had ended. The dump names the calls
 # by identity. A module that crashes, breaks, hangs or exits in a replayed call is exit 3 naming
 # the call, with one document on stdout and no crash dump on either stream.
 # Usage: replay_wine_test.sh RECORDED_SESSION WRAPPER... ZGXHOST
@@ -61,6 +62,20 @@ TOLM_RECORD=$refused run "${wrapper[@]}" "$session" tolm_trace.dll failed-alloca
 verdict=$(run "$@" replay "$refused" --json)
 [ "$(jq -c '[.status, .callsReplayed, .differences, .notes]' <<<"$verdict")" = '[0,8,[],[]]' ] ||
   fail "the refused allocations replayed against tolm.dll: $verdict"
+
+# A host ended by TerminateProcess after many calls, the large builds among them: every call
+# that ended replays from the records before the room that the recorder had reserved.
+killed=zgxhost-replay-wine-killed.tolmrec
+rm -f "$killed"
+said=$(TOLM_RECORD=$killed run "${wrapper[@]}" "$session" tolm_trace.dll crash 1000)
+status=$?
+verdict=$(run "$@" replay "$killed" --json)
+[ "$status" = 9 ] && [[ "$said" =~ ^[0-9]+\ calls$ ]] &&
+  [ "$(jq -c --argjson made "${said%% *}" --argjson size "$(stat -c %s "$killed")" \
+    '[.status, .callsReplayed == $made, .recordingComplete, .differences, .recordingCutAt < $size]' \
+    <<<"$verdict")" = '[0,true,false,[],true]' ] ||
+  fail "the killed host: exit $status, said '$said', the file $(stat -c %s "$killed") bytes: $verdict"
+rm -f "$killed"
 
 # Objects whose words the host sets itself, one recording a row of the session's table.
 rows=$(run "${wrapper[@]}" "$session" tolm_trace.dll host-words)

@@ -80,7 +80,7 @@ struct Recording {
     std::uint64_t fileBytes = 0;
     std::vector<RecordedCall> calls;
     bool ended = false;                  // the end record is there: the session was unloaded
-    std::optional<std::uint64_t> cutAt;  // where a last record was cut short
+    std::optional<std::uint64_t> cutAt;  // where a last record was cut short, or unwritten room begins
 };
 
 // A free's block size, as the file holds it: an item of its own right before the free.

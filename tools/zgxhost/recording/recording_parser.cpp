@@ -348,7 +348,9 @@ Recording ParseRecording(const std::vector<std::uint8_t>& bytes) {
         const auto kind = frame.Take<std::uint32_t>();
         const auto length = frame.Take<std::uint32_t>();
         const std::uint64_t payloadAt = at + sizeof(Frame);
-        if (length > bytes.size() - payloadAt) {
+        // Room that the recorder had reserved and not yet filled when its host was killed: what
+        // was written ends here, the whole records before it are good.
+        if (kind == kUnwrittenRoomKind || length > bytes.size() - payloadAt) {
             recording.cutAt = at;
             break;
         }
