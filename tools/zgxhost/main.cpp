@@ -61,6 +61,13 @@ constexpr const char* kReplayFooter =
     "  4  zgxhost's own: it could not go on, or its replay process was ended from outside\n"
     "With --json every exit writes one JSON document, and only it, on standard output.";
 
+constexpr const char* kDumpFooter =
+    "Exit status, and whose fault it was:\n"
+    "  0  the recording was printed (a recording cut short too: its whole calls, and where it is cut)\n"
+    "  2  the caller's: bad usage, a recording that cannot be read or is malformed (with the byte\n"
+    "     offset)\n"
+    "  4  zgxhost's own: it could not write the standard output, or ran out of memory";
+
 void PrintDocument(const Report& document) {
     std::printf("%s\n", document.dump(2, ' ', false, Report::error_handler_t::replace).c_str());
 }
@@ -220,8 +227,21 @@ int main(int argc, char** argv) {
     std::string recordingPath;
     std::string callsText;
     CLI::App* dump = app.add_subcommand("dump", "print a recording as lines in the tracing build's format");
+    dump->footer(kDumpFooter);
     dump->add_option("FILE", recordingPath, "the recording")->required();
     dump->add_option("--calls", callsText, "only the calls FROM-TO, counted from 1")->type_name("FROM-TO");
+    std::string slotText;
+    dump->add_option("--slot", slotText,
+                     "only the calls of one slot: a driver slot's number (25) or name (SetCamera), an object slot's "
+                     "as object:N (object:11) or by name (DoCommand), or an export's name (ZGX_CreateDriver)")
+        ->type_name("SLOT");
+    std::string objectText;
+    dump->add_option("--object", objectText, "only the calls on object K, or with it as an argument")
+        ->type_name("K");
+    bool dumpJson = false;
+    dump->add_flag("--json", dumpJson,
+                   "print one JSON object a line: the header, each call with its items, the end "
+                   "(tools/zgxhost/replay/dump-line.schema.json)");
     ReplayOptions replayOptions{tolm::tools::ModuleLoader::DefaultModulePath(), {}, {}, {}, false};
     CLI::App* replay = app.add_subcommand(
         "replay", "replay a recording against a module and name every call whose answer differs from the recording");
@@ -280,7 +300,13 @@ int main(int argc, char** argv) {
                       AsksForJson(arguments));
     }
     try {
-        if (*dump) return RunDump(recordingPath, callsText.empty() ? CallRange{} : ParseCallRange(callsText));
+        if (*dump) {
+            CallFilter filter;
+            if (!callsText.empty()) filter.calls = ParseCallRange(callsText);
+            if (!slotText.empty()) filter.slot = ParseSlotChoice(slotText);
+            if (!objectText.empty()) filter.object = ParseObjectChoice(objectText);
+            return RunDump(recordingPath, filter, dumpJson);
+        }
         if (*replay) {
             try {
                 if (!callsText.empty()) replayOptions.calls = ParseCallRange(callsText);
