@@ -17,6 +17,7 @@
 #include "tools/zgxhost/child/time_limit.h"
 #include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/replay/dump.h"
+#include "tools/zgxhost/replay/info.h"
 #include "tools/zgxhost/recording/recording.h"
 #include "tools/zgxhost/replay/replay.h"
 #include "tools/zgxhost/replay/replay_child.h"
@@ -67,6 +68,14 @@ constexpr const char* kDumpFooter =
     "  2  the caller's: bad usage, a recording that cannot be read or is malformed (with the byte\n"
     "     offset)\n"
     "  4  zgxhost's own: it could not write the standard output, or ran out of memory";
+
+constexpr const char* kInfoFooter =
+    "Exit status, and whose fault it was:\n"
+    "  0  the summary was printed (a recording cut short or without its end record too: it says so)\n"
+    "  2  the caller's: bad usage, a recording that cannot be read or is malformed (with the byte\n"
+    "     offset)\n"
+    "  4  zgxhost's own: it could not go on (out of memory, cannot write)\n"
+    "With --json every exit writes one JSON document, and only it, on standard output.";
 
 void PrintDocument(const Report& document) {
     std::printf("%s\n", document.dump(2, ' ', false, Report::error_handler_t::replace).c_str());
@@ -242,6 +251,14 @@ int main(int argc, char** argv) {
     dump->add_flag("--json", dumpJson,
                    "print one JSON object a line: the header, each call with its items, the end "
                    "(tools/zgxhost/replay/dump-line.schema.json)");
+    CLI::App* info = app.add_subcommand(
+        "info", "summarise a recording: its header, complete or cut, calls per slot, what was made, released and "
+                "still live at the end");
+    info->footer(kInfoFooter);
+    info->add_option("FILE", recordingPath, "the recording")->required();
+    bool infoJson = false;
+    info->add_flag("--json", infoJson,
+                   "print the summary as one JSON document (tools/zgxhost/replay/recording-info.schema.json)");
     ReplayOptions replayOptions{tolm::tools::ModuleLoader::DefaultModulePath(), {}, {}, {}, false};
     CLI::App* replay = app.add_subcommand(
         "replay", "replay a recording against a module and name every call whose answer differs from the recording");
@@ -300,6 +317,7 @@ int main(int argc, char** argv) {
                       AsksForJson(arguments));
     }
     try {
+        if (*info) return Flushed(RunInfo(recordingPath, infoJson));
         if (*dump) {
             CallFilter filter;
             if (!callsText.empty()) filter.calls = ParseCallRange(callsText);
