@@ -18,6 +18,7 @@
 #include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/replay/dump.h"
 #include "tools/zgxhost/replay/info.h"
+#include "tools/zgxhost/replay/recording_diff.h"
 #include "tools/zgxhost/recording/recording.h"
 #include "tools/zgxhost/replay/replay.h"
 #include "tools/zgxhost/replay/replay_child.h"
@@ -75,6 +76,16 @@ constexpr const char* kInfoFooter =
     "  2  the caller's: bad usage, a recording that cannot be read or is malformed (with the byte\n"
     "     offset)\n"
     "  4  zgxhost's own: it could not go on (out of memory, cannot write)\n"
+    "With --json every exit writes one JSON document, and only it, on standard output.";
+
+constexpr const char* kDiffFooter =
+    "Exit status:\n"
+    "  0  the two recordings are the same, call by call, after identities\n"
+    "  1  differences, each named with its call in the first recording\n"
+    "  2  the caller's: bad usage, a recording that cannot be read or is malformed (with the byte\n"
+    "     offset), or two recordings made against other slot lists\n"
+    "  4  zgxhost's own: it could not go on (out of memory, cannot write)\n"
+    "The process ids, addresses and the tracing build's debugger lines are not compared.\n"
     "With --json every exit writes one JSON document, and only it, on standard output.";
 
 void PrintDocument(const Report& document) {
@@ -259,6 +270,15 @@ int main(int argc, char** argv) {
     bool infoJson = false;
     info->add_flag("--json", infoJson,
                    "print the summary as one JSON document (tools/zgxhost/replay/recording-info.schema.json)");
+    std::string secondPath;
+    CLI::App* diff = app.add_subcommand(
+        "diff", "compare two recordings call by call, identities as identities, and name every call that differs");
+    diff->footer(kDiffFooter);
+    diff->add_option("A", recordingPath, "the first recording: what is expected")->required();
+    diff->add_option("B", secondPath, "the second recording: what is compared with it")->required();
+    bool diffJson = false;
+    diff->add_flag("--json", diffJson,
+                   "print the verdict as one JSON document (tools/zgxhost/replay/recording-diff.schema.json)");
     ReplayOptions replayOptions{tolm::tools::ModuleLoader::DefaultModulePath(), {}, {}, {}, false};
     CLI::App* replay = app.add_subcommand(
         "replay", "replay a recording against a module and name every call whose answer differs from the recording");
@@ -318,6 +338,7 @@ int main(int argc, char** argv) {
     }
     try {
         if (*info) return Flushed(RunInfo(recordingPath, infoJson));
+        if (*diff) return Flushed(RunDiff(recordingPath, secondPath, diffJson));
         if (*dump) {
             CallFilter filter;
             if (!callsText.empty()) filter.calls = ParseCallRange(callsText);

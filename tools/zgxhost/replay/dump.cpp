@@ -37,35 +37,13 @@ static_assert(std::size(kHeapNames) == kHeapCount);
 template <FieldType Type>
 using FieldTag = std::integral_constant<FieldType, Type>;
 
-// Bytes in hexadecimal, at most `shown` of them. They lie at the value before them, a read's or
-// a written's where; a pointer word recorded there shows as "pppppppp", as its address differs
-// from run to run (its identity is on its own line).
-std::string Hex(const RecordedCall& call, const Value* where, ValueRole whereRole,
-                const std::vector<std::uint8_t>& bytes, std::size_t shown) {
-    std::optional<PointerSide> side;
-    if (whereRole == ValueRole::ReadWhere) side = PointerSide::Read;
-    if (whereRole == ValueRole::WrittenWhere) side = PointerSide::Written;
-    auto isPointer = [&](std::size_t i) {
-        if (!side) return false;
-        for (const RecordedPointer& pointer : call.pointers) {
-            if (pointer.side == *side && pointer.where.kind == where->kind && pointer.where.ordinal == where->ordinal &&
-                pointer.where.offset <= where->offset + i && where->offset + i < pointer.where.offset + 4) {
-                return true;
-            }
-        }
-        return false;
-    };
-    std::string text;
-    char pair[3];
-    for (std::size_t i = 0; i < bytes.size() && i < shown; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
-        text += isPointer(i) ? "pp" : pair;
-    }
-    if (bytes.size() > shown) text += "...";
-    return text;
+// The side whose pointer words lie among the bytes after a field of this role.
+std::optional<PointerSide> SideOf(ValueRole whereRole) {
+    if (whereRole == ValueRole::ReadWhere) return PointerSide::Read;
+    if (whereRole == ValueRole::WrittenWhere) return PointerSide::Written;
+    return std::nullopt;
 }
 
-// The texts of one item's fields, in file order, each by its type.
 class FieldTexts {
 public:
     explicit FieldTexts(const RecordedCall& call) : call_(call) {}
@@ -93,7 +71,7 @@ public:
     void Add(std::string_view member, FieldTag<FieldType::Bytes>, ValueRole, const std::vector<std::uint8_t>& bytes) {
         // The first bytes, enough to tell records apart on one line.
         constexpr std::size_t kShown = 32;
-        Put(member, std::to_string(bytes.size()) + " bytes " + Hex(call_, where_, whereRole_, bytes, kShown));
+        Put(member, std::to_string(bytes.size()) + " bytes " + BytesHex(call_, SideOf(whereRole_), where_, bytes, kShown));
     }
     void Add(std::string_view member, FieldTag<FieldType::Text>, ValueRole, const std::string& text) {
         Put(member, Quoted(text));
@@ -179,7 +157,7 @@ public:
         item_[std::string(member)] = kHostFunctionNames[function];
     }
     void Add(std::string_view member, FieldTag<FieldType::Bytes>, ValueRole, const std::vector<std::uint8_t>& bytes) {
-        item_[std::string(member)] = Hex(call_, where_, whereRole_, bytes, bytes.size());
+        item_[std::string(member)] = BytesHex(call_, SideOf(whereRole_), where_, bytes, bytes.size());
     }
     void Add(std::string_view member, FieldTag<FieldType::Text>, ValueRole, const std::string& text) {
         item_[std::string(member)] = text;

@@ -8,6 +8,7 @@
 #include "tools/zgxhost/recording/recording_file.h"
 #include "tools/zgxhost/recording/value_text.h"
 #include "tools/zgxhost/replay/comparison.h"
+#include "tools/zgxhost/replay/difference_report.h"
 #include "tools/zgxhost/replay/observation.h"
 #include "tools/zgxhost/replay/replay_checks.h"
 #include "tools/zgxhost/replay/replay_child.h"
@@ -52,26 +53,6 @@ ModuleReplay ReplayOn(const Recording& recording, const ReplayOptions& options, 
     }
     if (!replay.crash) throw ToolError("the replay process on " + modulePath + " left no whole outcome");
     return replay;
-}
-
-Report DifferenceDocument(const Difference& difference) {
-    Report document = {{"call", difference.call},
-                       {"slot", difference.slot},
-                       {"field", difference.field},
-                       {"recorded", difference.expected},
-                       {"got", difference.got}};
-    Report following = Report::array();
-    for (const Difference& follower : difference.following) following.push_back(DifferenceDocument(follower));
-    document["following"] = following;
-    return document;
-}
-
-void PrintDifference(const Difference& difference, const char* indent, const char* expectedName) {
-    std::printf("%scall %u %s: %s: %s %s, got %s\n", indent, difference.call, difference.slot.c_str(),
-                difference.field.c_str(), expectedName, difference.expected.c_str(), difference.got.c_str());
-    for (const Difference& follower : difference.following) {
-        PrintDifference(follower, "    follows from it: ", expectedName);
-    }
 }
 
 class Verdict {
