@@ -19,6 +19,7 @@
 #include "tools/zgxhost/replay/dump.h"
 #include "tools/zgxhost/replay/info.h"
 #include "tools/zgxhost/replay/recording_diff.h"
+#include "tools/zgxhost/replay/verb_outcome.h"
 #include "tools/zgxhost/recording/recording.h"
 #include "tools/zgxhost/replay/replay.h"
 #include "tools/zgxhost/replay/replay_child.h"
@@ -45,7 +46,8 @@ constexpr const char* kFooter =
     "     signal, its place as module+offset, and the step it was in\n"
     "  4  zgxhost's own: it could not go on (out of memory, cannot write), naming why\n"
     "With --json every exit writes one JSON document: the report, or the failure with its status.\n"
-    "In the JSON report a number that is not finite is one of the strings \"nan\", \"inf\", \"-inf\".";
+    "In the JSON report a number that is not finite is one of the strings \"nan\", \"inf\", \"-inf\".\n"
+    "The verbs dump, info, diff and replay have exit statuses of their own: zgxhost help VERB.";
 
 // An option that was not given is empty.
 std::optional<std::string> OptionalPath(const std::string& path) {
@@ -303,6 +305,10 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 24 * 3600))
         ->capture_default_str()
         ->type_name("SECONDS");
+    std::string helpVerb;
+    CLI::App* help = app.add_subcommand("help", "print the help of zgxhost, or of one verb, and its exit statuses");
+    help->footer("Exit status: 0, or 2 for a verb that zgxhost does not have.");
+    help->add_option("VERB", helpVerb, "dump, info, diff or replay; none for the session's");
     // The replay's own process, for one module.
     CLI::App* replayChild = app.add_subcommand("replay-child")->group("");
     std::string childOutcome;
@@ -328,6 +334,22 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForHelp& help) {
         return app.exit(help);
     } catch (const CLI::ParseError& error) {
+        // info and diff asked for JSON get their own document for a command line they cannot use.
+        for (const char* verb : {"info", "diff"}) {
+            if (std::find(arguments.begin(), arguments.end(), verb) == arguments.end() || !AsksForJson(arguments)) {
+                continue;
+            }
+            Report document = VerbDocument(verb);
+            if (std::string(verb) == "info") {
+                document["recording"] = recordingPath;
+            } else {
+                document["first"] = recordingPath;
+                document["second"] = secondPath;
+            }
+            return Flushed(RunVerb(true, document, [&]() -> int {
+                throw InputError(std::string(error.what()) + " (see zgxhost " + verb + " --help)");
+            }));
+        }
         // A replay asked for JSON gets its document even for a command line it cannot use.
         if (std::find(arguments.begin(), arguments.end(), "replay") != arguments.end() && AsksForJson(arguments)) {
             replayOptions.json = true;
@@ -337,6 +359,19 @@ int main(int argc, char** argv) {
                       AsksForJson(arguments));
     }
     try {
+        if (*help) {
+            if (helpVerb.empty()) {
+                // The app's own help, not that of the verb "help" that was chosen.
+                std::printf("%s", app.get_formatter()->make_help(&app, "zgxhost", CLI::AppFormatMode::Normal).c_str());
+                return Flushed(kChecksHeld);
+            }
+            for (const CLI::App* verb : {dump, info, diff, replay}) {
+                if (verb->get_name() != helpVerb) continue;
+                std::printf("%s", verb->help("zgxhost").c_str());
+                return Flushed(kChecksHeld);
+            }
+            throw InputError("help '" + helpVerb + "': zgxhost has no such verb; give dump, info, diff or replay");
+        }
         if (*info) return Flushed(RunInfo(recordingPath, infoJson));
         if (*diff) return Flushed(RunDiff(recordingPath, secondPath, diffJson));
         if (*dump) {
