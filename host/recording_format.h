@@ -67,6 +67,17 @@ enum class FieldType { Value, U32, Side, Heap, Function, Bytes, Text, Line };
 enum class ItemKind : std::uint32_t { TOLM_RECORDING_ITEMS(TOLM_RECORDING_ITEM_ENUM, TOLM_RECORDING_NO_FIELDS) };
 #undef TOLM_RECORDING_ITEM_ENUM
 
+// Each item kind as a struct of its fields in file order, a field of type T typed
+// ItemField<FieldType::T>::Type, which the side that expands this names where it does: what the
+// recorder hands over for a field is not what the reader keeps of it.
+#define TOLM_RECORDING_ITEM_MEMBER(type, member, role) \
+    typename ItemField<::tolm::recording::FieldType::type>::Type member;
+#define TOLM_RECORDING_ITEM_STRUCT(number, Name, name, fields) \
+    struct Name {                                              \
+        fields                                                 \
+    };
+#define TOLM_RECORDING_ITEM_STRUCTS TOLM_RECORDING_ITEMS(TOLM_RECORDING_ITEM_STRUCT, TOLM_RECORDING_ITEM_MEMBER)
+
 // What a value is to the call that carries it.
 enum class ValueRole {
     Data,  // not a value: a number, a length or bytes

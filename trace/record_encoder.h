@@ -58,14 +58,9 @@ struct FieldValue<recording::FieldType::Line> {
 
 // Each item kind's fields, in file order, from the item list.
 namespace items {
-#define TOLM_ITEM_MEMBER(type, member, role) FieldValue<recording::FieldType::type>::Type member;
-#define TOLM_ITEM_STRUCT(number, Name, name, fields) \
-    struct Name {                                    \
-        fields                                       \
-    };
-TOLM_RECORDING_ITEMS(TOLM_ITEM_STRUCT, TOLM_ITEM_MEMBER)
-#undef TOLM_ITEM_STRUCT
-#undef TOLM_ITEM_MEMBER
+template <recording::FieldType Type>
+using ItemField = FieldValue<Type>;
+TOLM_RECORDING_ITEM_STRUCTS
 }  // namespace items
 
 // The end record, frame and all, as it is written.

@@ -36,7 +36,8 @@ void WriteCallCounts() {
         return;
     }
     AppendCounted(heading, total, "call", "calls");
-    heading.Text(", by slot:");
+    // The count of every other text about a session: calls that the module made into itself too.
+    heading.Text(", those made inside another call included, by slot:");
     heading.Write();
     for (Interface where : kInterfaces) {
         for (unsigned slot = 0; slot < SlotCount(where); ++slot) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The package as a user gets it: SHA256SUMS beside it checks it; unpacked into an empty folder,
-# it holds the module at its top, the tracing build and the host tool in folders of their own,
-# the module's debug file is the one it links to, and, by README.txt's words under Wine, the
-# packaged zgxhost runs a whole session against the packaged module with no option, every check
-# held, and traces one with the packaged tracing build.
+# it holds the module at its top, the tracing build, the host tool and the JSON schemas in folders
+# of their own, the module's debug file is the one it links to, and, by README.txt's words under
+# Wine, the packaged zgxhost runs a whole session against the packaged module with no option,
+# every check held and its report valid under the packaged schema, and traces one with the
+# packaged tracing build.
 # Usage: package_test.sh ARCHIVE OBJDUMP WINE_RUN
 set -euo pipefail
 usage="usage: package_test.sh ARCHIVE OBJDUMP WINE_RUN"
@@ -25,6 +26,8 @@ trap 'rm -rf "$folder" "$folder.stderr"' EXIT
 expected="CHANGELOG.md
 LICENSE
 README.txt
+schemas/replay-report.schema.json
+schemas/session-report.schema.json
 tolm.dll
 tolm.dll.debug
 trace/tolm.dll
@@ -70,6 +73,9 @@ module_is() {
 
 if session "zgxhost/zgxhost.exe with no option"; then
   module_is "zgxhost/zgxhost.exe with no option" tolm.dll
+  # The package's own schema takes the package's report.
+  "$python" -c 'import json, sys, jsonschema; jsonschema.validate(json.load(sys.stdin), json.load(open(sys.argv[1])))' \
+    schemas/session-report.schema.json <<<"$report" || fail "the report is not valid under schemas/session-report.schema.json"
   jq -e '.module.loadedFrom | test("[\\\\/]zgxhost[\\\\/]") | not' <<<"$report" >/dev/null ||
     fail "with no option, the module was loaded from $(jq -r .module.loadedFrom <<<"$report")"
 fi

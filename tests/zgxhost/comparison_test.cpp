@@ -23,6 +23,7 @@ Value HostBlock(std::uint32_t ordinal) { return Of(ValueKind::HostBlock, ordinal
 Value Null() { return Of(ValueKind::Null, 0); }
 Value NoIdentity() { return {kUnknownAddress, 0, 0}; }
 
+constexpr unsigned kGetDriverName = 13;
 constexpr unsigned kCreateObject = 78;
 constexpr unsigned kBuildVertexBlock = 79;
 constexpr unsigned kDoCommand = 11;
@@ -177,6 +178,14 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {"2 gave back block data 1, word at +0 (and 12 more bytes after it) [3 gave back host block 1, "
                      "word at +0 (and 12 more bytes after it)]"}},
+        GroupingRow{"a text handed out shorter is named by its length, not read past its end",
+                    [](Session& s) {
+                        s.Call(Interface::Driver, kGetDriverName).result = Of(ValueKind::ModuleRecord, 1);
+                        s.recording.calls.back().written.push_back(
+                            {Of(ValueKind::ModuleRecord, 1), {'a', 'b', 'c', 'd', 'e', 0}});
+                    },
+                    [](std::vector<ObservedCall>& got) { got[0].written[0].bytes = {'a', 'b', 0}; },
+                    {"1 gave back module record 1, its length"}},
         GroupingRow{"bytes unlike in another way are no copy",
                     BuildAndCopy,
                     [](std::vector<ObservedCall>& got) {

@@ -378,6 +378,13 @@ if expect_status "one triangle" 0; then
 fi
 
 if $windows; then
+  echo "== WINEDEBUG=+debugstr: the debugger lines that Wine prints are the module's own"
+  WINEDEBUG=-all,+debugstr zgx --quiet
+  debugstr=$(grep ':debugstr:' <<<"$err")
+  expect_status "+debugstr" 0 && grep -q 'Tolm.dll: Leaks check' <<<"$debugstr" &&
+    ! grep -v '"Tolm.dll: ' <<<"$debugstr" && ok "+debugstr: only the module's lines" ||
+    fail "+debugstr: lines that are not the module's: $debugstr"
+
   echo "== zgxhost.exe alone in a folder with a module"
   program=$2
   alone="$work/alone here"

@@ -2,8 +2,9 @@
 """A real recording with one field changed a row at a time: each change that would make the
 replay write, read or allocate where it must not is refused with exit status 2 and the byte
 offset of the item that holds the field, whether zgxhost finds it before the replay's process
-starts or that process finds it during the call. The recording is zgxhost's own session, as
-the recorder wrote it, with the size of each block the release frees.
+starts or that process finds it during the call; a change that another module could have made
+is the one difference it names. The recording is zgxhost's own session, as the recorder wrote
+it, with the size of each block the release frees.
 
 Usage: replay_corruption_test.py RECORDING [--rows NAME,...] ZGXHOST...
   ZGXHOST may be a wrapper and its program (wine-run.sh zgxhost.exe).
@@ -24,7 +25,7 @@ if arguments[0] == "--rows":
 zgxhost = arguments
 original = open(recording, "rb").read()
 
-READ, POINTER, ARGUMENT, FREED, BLOCK_SIZE = 2, 3, 1, 8, 11
+READ, POINTER, ARGUMENT, WRITTEN, FREED, BLOCK_SIZE = 2, 3, 1, 5, 8, 11
 NUMBER, HOST_BLOCK, MODULE_RECORD, OBJECT = 0, 6, 7, 3
 
 
@@ -128,6 +129,41 @@ def pointer_offset_near_the_top(data):
     return put(data, item + 20, 0xFFFFFFF0), item
 
 
+def pointer_where_astride_two_words(data):
+    item = item_of(data, 14, POINTER, lambda at: value(data, at + 4)[0] == OBJECT and value(data, at + 4)[2] == 52)
+    return put(data, item + 20, 53), item
+
+
+def view_projection_past_its_type(data):
+    item = item_of(data, 8, WRITTEN, lambda at: value(data, at)[0] == MODULE_RECORD)
+    # Its 64 bytes from +4: a Matrix4 is 64 bytes, whatever the module.
+    return put(data, item + 16, 4), item
+
+
+def record_answered_by_a_slot_of_none(data):
+    call = call_of(data, 9)
+    result = next(item for item, kind, _ in call["items"] if kind == 4)
+    return put(data, result + 8, MODULE_RECORD, 1, 0), call["at"]
+
+
+def lengthened(data, sequence, kind, test, extra):
+    """The item with `extra` bytes after its own, its call record and its byte count widened."""
+    call = call_of(data, sequence)
+    item = item_of(data, sequence, kind, test)
+    length, = struct.unpack_from("<I", data, item + 4)
+    count, = struct.unpack_from("<I", data, item + 20)
+    end = item + 8 + length
+    changed = put(put(put(data, call["at"] + 4, struct.unpack_from("<I", data, call["at"] + 4)[0] + len(extra)),
+                      item + 4, length + len(extra)), item + 20, count + len(extra))
+    return changed[:end] + extra + changed[end:]
+
+
+# Another module's name may be longer than this one's: the replay reads this module's up to its
+# zero, and names the length.
+def name_longer_than_the_module_made(data):
+    return lengthened(data, 4, WRITTEN, lambda at: True, b"XXXX"), "gave back module record 1, its length"
+
+
 # Found by the replay's process: what the mesh's own bytes say, followed through its pointers.
 def build_group_count_huge(data):
     first = item_of(data, 10, READ)  # the mesh's group count
@@ -148,7 +184,9 @@ def build_index_far_away(data):
 rows = [read_at_a_number, read_offset_near_the_top, read_over_the_objects_table, read_length_past_the_file,
         block_size_of_2_gb, argument_offset_of_2_gb, argument_number_for_an_address, target_ordinal_never_made,
         driver_slot_on_a_host_block, pointer_where_a_module_record, pointer_what_a_number,
-        pointer_offset_near_the_top, build_group_count_huge, build_index_far_away]
+        pointer_offset_near_the_top, pointer_where_astride_two_words, view_projection_past_its_type,
+        record_answered_by_a_slot_of_none, name_longer_than_the_module_made, build_group_count_huge,
+        build_index_far_away]
 
 failures = []
 # In the working folder, by a relative name, which a Windows build under Wine reads as well.
@@ -159,18 +197,24 @@ if done.returncode != 0:
 for row in rows:
     if chosen is not None and row.__name__ not in chosen:
         continue
-    corrupted, offset = row(original)
+    # A row gives the byte offset of a refusal, or the field of the one difference.
+    corrupted, expected = row(original)
+    wanted = (1, [expected]) if isinstance(expected, str) else (2, expected)
     path = os.path.join(work, row.__name__ + ".tolmrec")
     open(path, "wb").write(corrupted)
     done = subprocess.run([*zgxhost, "replay", path, "--json"], capture_output=True, text=True, timeout=600)
     try:
         verdict = json.loads(done.stdout)
-        got = (done.returncode, verdict["error"] and verdict["error"]["byteOffset"])
+        if wanted[0] == 1:
+            got = (done.returncode, [difference["field"] for difference in verdict["differences"]])
+        else:
+            got = (done.returncode, verdict["error"] and verdict["error"]["byteOffset"])
     except (ValueError, KeyError, TypeError):
         got = (done.returncode, done.stdout[-300:] + done.stderr[-300:])
-    print(f"{row.__name__}: status {got[0]}, byte offset {got[1]}")
-    if got != (2, offset):
-        failures.append(f"{row.__name__}: status {got[0]} at {got[1]}, not 2 at {offset}: {done.stdout[-400:]}")
+    print(f"{row.__name__}: status {got[0]}, {got[1]}")
+    if got != wanted:
+        failures.append(f"{row.__name__}: status {got[0]} with {got[1]}, not {wanted[0]} with {wanted[1]}: "
+                        f"{done.stdout[-400:]}")
     os.remove(path)
 os.rmdir(work)
 for failure in failures:

@@ -5,6 +5,7 @@ identities; the sizes of the host blocks freed, and a pointer far into a block b
 modules that differ in one thing each (an extra allocation, a swapped pair of triangles and a
 missing free among them), named exactly, with what follows grouped under it; modules that crash,
 break, hang, exit or print in a replayed call, each named as the module's fault in that call;
+a replay's progress line on a terminal and nowhere else;
 recordings cut at every byte
 of their last records, of a newer major version or of random bytes, read without a crash or a
 hang; objects whose words the host sets itself (its own blocks, another object's block, words
@@ -18,6 +19,7 @@ MISSING_FREE, MISBEHAVING.
 """
 import json
 import os
+import pty
 import random
 import re
 import signal
@@ -63,21 +65,46 @@ def record(name, *session):
     return path, done.returncode
 
 
+def dumped_calls(recording):
+    """The calls that dump's first line counts."""
+    return int(re.search(r", (\d+) whole calls", run("dump", recording)[1]).group(1))
+
+
 print("zgxhost's own session, recorded with --record, replayed against tolm")
 own = os.path.join(work, "own.tolmrec")
 status, _, err = run("--record", own, "--mesh", "/usr/share/assimp/models/OBJ/spider.obj", "--quiet")
 if status != 0:
     fail(f"zgxhost --record exited {status}: {err}")
 status, out, err = run("replay", own)
-if status != 0 or not out.rstrip().endswith("calls replayed, no difference"):
+if status != 0 or not re.search(r"^\d+ calls replayed.*, no difference$", out, re.M):
     fail(f"replay of zgxhost's session against tolm: status {status}: {out[-500:]} {err[-500:]}")
 
-print("two recordings of the same session are equal after identities")
+print("two recordings of the same session are equal after identities; the report names the recording")
 again = os.path.join(work, "again.tolmrec")
+status, out, err = run("--record", again, "--mesh", "/usr/share/assimp/models/OBJ/spider.obj", "--json")
+if status != 0 or json.loads(out).get("recording") != again:
+    fail(f"the report of --record does not name its recording: {status} {out[:300]} {err[-300:]}")
+status, out, err = run("--record", again)
+if status != 0 or f"\nrecording   {again}\n" not in out:
+    fail(f"the text report of --record does not name its recording: {status} {out[:400]}")
 run("--record", again, "--mesh", "/usr/share/assimp/models/OBJ/spider.obj", "--quiet")
 dumps = [run("dump", path)[1].split("\n", 1)[1] for path in (own, again)]
 if dumps[0] != dumps[1]:
     fail("two recordings of one session differ after identities")
+
+print("--record with a module that cannot record: exit 2 naming the tracing build, and no recording")
+plain = os.path.join(work, "plain.tolmrec")
+for options in ((), ("--json",)):
+    status, out, err = run("--record", plain, "--module", module, *options)
+    if status != 2 or os.path.exists(plain) or "only the tracing build records" not in err:
+        fail(f"--record {options} with {module}: status {status}, {err[-300:]}")
+    elif options and json.loads(out)["failure"]["status"] != 2:
+        fail(f"--record --json with {module}: not a failure document: {out[:300]}")
+# A recording already at the path is not taken for one that the module wrote.
+open(plain, "wb").write(open(own, "rb").read())
+status, _, err = run("--record", plain, "--module", module, "--quiet")
+if status != 2 or open(plain, "rb").read() != open(own, "rb").read():
+    fail(f"--record over an earlier recording with {module}: status {status}, {err[-300:]}")
 
 sessions = {}
 for name in ("every-slot", "hierarchy"):
@@ -131,7 +158,7 @@ if code != 0 or run("dump", refused)[1].count(": failed\n") != 2:
     fail(f"the session with refused allocations: exit {code}, {run('dump', refused)[1][-800:]}")
 for against in (module, traced):
     status, verdict = replay_json(refused, "--module", against)
-    if status != 0 or verdict is None or verdict["differences"] or verdict["callsReplayed"] != 7:
+    if status != 0 or verdict is None or verdict["differences"] or verdict["callsReplayed"] != dumped_calls(refused):
         fail(f"refused allocations against {against}: status {status}, {verdict}")
 
 print("a release's frees carry each host block's size as the heap gave it, read or not")
@@ -306,6 +333,33 @@ try:
 except ValueError:
     fail(f"a module that prints: stdout is not one document: {done.stdout[:300]}")
 
+print("a replay longer than a second says how far it has come on a terminal, and nowhere else")
+env = dict(os.environ, TOLM_MISBEHAVE="hang-slot", ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+calls = len(re.findall(r"^#\d+ ", run("dump", own)[1], re.M))
+for terminal in (True, False):
+    controller, stream = pty.openpty() if terminal else os.pipe()
+    done = subprocess.run([zgxhost, "replay", own, "--module", misbehaving, "--timeout", "3", "--json"],
+                          stdout=subprocess.PIPE, stderr=stream, timeout=120, env=env)
+    os.close(stream)
+    said = b""
+    while True:
+        try:
+            piece = os.read(controller, 65536)
+        except OSError:  # a closed terminal reads as an error, not as its end
+            break
+        if not piece:
+            break
+        said += piece
+    os.close(controller)
+    said = said.decode(errors="replace")
+    shown = re.search(rf"zgxhost: replaying on {library}, call 2 of {calls}\.\.\. [12] s", said)
+    if terminal and not shown:
+        fail(f"a replay on a terminal: no line says how far it has come: {said[-300:]!r}")
+    if not terminal and "replaying on" in said:
+        fail(f"a replay with its error stream in a pipe: the progress line reached it: {said[-300:]!r}")
+    if json.loads(done.stdout)["status"] != 3:
+        fail(f"the replay that hangs: {done.stdout[-300:]}")
+
 print("a replay process ended from outside: zgxhost's failure, not the module's")
 env = dict(os.environ, TOLM_MISBEHAVE="hang-create")
 parent = subprocess.Popen([zgxhost, "replay", own, "--module", misbehaving, "--json", "--timeout", "60"],
@@ -328,10 +382,45 @@ if (parent.returncode != 4 or verdict is None or
         "was ended from outside zgxhost (signal 9" not in verdict["error"]["message"]):
     fail(f"a replay process killed from outside: status {parent.returncode}, {out[-400:]}")
 
-print("--against: two modules compared with each other")
-status, verdict = replay_json(own, "--module", module, "--against", os.environ["CONSTANT_ANSWER"])
-if status != 1 or verdict is None or [d["field"] for d in verdict["differences"]] != ["answer"]:
+print("--against: two modules compared with each other, each named by its file")
+constant = os.environ["CONSTANT_ANSWER"]
+status, verdict = replay_json(own, "--module", module, "--against", constant)
+if (status != 1 or verdict is None or [d["field"] for d in verdict["differences"]] != ["answer"]
+        or (verdict["recordedFrom"], verdict["gotFrom"]) != (module, constant)):
     fail(f"--against a module with another constant: status {status}, {verdict}")
+status, out, _ = run("replay", own, "--module", module, "--against", constant)
+if f"answer: {module} 640, {constant} 641\n" not in out:
+    fail(f"--against: the text verdict does not name both modules: {out[-400:]}")
+status, verdict = replay_json(own, "--module", constant)
+if verdict is None or (verdict["recordedFrom"], verdict["gotFrom"]) != (own, constant):
+    fail(f"the sides of a replay against the recording: {verdict}")
+
+print("one call count: the trace summary, dump and replay count the same calls, the module's own among them")
+status, out, _ = run("--module", traced, "--json")
+summary = [int(count) for count in re.findall(r"^Tolm\.dll: (\d+) calls,", "".join(json.loads(out)["debuggerOutput"]), re.M)]
+dump_lines = run("dump", own)[1].splitlines()
+dumped = dumped_calls(own)
+own_calls = [int(line[1:].split()[0]) for line in dump_lines if line.startswith("#") and "made by the module" in line]
+status, out, _ = run("replay", own)
+replayed = re.search(r"^(\d+) calls replayed, (\d+) of them made by the module itself", out, re.M)
+if not own_calls or not replayed or summary != [dumped] or int(replayed.group(1)) != dumped or int(replayed.group(2)) != len(own_calls):
+    fail(f"the counts: trace {summary}, dump {dumped} ({own_calls} the module's own), replay {out[-200:]}")
+else:
+    inner = own_calls[0]
+    # --calls: the figure is the calls compared; a range outside the recording, or at a call that the
+    # module made itself, is the caller's error.
+    for calls, want_status, want_count in ((f"{inner - 1}-{inner + 1}", 0, 3), (f"{inner + 1}", 0, 1),
+                                           (f"1-{dumped}", 0, dumped), (f"{inner}", 2, None),
+                                           (f"1-{inner}", 2, None), (f"{dumped + 1}-", 2, None),
+                                           (f"3-{dumped + 1}", 2, None)):
+        status, verdict = replay_json(own, "--calls", calls)
+        if status != want_status or verdict is None or (want_count is not None and verdict["callsReplayed"] != want_count):
+            fail(f"--calls {calls}: status {status}, {verdict}")
+        elif want_status == 2 and "--calls" not in verdict["error"]["message"]:
+            fail(f"--calls {calls}: the error does not name --calls: {verdict['error']}")
+    status, out, _ = run("replay", own, "--calls", f"{inner - 1}-{inner + 1}")
+    if not out.endswith(f"3 calls compared (--calls {inner - 1}-{inner + 1}), 1 of them made by the module itself inside another, no difference\n"):
+        fail(f"--calls: the text verdict: {out[-300:]}")
 
 print("recordings cut at every byte of their last two records")
 data = open(own, "rb").read()
@@ -347,6 +436,13 @@ for cut in (len(data) - 5, len(data) - 150, len(data) - 290):
     status, verdict = replay_json(path)
     if status != 0 or verdict is None or verdict["recordingComplete"] or verdict["callsReplayed"] > whole:
         fail(f"replay of the recording cut at {cut}: status {status}, {verdict}")
+    # What the recording holds and what was replayed are said in one count.
+    status, out, _ = run("replay", path)
+    held = re.search(r"^the recording (?:is cut short at byte offset \d+ .*, after (\d+) whole calls|has no end "
+                     r"record .*: it holds (\d+) calls)", out, re.M)
+    said = re.search(r"^(\d+) calls replayed", out, re.M)
+    if not held or not said or not int(held.group(1) or held.group(2)) == int(said.group(1)) == verdict["callsReplayed"]:
+        fail(f"the text verdict of the recording cut at {cut}: {out[-400:]}")
 
 def items_of(data, call_at):
     """(offset, kind, length) of each item of the call record at call_at."""

@@ -32,21 +32,34 @@ only_difference() {
 
 rm -f "$recording" "$refused"
 run "$@" --record "$recording" --quiet || fail "zgxhost --record exited $?"
+run "$@" --record "$refused" --module tolm.dll --quiet >/dev/null
+status=$?
+[ "$status" = 2 ] && [ ! -e "$refused" ] || fail "--record with tolm.dll, which cannot record: exit $status"
 for module in tolm.dll tolm_trace.dll; do
   verdict=$(run "$@" replay "$recording" --module "$module" --json)
-  [ "$(jq -c '[.status, .callsReplayed, .differences, .notes]' <<<"$verdict")" = '[0,14,[],[]]' ] ||
+  [ "$(jq -c '[.status, .callsReplayed, .differences, .notes]' <<<"$verdict")" = '[0,15,[],[]]' ] ||
     fail "replay against $module: $verdict"
 done
-verdict=$(run "$@" replay "$recording") || fail "replay exited $?: $verdict"
-grep -q '^14 calls replayed, no difference$' <<<"$verdict" || fail "the text verdict against tolm.dll: $verdict"
-dump=$(run "$@" dump "$recording") || fail "dump exited $?"
+# The recording by its absolute Unix path, as --mesh and --module take theirs.
+verdict=$(run "$@" replay "$PWD/$recording") || fail "replay exited $?: $verdict"
+grep -q '^15 calls replayed, 1 of them made by the module itself inside another, no difference$' <<<"$verdict" ||
+  fail "the text verdict against tolm.dll: $verdict"
+# Dump lines end as they do natively, so that two dumps compare across platforms.
+"$@" dump "$PWD/$recording" >dump.txt || fail "dump exited $?"
+! grep -q $'\r' dump.txt || fail "the dump's lines end in CR LF"
+dump=$(<dump.txt)
 grep -q '^#9 driver slot 78 CreateObject() returns object 1$' <<<"$dump" || fail "the dump does not name object 1"
+rm -f dump.txt
+# zgxhost's own words never reach Wine's debugger lines: those are the module's.
+debugstr=$(WINEDEBUG=-all,+debugstr "$@" replay "$recording" 2>&1 >/dev/null | grep ':debugstr:')
+grep -q 'Tolm.dll: Leaks check' <<<"$debugstr" && ! grep -v '"Tolm.dll: ' <<<"$debugstr" ||
+  fail "+debugstr in a replay: lines that are not the module's: $debugstr"
 
 TOLM_RECORD=$refused run "${wrapper[@]}" "$session" tolm_trace.dll failed-allocation ||
   fail "the session with refused allocations exited $?"
 [ "$(run "$@" dump "$refused" | grep -c ': failed$')" = 2 ] || fail "the recording holds no two failed allocations"
 verdict=$(run "$@" replay "$refused" --json)
-[ "$(jq -c '[.status, .callsReplayed, .differences, .notes]' <<<"$verdict")" = '[0,7,[],[]]' ] ||
+[ "$(jq -c '[.status, .callsReplayed, .differences, .notes]' <<<"$verdict")" = '[0,8,[],[]]' ] ||
   fail "the refused allocations replayed against tolm.dll: $verdict"
 
 # Objects whose words the host sets itself, one recording a row of the session's table.

@@ -95,6 +95,17 @@ def run(arguments):
     return result.returncode, result.stderr.replace("\r", "")
 
 
+def joined(texts):
+    """The lines as written, a line that goes on below (indented by two) joined to its start."""
+    lines = []
+    for text in texts:
+        if text.startswith("  ") and lines:
+            lines[-1] += " " + text[2:]
+        else:
+            lines.append(text)
+    return lines
+
+
 class Picture:
     def __init__(self, svg_path):
         self.size = os.path.getsize(svg_path)
@@ -102,9 +113,13 @@ class Picture:
         ns = {"svg": "http://www.w3.org/2000/svg"}
         frame = root.find("svg:rect[@class='frame']", ns)
         self.width, self.height = float(frame.get("width")), float(frame.get("height"))
-        self.notes = [text.text for text in root.iter("{http://www.w3.org/2000/svg}text")]
+        texts = [text.text for text in root.iter("{http://www.w3.org/2000/svg}text")]
+        # Monospace glyphs are 0.6 em wide; the text starts 6 px in and is 13 px high.
+        self.overflowing = [text for text in texts if 6 + len(text) * 0.6 * 13 > self.width]
+        self.notes = joined(texts)
         caption = root.find("svg:g[@class='caption']", ns)
-        self.caption = [] if caption is None else [text.text for text in caption.iter("{http://www.w3.org/2000/svg}text")]
+        self.caption = [] if caption is None else joined(
+            [text.text for text in caption.iter("{http://www.w3.org/2000/svg}text")])
         png_path = svg_path[:-4] + ".png"
         subprocess.run(["rsvg-convert", "-o", png_path, svg_path], check=True)
         _, _, rows, _ = png.Reader(filename=png_path).asRGBA8()
@@ -137,6 +152,8 @@ def draw(case, mesh, camera):
     picture = Picture(path)
     if abs(picture.width / picture.height - camera.aspect) > 0.01:
         fail(case, f"the frame is {picture.width} x {picture.height}, the camera's aspect is {camera.aspect}")
+    if picture.overflowing:
+        fail(case, f"text runs past the picture's {picture.width} px: {picture.overflowing}")
     return picture
 
 
@@ -175,6 +192,18 @@ def upper_left():
                 "camera at (1, -1, -3) looking along (0.1, 0.05, 1), field of view 1.2, aspect 1.6",
                 "verdict: every check held"]
     if picture.caption != expected: fail(case, f"the caption reads {picture.caption}, expected {expected}")
+
+
+def long_caption():
+    """A camera given to the last digit: the caption goes on below rather than past the picture."""
+    case = "a camera line longer than the picture is wide"
+    camera = Camera([1.0050491, 1.2563113, -1.9299821], 1.0000001, 0.5, 100, 1.3333334,
+                    [-1.0050491, -1.2563113, 1.9299821], [0, 1, 0])
+    picture = draw(case, quad([[-0.5, -0.5, 0], [0.5, -0.5, 0], [0.5, 0.5, 0], [-0.5, 0.5, 0]]), camera)
+    if not picture: return
+    want = ("camera at (1.0050491, 1.2563113, -1.9299821) looking along (-1.0050491, -1.2563113, 1.9299821), "
+            "field of view 1.0000001, aspect 1.3333334")
+    if want not in picture.caption: fail(case, f"the caption reads {picture.caption}, expected {want} in it")
 
 
 def closed_cube():
@@ -267,7 +296,7 @@ def empty_path():
         fail(case, f"exit status {status}, expected 2 naming --svg: {error.strip()}")
 
 
-for test in (upper_left, closed_cube, behind_camera, partly_behind_camera, corner_at_the_camera,
+for test in (upper_left, long_caption, closed_cube, behind_camera, partly_behind_camera, corner_at_the_camera,
              non_finite_matrix, big_mesh, unwritable_file, empty_path):
     print(test.__name__.replace("_", " "))
     test()

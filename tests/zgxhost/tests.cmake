@@ -140,6 +140,15 @@ else()
   gtest_discover_tests(zgxhost_comparison_tests DISCOVERY_TIMEOUT 60)
 endif()
 
+# The host's side of a call rebuilt as the call found it, one rule a row.
+add_executable(zgxhost_host_side_tests zgxhost/host_side_test.cpp)
+target_link_libraries(zgxhost_host_side_tests PRIVATE zgxhost_replay_host GTest::gtest_main)
+if(WIN32 OR CMAKE_CROSSCOMPILING_EMULATOR MATCHES "valgrind")
+  add_test(NAME host_side_unit_tests COMMAND zgxhost_host_side_tests)
+else()
+  gtest_discover_tests(zgxhost_host_side_tests DISCOVERY_TIMEOUT 60)
+endif()
+
 # Recording and replay: the sessions are recorded by a program that loads the tracing build as
 # a host does, and replayed against tolm and against modules that each differ from it in one
 # thing. Under Wine, the ones that the Windows replay's own watching of the module shows.

@@ -193,6 +193,8 @@ void RefuseOutputsOverInputs(const SessionOptions& options, const std::string& t
 int main(int argc, char** argv) {
     CLI::App app{"Runs a host session against a driver module and reports what it answered."};
     app.name("zgxhost");
+    // "/tmp/a.tolmrec" is a path under Wine, not an option; subcommands take this from the app.
+    app.allow_windows_style_options(false);
     app.footer(kFooter);
     SessionOptions options{tolm::tools::ModuleLoader::DefaultModulePath(), {}, {}, {}, {}};
     std::string meshPath;
@@ -372,6 +374,8 @@ int main(int argc, char** argv) {
             }
             throw InputError("help '" + helpVerb + "': zgxhost has no such verb; give dump, info, diff or replay");
         }
+        // Lines end in LF alone on every platform, so that two outputs compare as text.
+        if (*info || *diff || *dump) KeepLineEnds(stdout);
         if (*info) return Flushed(RunInfo(recordingPath, infoJson));
         if (*diff) return Flushed(RunDiff(recordingPath, secondPath, diffJson));
         if (*dump) {
@@ -407,7 +411,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zgxhost: error: %s\n", error.what());
         return kToolFailed;
     }
+    // What was at --record's path before, so that a module that records nothing is told apart
+    // from one that wrote the file.
+    std::optional<FileStamp> recordBefore;
     if (!recordPath.empty()) {
+        recordBefore = StampOf(recordPath);
         if (!app.get_option("--module")->count()) options.modulePath = tolm::tools::ModuleLoader::TracingModulePath();
         if (!StartRecordingTo(recordPath)) {
             std::fprintf(stderr, "zgxhost: error: --record '%s': cannot set TOLM_RECORD for the session\n",
@@ -444,7 +452,7 @@ int main(int argc, char** argv) {
         if (!sessionFile.empty()) return RunSessionFile(sessionFile, OptionalPath(channelPath));
         RefuseOutputsOverInputs(options, traceFile, recordPath);
         if (!traceFile.empty()) CreateTraceFile(traceFile);
-        const SessionResult result = RunSessionProcess(options, std::chrono::seconds(timeoutSeconds));
+        SessionResult result = RunSessionProcess(options, std::chrono::seconds(timeoutSeconds));
         if (!result.report) {
             if (result.message.empty()) {
                 // The child had nowhere to leave its outcome and said why itself.
@@ -461,6 +469,20 @@ int main(int argc, char** argv) {
             const std::optional<std::string> step =
                 result.step ? std::optional<std::string>(IdOf(*result.step)) : std::nullopt;
             return Failed({result.status, result.message, step, module, result.crash}, document);
+        }
+        if (!recordPath.empty()) {
+            if (StampOf(recordPath) == recordBefore) {
+                return Failed({kBadInput,
+                               "--record '" + recordPath + "': the module '" + options.modulePath +
+                                   "' wrote no recording: only the tracing build records (trace/tolm.dll in the "
+                                   "package, tolm_trace beside zgxhost in a build); give it to --module, or leave "
+                                   "--module out (if it was the tracing build, its debugger output says why)",
+                               {},
+                               module,
+                               {}},
+                              document);
+            }
+            (*result.report)["recording"] = recordPath;
         }
         PrintReport(*result.report, json ? ReportStyle::Json : quiet ? ReportStyle::Quiet : ReportStyle::Text);
         // A report can come with a failure of zgxhost's own too: the picture it could not write.

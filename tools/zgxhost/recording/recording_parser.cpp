@@ -147,14 +147,9 @@ struct Field<FieldType::Line> {
 
 // Each item kind's fields as the file holds them, from the item list.
 namespace items {
-#define TOLM_ITEM_MEMBER(type, member, role) Field<FieldType::type>::Type member;
-#define TOLM_ITEM_STRUCT(number, Name, name, fields) \
-    struct Name {                                    \
-        fields                                       \
-    };
-TOLM_RECORDING_ITEMS(TOLM_ITEM_STRUCT, TOLM_ITEM_MEMBER)
-#undef TOLM_ITEM_STRUCT
-#undef TOLM_ITEM_MEMBER
+template <FieldType Type>
+using ItemField = Field<Type>;
+TOLM_RECORDING_ITEM_STRUCTS
 }  // namespace items
 
 void ReadHeader(FieldReader fields, Recording& recording) {

@@ -27,6 +27,7 @@ CallRange ParseCallRange(const std::string& text) {
                          "': give the calls' numbers as FROM-TO, FROM- or one number, counted from 1, FROM no "
                          "greater than TO");
     }
+    range.text = text;
     return range;
 }
 

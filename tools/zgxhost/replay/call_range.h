@@ -8,7 +8,8 @@ namespace tolm::zgxhost {
 
 struct CallRange {
     std::uint32_t from = 1;
-    std::uint32_t to = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t to = std::numeric_limits<std::uint32_t>::max();  // the greatest for "FROM-"
+    std::string text;  // as given, for messages; empty for all the calls
     bool Holds(std::uint32_t sequence) const { return sequence >= from && sequence <= to; }
 };
 

@@ -167,18 +167,26 @@ private:
             return;
         }
         if (!expected.handedOut) return;
+        // A text that the module hands out is as long as that module made it.
+        if (expected.bytes.size() != got.bytes.size()) {
+            Differ("gave back " + where + ", its length", std::to_string(expected.bytes.size()) + " bytes",
+                   std::to_string(got.bytes.size()) + " bytes", item.where);
+            found_.back().bytes = UnlikeBytes{&expected.bytes, &got.bytes};
+            return;
+        }
         // One difference for the item: its first differing word, and how many more bytes differ.
-        std::size_t first = item.bytes.size();
+        const std::size_t size = expected.bytes.size();
+        std::size_t first = size;
         std::size_t more = 0;
-        for (std::size_t i = 0; i < item.bytes.size(); ++i) {
+        for (std::size_t i = 0; i < size; ++i) {
             if (expected.bytes[i] == got.bytes[i] || IsPointerWord(call_, item, i)) continue;
-            if (first == item.bytes.size()) {
+            if (first == size) {
                 first = i;
             } else if (i >= (first & ~std::size_t{3}) + 4) {
                 ++more;
             }
         }
-        if (first == item.bytes.size()) return;
+        if (first == size) return;
         const std::size_t word = first & ~std::size_t{3};
         auto wordOf = [&](const std::vector<std::uint8_t>& bytes) {
             std::uint32_t value = 0;

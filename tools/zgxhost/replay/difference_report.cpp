@@ -4,13 +4,13 @@
 
 namespace tolm::zgxhost {
 
-void PrintDifference(const Difference& difference, const char* indent, const std::string& expectedName,
+void PrintNamedDifference(const Difference& difference, const char* indent, const std::string& expectedName,
                      const std::string& gotName) {
     std::printf("%scall %u %s: %s: %s %s, %s %s\n", indent, difference.call, difference.slot.c_str(),
                 difference.field.c_str(), expectedName.c_str(), difference.expected.c_str(), gotName.c_str(),
                 difference.got.c_str());
     for (const Difference& follower : difference.following) {
-        PrintDifference(follower, "    follows from it: ", expectedName, gotName);
+        PrintNamedDifference(follower, "    follows from it: ", expectedName, gotName);
     }
 }
 

@@ -9,7 +9,7 @@
 namespace tolm::zgxhost {
 
 // "call 5 driver slot 15 Slot15: answer: recorded 640, got 641", with the two sides' names.
-void PrintDifference(const Difference& difference, const char* indent, const std::string& expectedName,
+void PrintNamedDifference(const Difference& difference, const char* indent, const std::string& expectedName,
                      const std::string& gotName = "got");
 // {"call", "slot", "field", expectedKey, gotKey, "following"}.
 Report DifferenceDocument(const Difference& difference, const char* expectedKey = "recorded",

@@ -151,7 +151,7 @@ int RunDiff(const std::string& firstPath, const std::string& secondPath, bool js
         document["differences"] = list;
         document["notes"] = notes;
         if (json) return status;
-        for (const Difference& difference : differences) PrintDifference(difference, "", "first", "second");
+        for (const Difference& difference : differences) PrintNamedDifference(difference, "", "first", "second");
         for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
         if (differences.empty()) {
             std::printf("%zu calls compared, no difference\n", compared);

@@ -108,13 +108,41 @@ void CheckArguments(const RecordedCall& call) {
     }
 }
 
-void CheckReadsAndPointers(const RecordedCall& call, HandedOut& handedOut) {
+// The module's records by IdentityKey, each with the bytes that the slots handing it out make
+// it: none for a text, which is as long as the module made it.
+using RecordSizes = std::map<std::uint64_t, std::optional<std::uint32_t>>;
+
+// A module record is what a slot that hands out a record answered; its size is its type's.
+RecordSizes ModuleRecordSizes(const Recording& recording) {
+    RecordSizes sizes;
+    for (const RecordedCall& call : recording.calls) {
+        if (!call.result || !Is(*call.result, ValueKind::ModuleRecord)) continue;
+        const HandedOutRecord record = RecordHandedOut(call.where, call.slot);
+        if (record.shape == HandedOutRecord::Shape::None) {
+            Refuse(call.offset, call, "answered " + ValueText(*call.result) + ", where the slot hands out no record");
+        }
+        const std::optional<std::uint32_t> bytes =
+            record.shape == HandedOutRecord::Shape::Fixed ? std::optional(record.bytes) : std::nullopt;
+        const auto [known, first] = sizes.emplace(IdentityKey(*call.result), bytes);
+        if (!first && known->second != bytes) {
+            Refuse(call.offset, call, "answered " + ValueText(*call.result) + ", which another slot handed out as a " +
+                                          "record of another size");
+        }
+    }
+    return sizes;
+}
+
+void CheckReadsAndPointers(const RecordedCall& call, const RecordSizes& recordSizes, HandedOut& handedOut) {
     for (const RecordedBytes& read : call.reads) {
         CheckWritable(read.at, call, "a read", read.where, read.bytes.size(), handedOut);
     }
     for (const RecordedPointer& pointer : call.pointers) {
         if (pointer.side == PointerSide::Read) {
             CheckWritable(pointer.at, call, "a pointer word read", pointer.where, sizeof(std::uint32_t), handedOut);
+            // Written astride two words, it would leave the module a pointer that no host made.
+            if (pointer.where.offset % sizeof(std::uint32_t)) {
+                Refuse(pointer.at, call, "a pointer word read at " + ValueText(pointer.where) + ", not at a whole word");
+            }
             if (Is(pointer.what, ValueKind::Number)) {
                 Refuse(pointer.at, call, "a pointer word read that holds the plain number " + ValueText(pointer.what));
             }
@@ -148,6 +176,11 @@ void CheckReadsAndPointers(const RecordedCall& call, HandedOut& handedOut) {
             }
             if (const auto given = handedOut.find(IdentityKey(written.where)); given != handedOut.end()) {
                 room = std::max(*room, given->second);
+            }
+        } else if (Is(written.where, ValueKind::ModuleRecord)) {
+            // A text may be of any length; a record of the interface is no longer than its type.
+            if (const auto size = recordSizes.find(IdentityKey(written.where)); size != recordSizes.end()) {
+                room = size->second;
             }
         }
         if (room && end > *room) {
@@ -253,16 +286,25 @@ std::map<std::uint64_t, std::size_t> HostBlockSizes(const Recording& recording) 
         ForEachValue(call, [&](ValueRole, const Value& where, std::optional<std::size_t> bytes, std::uint64_t at) {
             if (bytes) reach(call, at, where, *bytes);
         });
+        // A slot that takes an address of words may read or write the word there, whatever the
+        // recording shows of it.
+        if (call.where == Interface::Export || call.arguments.size() != ArgumentCount(call.where, call.slot)) continue;
+        for (std::size_t i = 0; i < call.arguments.size(); ++i) {
+            if (ParameterOf(call.where, call.slot, static_cast<unsigned>(i)) == Parameter::WordsAddress) {
+                reach(call, call.argumentsAt[i], call.arguments[i], sizeof(std::uint32_t));
+            }
+        }
     }
     return sizes;
 }
 
 void CheckReplayable(const Recording& recording) {
     HandedOut handedOut;
+    const RecordSizes recordSizes = ModuleRecordSizes(recording);
     for (const RecordedCall& call : recording.calls) {
         CheckTarget(call);
         CheckArguments(call);
-        CheckReadsAndPointers(call, handedOut);
+        CheckReadsAndPointers(call, recordSizes, handedOut);
     }
     CheckOrdinals(recording);
     HostBlockSizes(recording);

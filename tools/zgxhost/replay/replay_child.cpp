@@ -17,6 +17,7 @@
 #include "tools/zgxhost/recording/recording_file.h"
 #include "tools/zgxhost/recording/value_text.h"
 #include "tools/zgxhost/replay/debugger_lines.h"
+#include "tools/zgxhost/replay/host_side.h"
 #include "tools/zgxhost/replay/in_order_matching.h"
 #include "tools/zgxhost/replay/observation.h"
 #include "tools/zgxhost/replay/replay_checks.h"
@@ -80,40 +81,13 @@ public:
 private:
     static constexpr unsigned kBuildVertexBlock = 79;
 
-    // The module's own records and entries that the host hands back are as the module has
-    // them: they may lie in its read-only data.
-    static bool ModulesOwn(const Value& where) {
-        return where.kind == static_cast<std::uint32_t>(ValueKind::ModuleRecord) ||
-               where.kind == static_cast<std::uint32_t>(ValueKind::BlockData);
-    }
-
-    // The host's bytes and pointer words as the call found them, the earliest read of a byte
-    // being the host's; what the module never handed out, when a place is the module's.
-    std::string RebuildHostSide(const RecordedCall& call) {
-        for (auto read = call.reads.rbegin(); read != call.reads.rend(); ++read) {
-            if (ModulesOwn(read->where)) continue;
-            const std::uint32_t at = identities_.AddressOf(read->where);
-            if (at == 0) return "the module never handed out " + ValueText(read->where);
-            std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(at)), read->bytes.data(),
-                        read->bytes.size());
-        }
-        for (const RecordedPointer& pointer : call.pointers) {
-            if (pointer.side != PointerSide::Read || ModulesOwn(pointer.where)) continue;
-            const std::uint32_t at = identities_.AddressOf(pointer.where);
-            if (at == 0) return "the module never handed out " + ValueText(pointer.where);
-            const std::uint32_t value = identities_.AddressOf(pointer.what);
-            std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(at)), &value, sizeof value);
-        }
-        return {};
-    }
-
     // What the module's own inner calls read is the host's too (a block of the host's that a
     // release gives back through slot 81), and read before the call's later reads: the
     // earliest read of a byte is rebuilt last.
     std::string RebuildHostSide(const RecordedCall& call, const std::vector<const RecordedCall*>& inner) {
-        std::string notMade = RebuildHostSide(call);
+        std::string notMade = zgxhost::RebuildHostSide(call, identities_);
         for (auto made = inner.rbegin(); made != inner.rend() && notMade.empty(); ++made) {
-            notMade = RebuildHostSide(**made);
+            notMade = zgxhost::RebuildHostSide(**made, identities_);
         }
         return notMade;
     }
@@ -171,7 +145,7 @@ private:
 
     // After a host block moved: its pointer words and the arguments lead to the new place.
     void Rebuilt(const RecordedCall& call, std::vector<std::uint32_t>& arguments) {
-        RebuildHostSide(call);
+        zgxhost::RebuildHostSide(call, identities_);
         arguments = ArgumentWords(call);
     }
 
@@ -269,6 +243,9 @@ private:
         if (!address) return {static_cast<std::uint32_t>(ValueKind::Number), answer, 0};
         if (call.result && IsIdentity(*call.result) && !identities_.Bound(*call.result) && answer != 0) {
             identities_.Bind(*call.result, answer);
+            if (call.result->kind == static_cast<std::uint32_t>(ValueKind::ModuleRecord)) {
+                records_[IdentityKey(*call.result)] = RecordHandedOut(call.where, call.slot);
+            }
         }
         return identities_.ValueAt(answer);
     }
@@ -293,10 +270,12 @@ private:
         }
         for (std::size_t i = 0; i < call.written.size(); ++i) {
             const RecordedBytes& written = call.written[i];
-            if (!identities_.Bound(written.where) || !Readable(written.where, written.bytes.size())) continue;
+            if (!identities_.Bound(written.where)) continue;
+            const std::optional<std::size_t> bytes = ReadableBytes(written.where, written.bytes.size());
+            if (!bytes) continue;
             const auto* at = reinterpret_cast<const std::uint8_t*>(
                 static_cast<std::uintptr_t>(identities_.AddressOf(written.where)));
-            observed.written[i] = {true, {at, at + written.bytes.size()}};
+            observed.written[i] = {true, {at, at + *bytes}};
         }
         for (std::size_t i = 0; i < call.pointers.size(); ++i) {
             const RecordedPointer& pointer = call.pointers[i];
@@ -379,6 +358,36 @@ private:
         return recorded;
     }
 
+    // How many of the `bytes` that the recording has at a module record can be read back: a
+    // fixed record's as far as its type reaches, a text's up to its terminating zero (another
+    // module's text may be shorter: the comparison names the length). None for a record
+    // that no slot handed out here.
+    std::optional<std::size_t> ReadableBytes(const Value& where, std::size_t bytes) {
+        if (where.kind != static_cast<std::uint32_t>(ValueKind::ModuleRecord)) {
+            return Readable(where, bytes) ? std::optional(bytes) : std::nullopt;
+        }
+        const auto record = records_.find(IdentityKey(where));
+        if (record == records_.end()) return {};
+        switch (record->second.shape) {
+            case HandedOutRecord::Shape::Fixed:
+                if (std::uint64_t{where.offset} + bytes > record->second.bytes) return {};
+                return bytes;
+            case HandedOutRecord::Shape::Text: {
+                // From the text's start, so that an offset never steps past its zero, and no
+                // further than the recording's bytes reach.
+                const auto* text = reinterpret_cast<const char*>(
+                    static_cast<std::uintptr_t>(identities_.AddressOf({where.kind, where.ordinal, 0})));
+                const std::uint64_t end = std::uint64_t{where.offset} + bytes;
+                std::uint64_t length = 0;
+                while (length < end && text[length] != '\0') ++length;
+                if (length < end) ++length;  // its zero
+                return where.offset >= length ? 0 : static_cast<std::size_t>(length - where.offset);
+            }
+            case HandedOutRecord::Shape::None: break;
+        }
+        return {};
+    }
+
     // Whether `bytes` at an identity can be read back: inside the block that the module
     // allocated for it, when the recording says an allocation gave it and allocations are seen.
     bool Readable(const Value& where, std::size_t bytes) {
@@ -416,6 +425,7 @@ private:
     const std::set<std::uint64_t> allocated_;
     bool allocationsWatched_ = false;
     std::map<std::uint32_t, std::uint32_t> moduleBlocks_;  // the module's live blocks seen allocated, by address
+    std::map<std::uint64_t, HandedOutRecord> records_;      // the module's records handed out, by IdentityKey
 };
 
 void WriteLine(std::FILE* outcome, const Report& document) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "tools/zgxhost/child/child_process.h"
+#include "tools/zgxhost/child/progress.h"
 #include "tools/zgxhost/child/temporary_file.h"
 #include "tools/zgxhost/child/time_limit.h"
 #include "tools/zgxhost/failure/failure.h"
@@ -46,8 +47,23 @@ ReplayProcessEnd RunReplayProcess(const Recording& recording, const std::string&
     run.unitLimit = callTimeLimit;
     // Loading the module is its code too.
     run.limited = [](std::uint32_t unit) { return unit >= kLoadingUnit; };
+    const std::vector<const RecordedCall*> calls = HostCalls(recording);
     ChildEnd end;
     try {
+        // How far the replay has come, on a terminal, from the call that the child last said.
+        Progress progress(stderr);
+        const std::string replaying = "replaying on " + modulePath.substr(modulePath.find_last_of("/\\") + 1);
+        progress.Begin(replaying + ", loading it");
+        std::uint32_t lastUnit = 0;
+        run.onUnit = [&lastUnit](std::uint32_t unit) { lastUnit = unit; };
+        run.onIdle = [&] {
+            // Numbered as the recording numbers its calls, the module's own inside another too.
+            if (lastUnit >= CallUnit(0) && lastUnit - CallUnit(0) < calls.size()) {
+                progress.Retell(replaying + ", call " + std::to_string(calls[lastUnit - CallUnit(0)]->sequence) +
+                                " of " + std::to_string(recording.calls.size()));
+            }
+            progress.Tick();
+        };
         end = RunChildProcess(run);
     } catch (...) {
         std::remove(outcomePath.c_str());
@@ -69,7 +85,6 @@ ReplayProcessEnd RunReplayProcess(const Recording& recording, const std::string&
                         ") before it loaded the module");
     }
     ReplayCrash crash{0, kLoadingSlot, HowItEnded(end, callTimeLimit)};
-    const std::vector<const RecordedCall*> calls = HostCalls(recording);
     if (*end.lastUnit >= CallUnit(0) && *end.lastUnit - CallUnit(0) < calls.size()) {
         const RecordedCall& call = *calls[*end.lastUnit - CallUnit(0)];
         crash.call = call.sequence;

@@ -5,7 +5,9 @@
 #include <type_traits>
 #include <utility>
 
+#include "host/camera_desc.h"
 #include "host/driver_slots.h"
+#include "host/matrix4.h"
 #include "host/object_slots.h"
 #include "tools/zgxhost/failure/failure.h"
 
@@ -42,6 +44,25 @@ constexpr Parameter ParameterKind() {
     }
 }
 
+// A record's size needs its type complete: a slot that comes to hand out a new record fails to
+// compile here until its header is included.
+template <typename Result>
+constexpr HandedOutRecord RecordOf() {
+    if constexpr (!std::is_pointer_v<Result>) {
+        return {};
+    } else {
+        using Pointee = std::remove_cv_t<std::remove_pointer_t<Result>>;
+        if constexpr (std::is_same_v<Pointee, char>) {
+            return {HandedOutRecord::Shape::Text, 0};
+        } else if constexpr (!std::is_class_v<Pointee> || std::is_same_v<Pointee, ZGX_obj> ||
+                             std::is_same_v<Pointee, VertexBlock>) {
+            return {};
+        } else {
+            return {HandedOutRecord::Shape::Fixed, sizeof(Pointee)};
+        }
+    }
+}
+
 using ParameterKinds = std::array<Parameter, 8>;
 
 template <typename Function>
@@ -55,10 +76,11 @@ struct SlotShape {
     Answer answer;
     unsigned arguments;
     ParameterKinds parameters;
+    HandedOutRecord record;
 };
 
 #define TOLM_REPLAY_SLOT_SHAPE(slot, name, result, parameters, answer) \
-    {AnswerOf<result>(), TOLM_SLOT_ARITY parameters, SlotParameters<result parameters>::kKinds},
+    {AnswerOf<result>(), TOLM_SLOT_ARITY parameters, SlotParameters<result parameters>::kKinds, RecordOf<result>()},
 constexpr SlotShape kDriverShapes[] = {TOLM_DRIVER_SLOTS(TOLM_REPLAY_SLOT_SHAPE)};
 constexpr SlotShape kObjectShapes[] = {TOLM_OBJECT_SLOTS(TOLM_REPLAY_SLOT_SHAPE)};
 #undef TOLM_REPLAY_SLOT_SHAPE
@@ -98,6 +120,11 @@ unsigned ArgumentCount(recording::Interface where, unsigned slot) { return Shape
 
 Parameter ParameterOf(recording::Interface where, unsigned slot, unsigned index) {
     return ShapeOf(where, slot).parameters.at(index);
+}
+
+HandedOutRecord RecordHandedOut(recording::Interface where, unsigned slot) {
+    if (where == recording::Interface::Export) return {};
+    return ShapeOf(where, slot).record;
 }
 
 std::optional<std::uint32_t> CallSlot(void* object, recording::Interface where, unsigned slot,

@@ -23,4 +23,14 @@ unsigned ArgumentCount(recording::Interface where, unsigned slot);
 enum class Parameter { Word, Address, WordsAddress, Object };
 Parameter ParameterOf(recording::Interface where, unsigned slot, unsigned index);
 
+// The record that a slot hands out, by its answer's type: a record of the interface is as big
+// as its type, whatever the module; a text runs to its terminating zero, as long as the module
+// made it. Slots that answer a scene object, a vertex block, a host address or no address hand
+// out no record.
+struct HandedOutRecord {
+    enum class Shape { None, Fixed, Text } shape = Shape::None;
+    std::uint32_t bytes = 0;  // of a fixed record
+};
+HandedOutRecord RecordHandedOut(recording::Interface where, unsigned slot);
+
 }  // namespace tolm::zgxhost

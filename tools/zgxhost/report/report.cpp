@@ -158,6 +158,7 @@ void PrintReport(const Report& report, ReportStyle style) {
     }
     PrintModule(report["module"]);
     Field("tool", report["tool"]["name"].get<std::string>() + " " + report["tool"]["version"].get<std::string>());
+    if (report.contains("recording")) Field("recording", report["recording"].get<std::string>());
     if (report.contains("driver")) PrintDriver(report["driver"]);
     if (report.contains("view")) PrintView(report["view"]);
     PrintMesh(report);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "tools/zgxhost/system/output_file.h"
@@ -17,6 +18,11 @@ namespace {
 constexpr double kLongSide = 800;     // pixels of the frame's longer side
 constexpr double kWidestAspect = 16;  // beyond it the short side would be a sliver
 constexpr double kLineHeight = 20;    // of the notes under the frame
+constexpr double kFontSize = 13;
+constexpr double kTextLeft = 6;  // and as much to spare at the right
+// Monospace glyphs are 0.6 em wide (0.602 in the common fonts): a little more, to be sure.
+constexpr double kGlyphWidth = 0.62 * kFontSize;
+constexpr std::size_t kFewestColumns = 20;  // a narrow frame's text runs past it rather than be chopped to bits
 // Clipping keeps w at least this fraction of the triangle's largest |w|, so no corner divides
 // by zero where a triangle reaches the camera's own plane.
 constexpr double kSmallestW = 1e-7;
@@ -167,21 +173,61 @@ std::string EscapedText(const std::string& text) {
     return escaped;
 }
 
+// The characters of UTF-8 text: a mesh's path may hold any.
+std::size_t Characters(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xc0) != 0x80; }));
+}
+
+// Where the character after the first `count` ones begins.
+std::size_t ByteOffsetOf(std::string_view text, std::size_t count) {
+    std::size_t at = 0;
+    for (std::size_t seen = 0; at < text.size(); ++at) {
+        if ((text[at] & 0xc0) != 0x80 && seen++ == count) break;
+    }
+    return at;
+}
+
+// Each line broken after spaces into pieces of at most `columns` characters, so that the text
+// stays inside the picture; the later pieces of a line are indented by two, and a word longer
+// than a piece is cut.
+std::vector<std::string> Wrapped(const std::vector<std::string>& lines, std::size_t columns) {
+    std::vector<std::string> pieces;
+    for (const std::string& line : lines) {
+        std::string_view rest = line;
+        std::string indent;
+        while (Characters(rest) > columns - indent.size()) {
+            const std::size_t end = ByteOffsetOf(rest, columns - indent.size());
+            std::size_t cut = rest.rfind(' ', end);
+            if (cut == std::string_view::npos || cut == 0) cut = end;
+            pieces.push_back(indent + std::string(rest.substr(0, cut)));
+            rest.remove_prefix(cut);
+            while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+            indent = "  ";
+        }
+        if (!rest.empty() || indent.empty()) pieces.push_back(indent + std::string(rest));
+    }
+    return pieces;
+}
+
 // Lines of text under the frame, from line `first` on, so that none covers the drawing.
 std::string TextLines(const char* group, const char* weight, const std::vector<std::string>& lines, std::size_t first,
                       const Frame& frame) {
-    std::string svg = std::string("<g class=\"") + group +
-                      "\" font-family=\"monospace\" font-size=\"13\" font-weight=\"" + weight +
-                      "\" fill=\"#222222\">\n";
+    std::string svg = std::string("<g class=\"") + group + "\" font-family=\"monospace\" font-size=\"" +
+                      Number(kFontSize) + "\" font-weight=\"" + weight + "\" fill=\"#222222\">\n";
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        svg += "<text x=\"6\" y=\"" + Number(frame.height + kLineHeight * (static_cast<double>(first + i) + 1)) +
-               "\">" + EscapedText(lines[i]) + "</text>\n";
+        svg += "<text x=\"" + Number(kTextLeft) + "\" y=\"" +
+               Number(frame.height + kLineHeight * (static_cast<double>(first + i) + 1)) + "\">" +
+               EscapedText(lines[i]) + "</text>\n";
     }
     return svg + "</g>\n";
 }
 
 std::string Svg(const Frame& frame, const std::string& path, const Picture& picture) {
-    const std::size_t lines = picture.caption.size() + picture.notes.size();
+    const auto columns =
+        std::max(kFewestColumns, static_cast<std::size_t>((frame.width - 2 * kTextLeft) / kGlyphWidth));
+    const std::vector<std::string> caption = Wrapped(picture.caption, columns);
+    const std::vector<std::string> notes = Wrapped(picture.notes, columns);
+    const std::size_t lines = caption.size() + notes.size();
     const std::string width = Number(frame.width);
     const std::string height = Number(frame.height + kLineHeight * (static_cast<double>(lines) + 0.5));
     std::string svg =
@@ -198,8 +244,8 @@ std::string Svg(const Frame& frame, const std::string& path, const Picture& pict
             "stroke-width=\"0.5\" stroke-linejoin=\"round\" d=\"" +
             path + "\"/>\n";
     }
-    svg += TextLines("caption", "bold", picture.caption, 0, frame);
-    svg += TextLines("notes", "normal", picture.notes, picture.caption.size(), frame);
+    svg += TextLines("caption", "bold", caption, 0, frame);
+    svg += TextLines("notes", "normal", notes, caption.size(), frame);
     return svg + "</svg>\n";
 }
 

@@ -25,4 +25,11 @@ std::optional<std::string> NotARegularFile(const std::string& path) {
     return "is not a regular file (a device, a pipe or a socket)";
 }
 
+std::optional<FileStamp> StampOf(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(status.st_ino), static_cast<std::uint64_t>(status.st_size),
+                     static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+
 }  // namespace tolm::zgxhost

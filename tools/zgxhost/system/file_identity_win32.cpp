@@ -54,4 +54,15 @@ std::optional<std::string> NotARegularFile(const std::string& path) {
     return std::nullopt;
 }
 
+std::optional<FileStamp> StampOf(const std::string& path) {
+    const std::optional<Facts> facts = FactsOf(path);
+    if (!facts) return std::nullopt;
+    const BY_HANDLE_FILE_INFORMATION& information = facts->information;
+    const auto join = [](DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; };
+    return FileStamp{join(information.nFileIndexHigh, information.nFileIndexLow),
+                     join(information.nFileSizeHigh, information.nFileSizeLow),
+                     static_cast<std::int64_t>(
+                         join(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime))};
+}
+
 }  // namespace tolm::zgxhost

@@ -17,6 +17,9 @@ std::string ProgramPath();
 std::FILE* OpenFile(const std::string& path, const char* mode);
 
 bool IsTerminal(std::FILE* stream);
+// Lines on `stream` end in "\n" alone, as natively: a Windows stream in text mode writes "\r\n",
+// and output that is compared across platforms must not differ by it.
+void KeepLineEnds(std::FILE* stream);
 // Sets a variable of this process's environment, which the processes it starts inherit.
 bool SetEnvironment(const std::string& name, const std::string& value);
 

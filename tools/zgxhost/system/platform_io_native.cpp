@@ -17,6 +17,8 @@ std::FILE* OpenFile(const std::string& path, const char* mode) { return std::fop
 
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
+void KeepLineEnds(std::FILE*) {}
+
 }  // namespace tolm::zgxhost
 
 namespace tolm::zgxhost {

@@ -1,5 +1,6 @@
 #include <windows.h>
 // After windows.h, which shellapi.h needs.
+#include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
 
@@ -31,6 +32,11 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
 }
 
 bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+
+void KeepLineEnds(std::FILE* stream) {
+    std::fflush(stream);
+    _setmode(_fileno(stream), _O_BINARY);
+}
 
 bool SetEnvironment(const std::string& name, const std::string& value) {
     return SetEnvironmentVariableW(tools::Widen(name).c_str(), tools::Widen(value).c_str()) != 0;

@@ -1,0 +1,78 @@
+// The host's side of a call as the call found it, rebuilt before the replay makes the call:
+// one rule a row, on a hand-built call of reads and pointer words.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <vector>
+
+#include "tools/zgxhost/replay/host_side.h"
+#include "tools/zgxhost/replay/replay_identities.h"
+
+namespace tolm::zgxhost {
+namespace {
+
+using recording::PointerSide;
+using recording::ValueKind;
+
+Value HostBlock(std::uint32_t ordinal, std::uint32_t offset = 0) {
+    return {static_cast<std::uint32_t>(ValueKind::HostBlock), ordinal, offset};
+}
+
+struct HostSideRow {
+    const char* rule;
+    std::vector<RecordedBytes> reads;  // in the order the call made them
+    std::vector<std::uint8_t> found;   // host block 1's first bytes, as the module must find them
+};
+
+void PrintTo(const HostSideRow& row, std::ostream* out) { *out << row.rule; }
+
+class HostSide : public testing::TestWithParam<HostSideRow> {};
+
+TEST_P(HostSide, IsAsTheCallFirstReadIt) {
+    Recording recording;
+    RecordedCall& call = recording.calls.emplace_back();
+    call.reads = GetParam().reads;
+    ReplayIdentities identities(recording);
+    ASSERT_EQ(RebuildHostSide(call, identities), "");
+    const auto* at = reinterpret_cast<const std::uint8_t*>(
+        static_cast<std::uintptr_t>(identities.AddressOf(HostBlock(1))));
+    EXPECT_EQ(std::vector<std::uint8_t>(at, at + GetParam().found.size()), GetParam().found) << GetParam().rule;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, HostSide,
+    testing::Values(
+        // A reference count read, lowered by the module, read again: the host held the first.
+        HostSideRow{"a word read twice is the host's as first read",
+                    {{HostBlock(1), {2, 0, 0, 0}}, {HostBlock(1), {1, 0, 0, 0}}},
+                    {2, 0, 0, 0}},
+        HostSideRow{"a later, wider read keeps the earlier read's bytes and adds its own",
+                    {{HostBlock(1, 4), {7, 0, 0, 0}}, {HostBlock(1), {1, 1, 1, 1, 6, 0, 0, 0, 5, 5, 5, 5}}},
+                    {1, 1, 1, 1, 7, 0, 0, 0, 5, 5, 5, 5}},
+        HostSideRow{"reads of other words do not touch each other",
+                    {{HostBlock(1, 4), {4, 4, 4, 4}}, {HostBlock(1), {3, 3, 3, 3}}},
+                    {3, 3, 3, 3, 4, 4, 4, 4}}));
+
+TEST(HostSidePointers, LeadToWhereTheirBlocksAreHereWhateverTheBytesRead) {
+    Recording recording;
+    RecordedCall& call = recording.calls.emplace_back();
+    call.reads = {{HostBlock(1), {0x41, 0x41, 0x41, 0x41}}, {HostBlock(2), {9, 0, 0, 0}}};
+    call.pointers = {{PointerSide::Read, HostBlock(1), HostBlock(2, 4)}};
+    ReplayIdentities identities(recording);
+    ASSERT_EQ(RebuildHostSide(call, identities), "");
+    EXPECT_EQ(WordAt(identities.AddressOf(HostBlock(1))), identities.AddressOf(HostBlock(2)) + 4);
+    EXPECT_EQ(WordAt(identities.AddressOf(HostBlock(2))), 9u);
+}
+
+TEST(HostSidePointers, IntoAnObjectTheModuleNeverMadeAreNotMade) {
+    Recording recording;
+    RecordedCall& call = recording.calls.emplace_back();
+    const Value object{static_cast<std::uint32_t>(ValueKind::Object), 1, 28};
+    call.pointers = {{PointerSide::Read, object, HostBlock(1)}};
+    ReplayIdentities identities(recording);
+    EXPECT_EQ(RebuildHostSide(call, identities), "the module never handed out object 1+28");
+}
+
+}  // namespace
+}  // namespace tolm::zgxhost
