@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
                      "as object:N (object:11) or by name (DoCommand), or an export's name (ZGX_CreateDriver)")
         ->type_name("SLOT");
     std::string objectText;
-    dump->add_option("--object", objectText, "only the calls on object K, or with it as an argument")
+    dump->add_option("--object", objectText, "only the calls on object K, with it as an argument, or that return it (the one that made it)")
         ->type_name("K");
     bool dumpJson = false;
     dump->add_flag("--json", dumpJson,

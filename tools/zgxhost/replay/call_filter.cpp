@@ -37,7 +37,7 @@ bool CallFilter::Holds(const RecordedCall& call) const {
     for (const Value& argument : call.arguments) {
         if (isObject(argument)) return true;
     }
-    return false;
+    return call.result && isObject(*call.result);
 }
 
 SlotChoice ParseSlotChoice(const std::string& text) {

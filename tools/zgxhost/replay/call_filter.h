@@ -1,7 +1,7 @@
 #pragma once
 // The calls that dump's filters name: --calls FROM-TO, --slot (a driver slot by number or name,
 // an object slot as object:N or by name, an export by name) and --object K (the calls on
-// object K or with it as an argument). A call is shown when it passes every filter given.
+// object K, with it as an argument or that return it). A call is shown when it passes every filter given.
 #include <cstdint>
 #include <optional>
 #include <string>
