@@ -26,6 +26,9 @@ trap 'rm -rf "$folder" "$folder.stderr"' EXIT
 expected="CHANGELOG.md
 LICENSE
 README.txt
+schemas/dump-line.schema.json
+schemas/recording-diff.schema.json
+schemas/recording-info.schema.json
 schemas/replay-report.schema.json
 schemas/session-report.schema.json
 tolm.dll

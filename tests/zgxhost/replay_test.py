@@ -9,8 +9,9 @@ a replay's progress line on a terminal and nowhere else;
 recordings cut at every byte
 of their last records, of a newer major version or of random bytes, read without a crash or a
 hang; objects whose words the host sets itself (its own blocks, another object's block, words
-set before and after the build) replayed with no difference. Every --json verdict is checked
-against its schema.
+set before and after the build) replayed with no difference. info, diff, dump --json with its
+filters, and help VERB on the same recordings. Every --json document is checked against its
+schema.
 
 Usage: replay_test.py ZGXHOST RECORDED_SESSION TRACED_MODULE MODULE SCHEMA
 The altered modules come in the environment: CAMERA_BIT, FREE_ORDER, CONSTANT_ANSWER,
@@ -553,6 +554,163 @@ for bad in (("--calls", "9-3"), ("--no-such-option",)):
     status, verdict = replay_json(own, *bad)
     if status != 2 or verdict is None or not verdict["error"]["message"]:
         fail(f"replay {bad}: status {status}, {verdict}")
+
+print("info: header, complete or cut, calls per slot, what was made, released and still live")
+schemas = os.path.dirname(schema_path)
+info_schema = json.load(open(os.path.join(schemas, "recording-info.schema.json")))
+diff_schema = json.load(open(os.path.join(schemas, "recording-diff.schema.json")))
+line_schema = json.load(open(os.path.join(schemas, "dump-line.schema.json")))
+
+
+def verb_json(verb_schema, *arguments):
+    status, out, err = run(*arguments, "--json")
+    try:
+        document = json.loads(out)
+        jsonschema.validate(document, verb_schema)
+    except (ValueError, jsonschema.ValidationError) as error:
+        fail(f"{arguments}: not a valid document ({error}): {out[:300]} {err[:300]}")
+        return status, None
+    if document["status"] != status:
+        fail(f"{arguments}: the document says status {document['status']}, zgxhost exited {status}")
+    return status, document
+
+
+own_calls = [line for line in run("dump", own)[1].splitlines() if line.startswith("#")]
+cut_own = os.path.join(work, "cut-own.tolmrec")
+own_data = open(own, "rb").read()
+own_records = records_of(own_data)
+open(cut_own, "wb").write(own_data[:own_records[-3][0] + 5])  # two whole records lost, one cut
+# recording | complete | cut at | still live at the end (identities)
+infos = [
+    (own, True, None, []),
+    (cut_own, False, own_records[-3][0], None),
+    # The host crashed with its driver live.
+    (crashed, False, None, ["driver 1"]),
+]
+for path, complete, cut_at, live in infos:
+    status, info = verb_json(info_schema, "info", path)
+    if status != 0 or info is None:
+        fail(f"info {path}: status {status}")
+        continue
+    slots = {slot["slot"]: slot["calls"] for slot in info["slots"]}
+    if (info["complete"], info["cutAt"]) != (complete, cut_at) or sum(slots.values()) != info["calls"]:
+        fail(f"info {path}: complete {info['complete']}, cut at {info['cutAt']}, slots {slots}, calls {info['calls']}")
+    if live is not None and [entry["identity"] for entry in info["liveAtEnd"]] != live:
+        fail(f"info {path}: still live {info['liveAtEnd']}, {live} expected")
+if slots_of_own := verb_json(info_schema, "info", own)[1]:
+    counted = {slot["slot"]: slot["calls"] for slot in slots_of_own["slots"]}
+    dumped = {}
+    for line in own_calls:
+        name = re.sub(r"^#\d+ (object \d+ (slot \d+ \w+)|([^(]+))\(.*", lambda m: "object " + m[2] if m[2] else m[3],
+                      line)
+        dumped[name] = dumped.get(name, 0) + 1
+    if counted != dumped or slots_of_own["madeAndReleased"] != [
+            {"kind": "driver", "made": 1, "released": 1}, {"kind": "object", "made": 1, "released": 1},
+            {"kind": "vertex block", "made": 1, "released": 1}]:
+        fail(f"info of zgxhost's session: {counted} against the dump's {dumped}; {slots_of_own['madeAndReleased']}")
+text = run("info", crashed)[1]
+if not re.search(r"^still live at the end:\n  driver 1, made in call 1 ZGX_CreateDriver\n", text, re.M):
+    fail(f"info's text of a crashed host's recording: {text}")
+status, info = verb_json(info_schema, "info", os.path.join(work, "no-such.tolmrec"))
+if status != 2 or info is None or "no-such.tolmrec" not in info["error"]["message"]:
+    fail(f"info of a missing recording: {status}, {info}")
+
+print("diff: two recordings call by call, identities as identities, in the verdict's form")
+answer_640 = next(at for call_at, kind, _ in own_records if kind == 2 and own_data[call_at + 12] == 1 and
+                  int.from_bytes(own_data[call_at + 14:call_at + 16], "little") == 15
+                  for at, item_kind, _ in items_of(own_data, call_at) if item_kind == RESULT)
+other_answer = os.path.join(work, "other-answer.tolmrec")
+open(other_answer, "wb").write(own_data[:answer_640 + 12] + u32(641) + own_data[answer_640 + 16:])
+slot15 = next(int(line[1:].split()[0]) for line in own_calls if " Slot15(" in line)
+# first | second | status | (call, slot, field, first, second) of the one difference, or None
+diffs = [
+    # Another process, other addresses: the same.
+    (own, again, 0, None),
+    (own, other_answer, 1, (slot15, "driver slot 15 Slot15", "answer", "640", "641")),
+    (other_answer, own, 1, (slot15, "driver slot 15 Slot15", "answer", "641", "640")),
+    # The last two calls are only in the first.
+    (own, cut_own, 1, (int(own_calls[-2][1:].split()[0]), None, "the host's call (and 1 more after it)", None, "none")),
+]
+for first, second, want, one in diffs:
+    status, verdict = verb_json(diff_schema, "diff", first, second)
+    if verdict is None:
+        continue
+    got = [(d["call"], d["slot"], d["field"], d["first"], d["second"]) for d in verdict["differences"]]
+    matches = one is None and not got or one is not None and len(got) == 1 and all(
+        want_part is None or want_part == got_part for want_part, got_part in zip(one, got[0]))
+    if status != want or not matches:
+        fail(f"diff {os.path.basename(first)} {os.path.basename(second)}: status {status}, {got}")
+    text_status, text, _ = run("diff", first, second)
+    if text_status != want or not re.search(r"^\d+ calls compared, (no difference|1 difference)$", text, re.M):
+        fail(f"diff {os.path.basename(first)} {os.path.basename(second)} as text: {text_status}, {text[-400:]}")
+text = run("diff", own, other_answer)[1]
+if f"call {slot15} driver slot 15 Slot15: answer: first 640, second 641\n" not in text:
+    fail(f"diff's text names the answer otherwise: {text}")
+if "is cut short at byte offset" not in " ".join(verb_json(diff_schema, "diff", own, cut_own)[1]["notes"]):
+    fail("diff with a cut recording: no note that it is cut")
+for bad in ((own, os.path.join(work, "no-such.tolmrec")), (own, "--no-such-option")):
+    status, verdict = verb_json(diff_schema, "diff", *bad)
+    if status != 2 or verdict is None or not verdict["error"]["message"]:
+        fail(f"diff {bad}: status {status}, {verdict}")
+
+print("dump --json: one object a line, each valid; --slot and --object pick the calls they name")
+every_slot = sessions["every-slot"]
+
+
+def dump_lines(*options):
+    status, out, err = run("dump", every_slot, "--json", *options)
+    lines = []
+    for text in out.splitlines():
+        try:
+            line = json.loads(text)
+            jsonschema.validate(line, line_schema)
+            lines.append(line)
+        except (ValueError, jsonschema.ValidationError) as error:
+            fail(f"dump --json {options}: a line that is not valid ({error}): {text[:300]}")
+    return status, lines
+
+
+status, lines = dump_lines()
+calls = [line for line in lines if line["line"] == "call"]
+text_calls = [line for line in run("dump", every_slot)[1].splitlines() if line.startswith("#")]
+if (status != 0 or [line["line"] for line in (lines[0], lines[-1])] != ["header", "end"] or
+        [f"#{call['call']} " for call in calls] != [line.split()[0] + " " for line in text_calls]):
+    fail(f"dump --json: status {status}, {len(calls)} calls against {len(text_calls)} in the text")
+if not any(item["kind"] == "pointer" for call in calls for item in call["items"]):
+    fail("dump --json: no pointer item in the every-slot session")
+# --slot, --object | which calls of the whole dump
+on_object_1 = lambda call: "object 1" in [call["target"], *call["arguments"], call["result"]]
+filters = [
+    (("--slot", "25"), lambda call: call["slot"] == "driver slot 25 SetCamera"),
+    (("--slot", "SetCamera"), lambda call: call["slot"] == "driver slot 25 SetCamera"),
+    (("--slot", "object:11"), lambda call: call["slot"] == "object slot 11 DoCommand"),
+    (("--slot", "ZGX_CreateDriver"), lambda call: call["slot"] == "ZGX_CreateDriver"),
+    (("--object", "1"), on_object_1),
+    (("--object", "1", "--slot", "DoCommand", "--calls", "190-"),
+     lambda call: on_object_1(call) and call["slot"] == "object slot 11 DoCommand" and call["call"] >= 190),
+]
+for options, wanted in filters:
+    status, picked = dump_lines(*options)
+    expected_calls = [call["call"] for call in calls if wanted(call)]
+    if status != 0 or not expected_calls or [line["call"] for line in picked if line["line"] == "call"] != expected_calls:
+        fail(f"dump {options}: status {status}, {[line.get('call') for line in picked]}, {expected_calls} expected")
+for bad in (("--slot", "178"), ("--slot", "object:12"), ("--slot", "object:"), ("--slot", "NoSuchSlot"),
+            ("--object", "0"), ("--object", "one")):
+    status, out, err = run("dump", every_slot, *bad)
+    if status != 2 or bad[1] not in err or out:
+        fail(f"dump {bad}: status {status}, {out[:100]} {err}")
+
+print("help VERB and VERB --help: each verb's own options and exit statuses")
+for verb, own_words, not_words in (("replay", "0  no difference", "every check held"),
+                                   ("dump", "--json", "every check held"),
+                                   ("info", "--json", "every check held"),
+                                   ("diff", "1  differences", "every check held")):
+    status, help_text, _ = run("help", verb)
+    if status != 0 or own_words not in help_text or not_words in help_text or help_text != run(verb, "--help")[1]:
+        fail(f"help {verb}: status {status}: {help_text[-600:]}")
+status, _, err = run("help", "no-such-verb")
+if status != 2 or "no-such-verb" not in err:
+    fail(f"help of a verb that does not exist: status {status}, {err}")
 
 print("failures:", len(failures))
 sys.exit(1 if failures else 0)

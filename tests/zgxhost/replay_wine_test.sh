@@ -9,7 +9,8 @@
 # note; a recording with one field corrupted is exit 2 at that field; a host ended by
 # TerminateProcess replays every call that had ended. The dump names the calls
 # by identity. A module that crashes, breaks, hangs or exits in a replayed call is exit 3 naming
-# the call, with one document on stdout and no crash dump on either stream.
+# the call, with one document on stdout and no crash dump on either stream. diff, info,
+# dump --json and help VERB on the same recordings.
 # Usage: replay_wine_test.sh RECORDED_SESSION WRAPPER... ZGXHOST
 #   e.g. replay_wine_test.sh recorded_session.exe wine-run.sh zgxhost.exe
 # The altered modules come in the environment: FREE_ORDER, EXTRA_DEBUGGER_TEXT, EXTRA_ALLOCATION,
@@ -165,6 +166,37 @@ rm -f misbehaving.out misbehaving.err
 
 json=$(run "$@" replay "$recording" --json --module no-such-module.dll)
 [ "$(jq -r .status <<<"$json")" = 2 ] || fail "a module that cannot be loaded: $json"
+# The recording's verbs under Windows: a second recording of the session is the same after
+# identities (another process, other addresses), one answer changed is that one difference;
+# info says the session gave everything back; dump --json's lines each parse.
+second=zgxhost-replay-wine-second.tolmrec
+changed=zgxhost-replay-wine-changed.tolmrec
+rm -f "$second"
+run "$@" --record "$second" --quiet >/dev/null || fail "the second --record exited $?"
+verdict=$(run "$@" diff "$recording" "$second" --json)
+[ "$(jq -c '[.status, .differences]' <<<"$verdict")" = '[0,[]]' ] || fail "diff of two recordings of one session: $verdict"
+grep -q '^[0-9]* calls compared, no difference$' <<<"$(run "$@" diff "$recording" "$second")" ||
+  fail "diff's text verdict of two recordings of one session"
+# Slot 15's answer, 640, as 641: its result item is the only number 640 of the recording.
+python3 - "$recording" "$changed" <<'PYTHON'
+import sys
+data = open(sys.argv[1], "rb").read()
+answer = b"".join(n.to_bytes(4, "little") for n in (4, 12, 0, 640))
+assert data.count(answer) == 1
+open(sys.argv[2], "wb").write(data.replace(answer, answer[:12] + (641).to_bytes(4, "little")))
+PYTHON
+got=$(run "$@" diff "$recording" "$changed" --json |
+  jq -r '[.status, (.differences | length), .differences[0].slot, .differences[0].field, .differences[0].first,
+          .differences[0].second] | join("|")')
+[ "$got" = '1|1|driver slot 15 Slot15|answer|640|641' ] || fail "diff of a recording with one answer changed: $got"
+info=$(run "$@" info "$recording" --json)
+[ "$(jq -c '[.status, .complete, .liveAtEnd, [.madeAndReleased[].released]]' <<<"$info")" = '[0,true,[],[1,1,1]]' ] ||
+  fail "info of zgxhost's session: $info"
+lines=$(run "$@" dump "$recording" --json --slot SetCamera)
+[ "$(jq -s -c '[.[].line]' <<<"$lines")" = '["header","call","end"]' ] || fail "dump --json --slot SetCamera: $lines"
+run "$@" help diff | grep -q '^  1  differences' || fail "help diff does not give diff's exit statuses"
+rm -f "$second" "$changed"
+
 rm -f "$recording" "$refused"
 echo "failures: $failures"
 [ "$failures" -eq 0 ]

@@ -17,6 +17,9 @@
 #include "tools/zgxhost/child/time_limit.h"
 #include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/replay/dump.h"
+#include "tools/zgxhost/replay/info.h"
+#include "tools/zgxhost/replay/recording_diff.h"
+#include "tools/zgxhost/replay/verb_outcome.h"
 #include "tools/zgxhost/recording/recording.h"
 #include "tools/zgxhost/replay/replay.h"
 #include "tools/zgxhost/replay/replay_child.h"
@@ -43,7 +46,8 @@ constexpr const char* kFooter =
     "     signal, its place as module+offset, and the step it was in\n"
     "  4  zgxhost's own: it could not go on (out of memory, cannot write), naming why\n"
     "With --json every exit writes one JSON document: the report, or the failure with its status.\n"
-    "In the JSON report a number that is not finite is one of the strings \"nan\", \"inf\", \"-inf\".";
+    "In the JSON report a number that is not finite is one of the strings \"nan\", \"inf\", \"-inf\".\n"
+    "The verbs dump, info, diff and replay have exit statuses of their own: zgxhost help VERB.";
 
 // An option that was not given is empty.
 std::optional<std::string> OptionalPath(const std::string& path) {
@@ -59,6 +63,31 @@ constexpr const char* kReplayFooter =
     "  3  the module's: it crashed, executed a breakpoint, hung (--timeout) or ended its replay\n"
     "     process in a call, named with the call and slot (module+offset for a crash)\n"
     "  4  zgxhost's own: it could not go on, or its replay process was ended from outside\n"
+    "With --json every exit writes one JSON document, and only it, on standard output.";
+
+constexpr const char* kDumpFooter =
+    "Exit status, and whose fault it was:\n"
+    "  0  the recording was printed (a recording cut short too: its whole calls, and where it is cut)\n"
+    "  2  the caller's: bad usage, a recording that cannot be read or is malformed (with the byte\n"
+    "     offset)\n"
+    "  4  zgxhost's own: it could not write the standard output, or ran out of memory";
+
+constexpr const char* kInfoFooter =
+    "Exit status, and whose fault it was:\n"
+    "  0  the summary was printed (a recording cut short or without its end record too: it says so)\n"
+    "  2  the caller's: bad usage, a recording that cannot be read or is malformed (with the byte\n"
+    "     offset)\n"
+    "  4  zgxhost's own: it could not go on (out of memory, cannot write)\n"
+    "With --json every exit writes one JSON document, and only it, on standard output.";
+
+constexpr const char* kDiffFooter =
+    "Exit status:\n"
+    "  0  the two recordings are the same, call by call, after identities\n"
+    "  1  differences, each named with its call in the first recording\n"
+    "  2  the caller's: bad usage, a recording that cannot be read or is malformed (with the byte\n"
+    "     offset), or two recordings made against other slot lists\n"
+    "  4  zgxhost's own: it could not go on (out of memory, cannot write)\n"
+    "The process ids, addresses and the tracing build's debugger lines are not compared.\n"
     "With --json every exit writes one JSON document, and only it, on standard output.";
 
 void PrintDocument(const Report& document) {
@@ -222,8 +251,38 @@ int main(int argc, char** argv) {
     std::string recordingPath;
     std::string callsText;
     CLI::App* dump = app.add_subcommand("dump", "print a recording as lines in the tracing build's format");
+    dump->footer(kDumpFooter);
     dump->add_option("FILE", recordingPath, "the recording")->required();
     dump->add_option("--calls", callsText, "only the calls FROM-TO, counted from 1")->type_name("FROM-TO");
+    std::string slotText;
+    dump->add_option("--slot", slotText,
+                     "only the calls of one slot: a driver slot's number (25) or name (SetCamera), an object slot's "
+                     "as object:N (object:11) or by name (DoCommand), or an export's name (ZGX_CreateDriver)")
+        ->type_name("SLOT");
+    std::string objectText;
+    dump->add_option("--object", objectText, "only the calls on object K, with it as an argument, or that return it (the one that made it)")
+        ->type_name("K");
+    bool dumpJson = false;
+    dump->add_flag("--json", dumpJson,
+                   "print one JSON object a line: the header, each call with its items, the end "
+                   "(tools/zgxhost/replay/dump-line.schema.json)");
+    CLI::App* info = app.add_subcommand(
+        "info", "summarise a recording: its header, complete or cut, calls per slot, what was made, released and "
+                "still live at the end");
+    info->footer(kInfoFooter);
+    info->add_option("FILE", recordingPath, "the recording")->required();
+    bool infoJson = false;
+    info->add_flag("--json", infoJson,
+                   "print the summary as one JSON document (tools/zgxhost/replay/recording-info.schema.json)");
+    std::string secondPath;
+    CLI::App* diff = app.add_subcommand(
+        "diff", "compare two recordings call by call, identities as identities, and name every call that differs");
+    diff->footer(kDiffFooter);
+    diff->add_option("A", recordingPath, "the first recording: what is expected")->required();
+    diff->add_option("B", secondPath, "the second recording: what is compared with it")->required();
+    bool diffJson = false;
+    diff->add_flag("--json", diffJson,
+                   "print the verdict as one JSON document (tools/zgxhost/replay/recording-diff.schema.json)");
     ReplayOptions replayOptions{tolm::tools::ModuleLoader::DefaultModulePath(), {}, {}, {}, false};
     CLI::App* replay = app.add_subcommand(
         "replay", "replay a recording against a module and name every call whose answer differs from the recording");
@@ -248,6 +307,10 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 24 * 3600))
         ->capture_default_str()
         ->type_name("SECONDS");
+    std::string helpVerb;
+    CLI::App* help = app.add_subcommand("help", "print the help of zgxhost, or of one verb, and its exit statuses");
+    help->footer("Exit status: 0, or 2 for a verb that zgxhost does not have.");
+    help->add_option("VERB", helpVerb, "dump, info, diff or replay; none for the session's");
     // The replay's own process, for one module.
     CLI::App* replayChild = app.add_subcommand("replay-child")->group("");
     std::string childOutcome;
@@ -273,6 +336,22 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForHelp& help) {
         return app.exit(help);
     } catch (const CLI::ParseError& error) {
+        // info and diff asked for JSON get their own document for a command line they cannot use.
+        for (const char* verb : {"info", "diff"}) {
+            if (std::find(arguments.begin(), arguments.end(), verb) == arguments.end() || !AsksForJson(arguments)) {
+                continue;
+            }
+            Report document = VerbDocument(verb);
+            if (std::string(verb) == "info") {
+                document["recording"] = recordingPath;
+            } else {
+                document["first"] = recordingPath;
+                document["second"] = secondPath;
+            }
+            return Flushed(RunVerb(true, document, [&]() -> int {
+                throw InputError(std::string(error.what()) + " (see zgxhost " + verb + " --help)");
+            }));
+        }
         // A replay asked for JSON gets its document even for a command line it cannot use.
         if (std::find(arguments.begin(), arguments.end(), "replay") != arguments.end() && AsksForJson(arguments)) {
             replayOptions.json = true;
@@ -282,9 +361,29 @@ int main(int argc, char** argv) {
                       AsksForJson(arguments));
     }
     try {
+        if (*help) {
+            if (helpVerb.empty()) {
+                // The app's own help, not that of the verb "help" that was chosen.
+                std::printf("%s", app.get_formatter()->make_help(&app, "zgxhost", CLI::AppFormatMode::Normal).c_str());
+                return Flushed(kChecksHeld);
+            }
+            for (const CLI::App* verb : {dump, info, diff, replay}) {
+                if (verb->get_name() != helpVerb) continue;
+                std::printf("%s", verb->help("zgxhost").c_str());
+                return Flushed(kChecksHeld);
+            }
+            throw InputError("help '" + helpVerb + "': zgxhost has no such verb; give dump, info, diff or replay");
+        }
+        // Lines end in LF alone on every platform, so that two outputs compare as text.
+        if (*info || *diff || *dump) KeepLineEnds(stdout);
+        if (*info) return Flushed(RunInfo(recordingPath, infoJson));
+        if (*diff) return Flushed(RunDiff(recordingPath, secondPath, diffJson));
         if (*dump) {
-            KeepLineEnds(stdout);
-            return RunDump(recordingPath, callsText.empty() ? CallRange{} : ParseCallRange(callsText));
+            CallFilter filter;
+            if (!callsText.empty()) filter.calls = ParseCallRange(callsText);
+            if (!slotText.empty()) filter.slot = ParseSlotChoice(slotText);
+            if (!objectText.empty()) filter.object = ParseObjectChoice(objectText);
+            return RunDump(recordingPath, filter, dumpJson);
         }
         if (*replay) {
             try {

@@ -62,4 +62,26 @@ std::string ValueText(const Value& value) {
     return text;
 }
 
+std::string BytesHex(const RecordedCall& call, std::optional<PointerSide> side, const Value* where,
+                     const std::vector<std::uint8_t>& bytes, std::size_t shown) {
+    auto isPointer = [&](std::size_t i) {
+        if (!side) return false;
+        for (const RecordedPointer& pointer : call.pointers) {
+            if (pointer.side == *side && pointer.where.kind == where->kind && pointer.where.ordinal == where->ordinal &&
+                pointer.where.offset <= where->offset + i && where->offset + i < pointer.where.offset + 4) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::string text;
+    char pair[3];
+    for (std::size_t i = 0; i < bytes.size() && i < shown; ++i) {
+        std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
+        text += isPointer(i) ? "pp" : pair;
+    }
+    if (bytes.size() > shown) text += "...";
+    return text;
+}
+
 }  // namespace tolm::zgxhost

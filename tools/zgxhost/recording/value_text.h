@@ -1,8 +1,13 @@
 #pragma once
 // The words for a recording's slots and values, in the dump, the replay's report and errors.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "host/recording_format.h"
+#include "tools/zgxhost/recording/recording.h"
 
 namespace tolm::zgxhost {
 
@@ -13,5 +18,10 @@ std::string SlotName(recording::Interface where, unsigned slot);
 unsigned SlotCount(std::uint8_t where);
 // "object 3", "host block 17+20", "null", "0x10000" or "15".
 std::string ValueText(const recording::Value& value);
+// The call's bytes at `where` in hexadecimal, at most `shown` of them, then "..." for more. A
+// pointer word that the call recorded among them on `side` shows as "pppppppp", as its address
+// differs from run to run (its identity is in its pointer item).
+std::string BytesHex(const RecordedCall& call, std::optional<recording::PointerSide> side, const recording::Value* where,
+                     const std::vector<std::uint8_t>& bytes, std::size_t shown);
 
 }  // namespace tolm::zgxhost

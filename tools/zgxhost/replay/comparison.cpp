@@ -98,6 +98,14 @@ public:
                    got.notMade.empty() ? "made" : "not made: " + got.notMade);
             return;
         }
+        if (expected.asked != got.asked) {
+            DifferAsked(expected.asked, got.asked);
+            return;
+        }
+        if (expected.gaveBackPlaces != got.gaveBackPlaces) {
+            Differ("where it gave back what", expected.gaveBackPlaces, got.gaveBackPlaces);
+            return;
+        }
         // First: a block that is missing or of another size leaves what the call wrote there unlike.
         if (expected.allocations && got.allocations) {
             CompareLists("allocation", *expected.allocations, *got.allocations, SameAllocation, AllocationText,
@@ -132,6 +140,22 @@ public:
     }
 
 private:
+    using Parts = std::vector<std::pair<std::string, std::string>>;
+
+    // The first part of what the host asked that differs: the call, or what it gave it to read.
+    void DifferAsked(const Parts& expected, const Parts& got) {
+        std::size_t i = 0;
+        while (i < expected.size() && i < got.size() && expected[i] == got[i]) ++i;
+        if (i < expected.size() && i < got.size() && expected[i].first == got[i].first) {
+            Differ(expected[i].first, expected[i].second, got[i].second);
+            return;
+        }
+        auto whole = [](const Parts& parts, std::size_t at) {
+            return at < parts.size() ? parts[at].first + ": " + parts[at].second : std::string("none");
+        };
+        Differ("what the host gave it", whole(expected, i), whole(got, i));
+    }
+
     void CompareWritten(const RecordedBytes& item, const ObservedBytes& expected, const ObservedBytes& got) {
         const std::string where = Text(item.where);
         // The records that the module hands out on request (the view-projection, the camera copy)
@@ -335,9 +359,11 @@ std::vector<Difference> Compare(const Recording& recording, const std::vector<Ob
                 break;
             }
         }
-        // What a call that follows from an earlier difference, or that could not be made, would
-        // have handed out is unlike as well: the calls on it follow from the same difference.
-        if (callCause || !have.notMade.empty()) {
+        // What a call that follows from an earlier difference, that could not be made or that
+        // cannot be compared item by item would have handed out is unlike as well: the calls on it follow from the same difference.
+        const bool incomparable =
+            !have.notMade.empty() || want.asked != have.asked || want.gaveBackPlaces != have.gaveBackPlaces;
+        if (callCause || incomparable) {
             const std::size_t cause = callCause ? *callCause : differences.size();
             for (std::uint64_t made : MadeIdentities(call)) brokenBy.emplace(made, cause);
         }

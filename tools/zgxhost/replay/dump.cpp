@@ -13,6 +13,7 @@
 #include "tools/zgxhost/recording/recording.h"
 #include "tools/zgxhost/recording/recording_file.h"
 #include "tools/zgxhost/recording/value_text.h"
+#include "tools/zgxhost/report/document.h"
 
 namespace tolm::zgxhost {
 namespace {
@@ -36,7 +37,13 @@ static_assert(std::size(kHeapNames) == kHeapCount);
 template <FieldType Type>
 using FieldTag = std::integral_constant<FieldType, Type>;
 
-// The texts of one item's fields, in file order, each by its type.
+// The side whose pointer words lie among the bytes after a field of this role.
+std::optional<PointerSide> SideOf(ValueRole whereRole) {
+    if (whereRole == ValueRole::ReadWhere) return PointerSide::Read;
+    if (whereRole == ValueRole::WrittenWhere) return PointerSide::Written;
+    return std::nullopt;
+}
+
 class FieldTexts {
 public:
     explicit FieldTexts(const RecordedCall& call) : call_(call) {}
@@ -62,7 +69,9 @@ public:
         Put(member, std::string(kHostFunctionNames[function]));
     }
     void Add(std::string_view member, FieldTag<FieldType::Bytes>, ValueRole, const std::vector<std::uint8_t>& bytes) {
-        Put(member, std::to_string(bytes.size()) + " bytes " + HexStart(bytes));
+        // The first bytes, enough to tell records apart on one line.
+        constexpr std::size_t kShown = 32;
+        Put(member, std::to_string(bytes.size()) + " bytes " + BytesHex(call_, SideOf(whereRole_), where_, bytes, kShown));
     }
     void Add(std::string_view member, FieldTag<FieldType::Text>, ValueRole, const std::string& text) {
         Put(member, Quoted(text));
@@ -118,40 +127,52 @@ private:
         return quoted + "\"";
     }
 
-    // The first bytes in hexadecimal, enough to tell records apart on one line. They lie at the
-    // value before them, a read's or a written's where; a pointer word recorded there shows as
-    // "pppppppp", as its address differs from run to run (its identity is on its own line).
-    std::string HexStart(const std::vector<std::uint8_t>& bytes) const {
-        constexpr std::size_t kShown = 32;
-        std::optional<PointerSide> side;
-        if (whereRole_ == ValueRole::ReadWhere) side = PointerSide::Read;
-        if (whereRole_ == ValueRole::WrittenWhere) side = PointerSide::Written;
-        auto isPointer = [&](std::size_t i) {
-            if (!side) return false;
-            const Value& where = *where_;
-            for (const RecordedPointer& pointer : call_.pointers) {
-                if (pointer.side == *side && pointer.where.kind == where.kind &&
-                    pointer.where.ordinal == where.ordinal && pointer.where.offset <= where.offset + i &&
-                    where.offset + i < pointer.where.offset + 4) {
-                    return true;
-                }
-            }
-            return false;
-        };
-        std::string text;
-        char pair[3];
-        for (std::size_t i = 0; i < bytes.size() && i < kShown; ++i) {
-            std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
-            text += isPointer(i) ? "pp" : pair;
-        }
-        if (bytes.size() > kShown) text += "...";
-        return text;
-    }
-
     const RecordedCall& call_;
     const Value* where_ = nullptr;
     ValueRole whereRole_ = ValueRole::Data;
     std::vector<std::pair<std::string_view, std::string>> texts_;
+};
+
+// One item as a JSON object: its kind's name and each field under its member's name, values as
+// the text lines name them, bytes in full.
+class FieldJson {
+public:
+    FieldJson(const RecordedCall& call, std::string_view kind) : call_(call) { item_["kind"] = kind; }
+
+    void Add(std::string_view member, FieldTag<FieldType::Value>, ValueRole role, const Value& value) {
+        where_ = &value;
+        whereRole_ = role;
+        item_[std::string(member)] = ValueText(value);
+    }
+    void Add(std::string_view member, FieldTag<FieldType::U32>, ValueRole, std::uint32_t number) {
+        item_[std::string(member)] = number;
+    }
+    void Add(std::string_view member, FieldTag<FieldType::Side>, ValueRole, PointerSide side) {
+        item_[std::string(member)] = side == PointerSide::Read ? "read" : "written";
+    }
+    void Add(std::string_view member, FieldTag<FieldType::Heap>, ValueRole, std::uint32_t heap) {
+        item_[std::string(member)] = heap == static_cast<std::uint32_t>(Heap::Process) ? "process" : "module";
+    }
+    void Add(std::string_view member, FieldTag<FieldType::Function>, ValueRole, std::uint32_t function) {
+        item_[std::string(member)] = kHostFunctionNames[function];
+    }
+    void Add(std::string_view member, FieldTag<FieldType::Bytes>, ValueRole, const std::vector<std::uint8_t>& bytes) {
+        item_[std::string(member)] = BytesHex(call_, SideOf(whereRole_), where_, bytes, bytes.size());
+    }
+    void Add(std::string_view member, FieldTag<FieldType::Text>, ValueRole, const std::string& text) {
+        item_[std::string(member)] = text;
+    }
+    void Add(std::string_view member, FieldTag<FieldType::Line>, ValueRole, const std::string& text) {
+        item_[std::string(member)] = text;
+    }
+
+    Report Item() && { return std::move(item_); }
+
+private:
+    const RecordedCall& call_;
+    const Value* where_ = nullptr;
+    ValueRole whereRole_ = ValueRole::Data;
+    Report item_;
 };
 
 // Each kind's name and fields from the item list.
@@ -163,8 +184,8 @@ struct ItemFields;
     template <>                                                       \
     struct ItemFields<ItemKind::Name> {                               \
         static constexpr std::string_view KindName() { return name; } \
-        template <typename Item>                                      \
-        static void Add(FieldTexts& texts, const Item& item) {        \
+        template <typename Sink, typename Item>                       \
+        static void Add(Sink& texts, const Item& item) {              \
             fields                                                    \
         }                                                             \
     };
@@ -172,7 +193,8 @@ TOLM_RECORDING_ITEMS(TOLM_DUMP_ITEM, TOLM_DUMP_FIELD)
 #undef TOLM_DUMP_ITEM
 #undef TOLM_DUMP_FIELD
 
-void PrintCall(const RecordedCall& call) {
+// The call's own line: "#10 driver slot 79 BuildVertexBlock(host block 7, object 1, 0) returns nothing".
+std::string CallLine(const RecordedCall& call) {
     std::string line = "#" + std::to_string(call.sequence) + " ";
     if (call.where == Interface::Object) {
         line += ValueText(call.target) + " slot " + std::to_string(call.slot) + " " + SlotName(call.where, call.slot);
@@ -183,7 +205,11 @@ void PrintCall(const RecordedCall& call) {
     for (std::size_t i = 0; i < call.arguments.size(); ++i) line += (i == 0 ? "" : ", ") + ValueText(call.arguments[i]);
     line += call.result ? ") returns " + ValueText(*call.result) : ") returns nothing";
     if (call.depth != 0) line += "   [made by the module inside the next call]";
-    std::printf("%s\n", line.c_str());
+    return line;
+}
+
+void PrintCall(const RecordedCall& call) {
+    std::printf("%s\n", CallLine(call).c_str());
     ForEachItem(call, [&call]<ItemKind Kind>(ItemKindTag<Kind>, const auto& item) {
         FieldTexts texts(call);
         ItemFields<Kind>::Add(texts, item);
@@ -191,17 +217,62 @@ void PrintCall(const RecordedCall& call) {
     });
 }
 
+constexpr const char* kInterfaceNames[] = {"export", "driver", "object"};
+
+void PrintLine(const Report& line) {
+    std::printf("%s\n", line.dump(-1, ' ', false, Report::error_handler_t::replace).c_str());
+}
+
+void PrintCallJson(const RecordedCall& call) {
+    Report line = {{"line", "call"},
+                   {"call", call.sequence},
+                   {"slot", SlotDescription(call.where, call.slot)},
+                   {"interface", kInterfaceNames[static_cast<unsigned>(call.where)]},
+                   {"slotNumber", call.slot},
+                   {"target", ValueText(call.target)},
+                   {"arguments", Report::array()},
+                   {"result", call.result ? Report(ValueText(*call.result)) : Report(nullptr)},
+                   {"madeByModule", call.depth != 0}};
+    for (const Value& argument : call.arguments) line["arguments"].push_back(ValueText(argument));
+    Report items = Report::array();
+    ForEachItem(call, [&call, &items]<ItemKind Kind>(ItemKindTag<Kind>, const auto& item) {
+        FieldJson fields(call, ItemFields<Kind>::KindName());
+        ItemFields<Kind>::Add(fields, item);
+        items.push_back(std::move(fields).Item());
+    });
+    line["items"] = std::move(items);
+    PrintLine(line);
+}
+
 }  // namespace
 
-int RunDump(const std::string& path, const CallRange& calls) {
+int RunDump(const std::string& path, const CallFilter& filter, bool json) {
     const Recording recording = ReadRecordingFile(path);
-    std::printf("recording of tolm %s, format %u.%u, host process %u, %zu whole calls%s\n",
-                recording.moduleVersion.c_str(), recording.majorVersion, recording.minorVersion, recording.processId,
-                recording.calls.size(), recording.ended ? "" : ", incomplete");
-    for (const RecordedCall& call : recording.calls) {
-        if (calls.Holds(call.sequence)) PrintCall(call);
+    if (json) {
+        PrintLine({{"line", "header"},
+                   {"formatVersion", std::to_string(recording.majorVersion) + "." +
+                                         std::to_string(recording.minorVersion)},
+                   {"moduleVersion", recording.moduleVersion},
+                   {"processId", recording.processId},
+                   {"wholeCalls", recording.calls.size()}});
+    } else {
+        std::printf("recording of tolm %s, format %u.%u, host process %u, %zu whole calls%s\n",
+                    recording.moduleVersion.c_str(), recording.majorVersion, recording.minorVersion,
+                    recording.processId, recording.calls.size(), recording.ended ? "" : ", incomplete");
     }
-    if (recording.cutAt) {
+    for (const RecordedCall& call : recording.calls) {
+        if (!filter.Holds(call)) continue;
+        if (json) {
+            PrintCallJson(call);
+        } else {
+            PrintCall(call);
+        }
+    }
+    if (json) {
+        PrintLine({{"line", "end"},
+                   {"complete", recording.ended},
+                   {"cutAt", recording.cutAt ? Report(*recording.cutAt) : Report(nullptr)}});
+    } else if (recording.cutAt) {
         std::printf("the recording is cut short at byte offset %llu, after its last whole call\n",
                     static_cast<unsigned long long>(*recording.cutAt));
     } else if (!recording.ended) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/zgxhost/recording/recording.h"
@@ -30,6 +31,12 @@ struct ObservedCall {
     std::uint32_t sequence = 0;
     // Set when the call could not be made: what it needed that an earlier call did not give.
     std::string notMade;
+    // Two recordings only, empty in a replay: what the host asked, as (what, its text) parts (the
+    // call itself, each read and each pointer read), and where the call gave back how much (the
+    // calls that the module made inside it first), which must agree before the call's items can
+    // be compared one by one.
+    std::vector<std::pair<std::string, std::string>> asked;
+    std::string gaveBackPlaces;
     std::optional<Value> result;
     std::vector<ObservedBytes> written;  // one for each of the recording's written items
     std::vector<Value> pointers;         // one for each of the recording's pointer items

@@ -8,6 +8,7 @@
 #include "tools/zgxhost/recording/recording_file.h"
 #include "tools/zgxhost/recording/value_text.h"
 #include "tools/zgxhost/replay/comparison.h"
+#include "tools/zgxhost/replay/difference_report.h"
 #include "tools/zgxhost/replay/observation.h"
 #include "tools/zgxhost/replay/replay_checks.h"
 #include "tools/zgxhost/replay/replay_child.h"
@@ -54,18 +55,6 @@ ModuleReplay ReplayOn(const Recording& recording, const ReplayOptions& options, 
     return replay;
 }
 
-Report DifferenceDocument(const Difference& difference) {
-    Report document = {{"call", difference.call},
-                       {"slot", difference.slot},
-                       {"field", difference.field},
-                       {"recorded", difference.expected},
-                       {"got", difference.got}};
-    Report following = Report::array();
-    for (const Difference& follower : difference.following) following.push_back(DifferenceDocument(follower));
-    document["following"] = following;
-    return document;
-}
-
 // Whose values a difference sets side by side: the recording's and the module's, or with
 // --against each module's, named by its file.
 struct Sides {
@@ -83,10 +72,7 @@ void PrintDifference(const Difference& difference, const char* indent, const Rep
     // The words for the recording's side stay "recorded ..., got ...": the module is named once below.
     const std::string recorded = options.againstPath ? sides.recorded : "recorded";
     const std::string got = options.againstPath ? sides.got : "got";
-    std::printf("%scall %u %s: %s: %s %s, %s %s\n", indent, difference.call, difference.slot.c_str(),
-                difference.field.c_str(), recorded.c_str(), difference.expected.c_str(), got.c_str(),
-                difference.got.c_str());
-    for (const Difference& follower : difference.following) PrintDifference(follower, "    follows from it: ", options);
+    PrintNamedDifference(difference, indent, recorded, got);
 }
 
 // The calls of a recording that a replay makes or compares, each under its own number: the
