@@ -205,6 +205,8 @@ if done.returncode != -signal.SIGKILL or made is None or status != 0 or verdict 
     fail(f"the killed host: exit {done.returncode}, said {done.stdout!r}, replay {status}, {verdict}")
 else:
     # The file goes on past its records in the room that the recorder had reserved.
+    # The count is the recording's: the calls that the module made itself inside another too.
+    made += run("dump", killed)[1].count("[made by the module inside the next call]")
     if (verdict["recordingComplete"] or verdict["callsReplayed"] != made or verdict["differences"] or
             not verdict["recordingCutAt"] or verdict["recordingCutAt"] >= os.path.getsize(killed)):
         fail(f"the killed host made {made} calls: {verdict}, the file {os.path.getsize(killed)} bytes")
@@ -584,8 +586,8 @@ open(cut_own, "wb").write(own_data[:own_records[-3][0] + 5])  # two whole record
 infos = [
     (own, True, None, []),
     (cut_own, False, own_records[-3][0], None),
-    # The host crashed with its driver live.
-    (crashed, False, None, ["driver 1"]),
+    # The host crashed with its driver live: its records end where the recorder's room begins.
+    (crashed, False, next(at for at, kind, _ in records_of(open(crashed, "rb").read()) if kind == 0), ["driver 1"]),
 ]
 for path, complete, cut_at, live in infos:
     status, info = verb_json(info_schema, "info", path)
