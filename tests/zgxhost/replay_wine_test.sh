@@ -71,8 +71,10 @@ rm -f "$killed"
 said=$(TOLM_RECORD=$killed run "${wrapper[@]}" "$session" tolm_trace.dll crash 1000)
 status=$?
 verdict=$(run "$@" replay "$killed" --json)
+# Counted as the recording counts its calls: the module's own inside another too.
+inner=$(run "$@" dump "$killed" | grep -c 'made by the module inside the next call')
 [ "$status" = 9 ] && [[ "$said" =~ ^[0-9]+\ calls$ ]] &&
-  [ "$(jq -c --argjson made "${said%% *}" --argjson size "$(stat -c %s "$killed")" \
+  [ "$(jq -c --argjson made "$((${said%% *} + inner))" --argjson size "$(stat -c %s "$killed")" \
     '[.status, .callsReplayed == $made, .recordingComplete, .differences, .recordingCutAt < $size]' \
     <<<"$verdict")" = '[0,true,false,[],true]' ] ||
   fail "the killed host: exit $status, said '$said', the file $(stat -c %s "$killed") bytes: $verdict"
