@@ -9,11 +9,14 @@
 #include <set>
 #include <utility>
 
+#include "host/camera_desc.h"
 #include "host/collision_records.h"
 #include "host/driver_interface.h"
 #include "host/mesh_records.h"
 #include "host/object_interface.h"
 #include "host/object_words.h"
+#include "host/settings_block.h"
+#include "host/setup_record.h"
 #include "tools/module_loader/module_loader.h"
 #include "tools/zgxhost/child/child_channel.h"
 #include "tools/zgxhost/failure/failure.h"
@@ -68,6 +71,7 @@ public:
         observed.notMade = RebuildHostSide(call, inner);
         if (!observed.notMade.empty()) return observed;
         std::vector<std::uint32_t> arguments = ArgumentWords(call);
+        RecordArguments(call, inner, arguments);
         if (call.where == Interface::Driver && call.slot == kBuildVertexBlock) RebuildVertices(call, arguments);
         if (call.where == Interface::Object && call.slot == kDoCommand && arguments.size() == 2) {
             if (arguments[0] == CMD_GET_BLOCK_DATA && arguments[1] != 0) PrepareBlockRequest(call, inner, arguments);
@@ -159,6 +163,43 @@ private:
     void Rebuilt(const RecordedCall& call, std::vector<std::uint32_t>& arguments) {
         zgxhost::RebuildHostSide(call, identities_);
         arguments = ArgumentWords(call);
+    }
+
+    // The host records that slots take, as far as the module may read or write them: a record
+    // of the host's is made that long, whatever the recording shows of it; one of the module's
+    // own (the camera copy given back) is as the module made it.
+    struct RecordArgument {
+        Interface where;
+        unsigned slot;
+        unsigned argument;
+        std::uint32_t bytes;
+        const char* what;
+    };
+    static constexpr std::uint32_t kDeviceNameBytes = 15;  // the name and its zero
+    static constexpr std::uint32_t kObjSlot8Bytes = 28;
+    static constexpr RecordArgument kRecordArguments[] = {
+        {Interface::Driver, 1, 0, sizeof(HostSetupRecord), "the setup record"},
+        {Interface::Driver, 11, 0, sizeof(SettingsBlock), "the settings block"},
+        {Interface::Driver, 12, 0, sizeof(SettingsBlock), "the settings block"},
+        {Interface::Driver, 25, 0, sizeof(CameraDesc), "the camera"},
+        {Interface::Driver, 80, 0, sizeof(VertexBlock), "the vertex block"},
+        {Interface::Driver, 81, 0, sizeof(VertexBlock), "the vertex block"},
+        {Interface::Driver, 126, 0, kDeviceNameBytes, "the name's buffer"},
+        {Interface::Object, 8, 0, kObjSlot8Bytes, "the record to clear"},
+    };
+
+    void RecordArguments(const RecordedCall& call, const InnerCalls& inner, std::vector<std::uint32_t>& arguments) {
+        for (const RecordArgument& record : kRecordArguments) {
+            if (record.where != call.where || record.slot != call.slot || record.argument >= arguments.size()) continue;
+            const std::uint32_t address = arguments[record.argument];
+            if (address == 0 || identities_.ValueAt(address).kind != static_cast<std::uint32_t>(ValueKind::HostBlock)) {
+                continue;
+            }
+            if (HostRecordAt(call, call.arguments[record.argument], address, record.bytes, record.what)) {
+                Rebuild(call, inner);
+                arguments = ArgumentWords(call);
+            }
+        }
     }
 
     // A word of an identity's memory: an object's, or a host record's field.
