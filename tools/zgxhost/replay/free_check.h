@@ -30,8 +30,8 @@ public:
     // Whether the free of `block` may be made; counted as made when it may.
     bool Free(std::uint32_t block) {
         if (block == 0) return true;
-        const bool live = madeInCall_.contains(block) ||
-                          (!freedInCall_.contains(block) && liveBefore_ && liveBefore_(block));
+        const bool live =
+            madeInCall_.contains(block) || (!freedInCall_.contains(block) && liveBefore_ && liveBefore_(block));
         if (!live) return false;
         madeInCall_.erase(block);
         freedInCall_.insert(block);

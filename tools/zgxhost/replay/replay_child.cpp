@@ -76,6 +76,8 @@ public:
         if (call.where == Interface::Object && call.slot == kDoCommand && arguments.size() == 2) {
             if (arguments[0] == CMD_GET_BLOCK_DATA && arguments[1] != 0) PrepareBlockRequest(call, inner, arguments);
             if (arguments[0] == CMD_RELEASE) PrepareRelease(call, inner);
+            // What moved leads to its new place.
+            arguments = ArgumentWords(call);
         }
         BeginWatchedCall(allocations);
         hostLibrary_.clear();
@@ -151,9 +153,9 @@ private:
         if (needed <= had) return false;
         if (needed - had > identities_.HostBytesLeft()) {
             Refuse(call, PlaceOf(call, sizeWord.value_or(pointerWord)),
-                   what + " (" + std::to_string(bytes) + " bytes at " + ValueText(at) +
-                           ") reaches past the " + std::to_string(HostMemoryBound(recording_.fileBytes)) +
-                           " bytes of host memory that the recording can describe");
+                   what + " (" + std::to_string(bytes) + " bytes at " + ValueText(at) + ") reaches past the " +
+                       std::to_string(HostMemoryBound(recording_.fileBytes)) +
+                       " bytes of host memory that the recording can describe");
         }
         identities_.AtLeast(at, static_cast<std::size_t>(needed));
         return true;
@@ -229,7 +231,8 @@ private:
     // The copy goes to the request's buffer, from the block's entries: both are made as long
     // as the block's count says, as the module finds them (a count that is no multiple of 3
     // copied whole), when the capacity lets the module copy at all.
-    void PrepareBlockRequest(const RecordedCall& call, const InnerCalls& inner, std::vector<std::uint32_t>& arguments) {
+    void PrepareBlockRequest(const RecordedCall& call, const InnerCalls& inner,
+                             const std::vector<std::uint32_t>& arguments) {
         const Value request = identities_.ValueAt(arguments[1]);
         // The module reads and writes the request word by word.
         if (request.offset % sizeof(std::uint32_t) != 0) {
@@ -256,9 +259,11 @@ private:
                    "the vertex block's " + std::to_string(count) +
                        " entries reach past the entries that the module made for it");
         }
-        HostRecordThrough(call, inner, WordOf(request, offsetof(BlockRequest, buffer)), bytes, "the request's buffer",
-                          countWord);
-        arguments = ArgumentWords(call);
+        const Value bufferWord = WordOf(request, offsetof(BlockRequest, buffer));
+        if (!HostRecordThrough(call, inner, bufferWord, bytes, "the request's buffer", countWord)) {
+            Refuse(call, PlaceOf(call, bufferWord),
+                   "the request's buffer is null, where the module copies " + std::to_string(bytes) + " bytes");
+        }
     }
 
     std::uint32_t Address(const Value& value) { return identities_.AddressOf(value); }
@@ -297,8 +302,8 @@ private:
         VertexBlockAt(call, inner, WordOf(object, kObjectWordsAt + offsetof(ObjectWords, secondVertexBlock)));
         FollowList(call, inner, WordOf(object, kObjectWordsAt + offsetof(ObjectWords, auxEntries)), sizeof(AuxEntry),
                    offsetof(AuxEntry, next), "an aux entry");
-        FollowList(call, inner, WordOf(object, kObjectWordsAt + offsetof(ObjectWords, spoItems)),
-                   sizeof(SpoItemEntry), offsetof(SpoItemEntry, next), "an SPO item entry");
+        FollowList(call, inner, WordOf(object, kObjectWordsAt + offsetof(ObjectWords, spoItems)), sizeof(SpoItemEntry),
+                   offsetof(SpoItemEntry, next), "an SPO item entry");
         const std::optional<Value> record =
             HostRecordThrough(call, inner, WordOf(object, kObjectWordsAt + offsetof(ObjectWords, collisionRecord)),
                               offsetof(CollisionRecord, link), "the collision record");
@@ -308,7 +313,8 @@ private:
         while (const std::optional<Value> node =
                    HostRecordThrough(call, inner, word, sizeof(CollisionNode), "a collision node")) {
             if (!seen.insert({IdentityKey(*node), node->offset}).second) {
-                Refuse(call, PlaceOf(call, word), "the collision nodes' parent chain comes round again to " + ValueText(*node));
+                Refuse(call, PlaceOf(call, word),
+                       "the collision nodes' parent chain comes round again to " + ValueText(*node));
             }
             const auto nodeAt = [&] { return reinterpret_cast<const CollisionNode*>(Address(*node)); };
             HostRecordThrough(call, inner, WordOf(*node, offsetof(CollisionNode, members)),
@@ -381,7 +387,7 @@ private:
             // The build copies each vertex's leading words.
             if (at.stride % sizeof(std::uint32_t) != 0) {
                 Refuse(call, PlaceOf(call, wordOf(i, offsetof(MeshGroup, stride))),
-                           "a group's stride of " + std::to_string(at.stride) + " bytes is not of whole words");
+                       "a group's stride of " + std::to_string(at.stride) + " bytes is not of whole words");
             }
             std::uint32_t highest = 0;
             for (std::uint64_t j = 0; j < std::uint64_t{at.triangles} * kEntriesPerTriangle; ++j) {
@@ -527,7 +533,8 @@ private:
                 given = {kUnknownAddress, 0, 0};
                 if (match[i]) {
                     const Value& identity = recorded[*match[i]].given;
-                    if (IsIdentity(identity) && !identities_.Bound(identity)) identities_.Bind(identity, allocation.given);
+                    if (IsIdentity(identity) && !identities_.Bound(identity))
+                        identities_.Bind(identity, allocation.given);
                     given = identities_.ValueAt(allocation.given);
                 }
             }
@@ -590,7 +597,8 @@ private:
         observed.freed.emplace();
         // A free that was refused gave back no identity's block, whatever its address is inside.
         for (const WatchedFree& free : *watched.processHeapFrees) {
-            observed.freed->push_back(free.made ? identities_.ValueAt(free.block) : Value{kUnknownAddress, free.block, 0});
+            observed.freed->push_back(free.made ? identities_.ValueAt(free.block)
+                                                : Value{kUnknownAddress, free.block, 0});
         }
         for (const WatchedFree& free : *watched.processHeapFrees) {
             if (!free.made) continue;
@@ -617,7 +625,7 @@ private:
     const std::set<std::uint64_t> allocated_;
     bool allocationsWatched_ = false;
     std::map<std::uint32_t, std::uint32_t> moduleBlocks_;  // the module's live blocks seen allocated, by address
-    std::map<std::uint64_t, HandedOutRecord> records_;      // the module's records handed out, by IdentityKey
+    std::map<std::uint64_t, HandedOutRecord> records_;     // the module's records handed out, by IdentityKey
 };
 
 void WriteLine(std::FILE* outcome, const Report& document) {
@@ -676,8 +684,7 @@ int ReplayInto(std::FILE* outcome, const Recording& recording, const std::string
     WriteLine(outcome, {{"notes", WatchModuleEnvironment(module)}});
     const HostLibraryRecord hostLibrary = BindHostLibraryRecord();
     ReplayRecording(
-        recording, module, hostLibrary,
-        [&announce](std::size_t hostCall) { announce(CallUnit(hostCall)); },
+        recording, module, hostLibrary, [&announce](std::size_t hostCall) { announce(CallUnit(hostCall)); },
         [outcome](const ObservedCall& call) { WriteLine(outcome, ObservationDocument(call)); });
     WriteLine(outcome, {{"finished", true}});
     return kChecksHeld;

@@ -39,7 +39,7 @@ struct WatchedCall {
     // Each allocation, both heaps together, in order; none where unseen.
     std::optional<std::vector<WatchedAllocation>> allocations;
     std::optional<std::vector<WatchedFree>> processHeapFrees;  // none where they cannot be seen
-    std::optional<std::string> debuggerOutput;                   // none where it cannot be seen
+    std::optional<std::string> debuggerOutput;                 // none where it cannot be seen
 };
 
 WatchedCall EndWatchedCall();
