@@ -87,6 +87,12 @@ public:
         if (answer) observed.result = AnswerValue(call, *answer);
         ObserveHostCalls(observed);
         ObserveEnvironment(watched, observed);
+        // A released object is gone: nothing is read back from it, and a later call on it is
+        // one that could not be made.
+        if (call.where == Interface::Object && call.slot == kDoCommand && arguments.size() == 2 &&
+            arguments[0] == CMD_RELEASE) {
+            identities_.Forget(Word(target));
+        }
         ObserveWritten(call, observed);
         return observed;
     }
@@ -169,33 +175,40 @@ private:
 
     // The host records that slots take, as far as the module may read or write them: a record
     // of the host's is made that long, whatever the recording shows of it; one of the module's
-    // own (the camera copy given back) is as the module made it.
+    // own (the camera copy given back) is as the module made it. A record that the module
+    // reads word by word must start at a whole word.
     struct RecordArgument {
         Interface where;
         unsigned slot;
         unsigned argument;
         std::uint32_t bytes;
+        bool ofWords;
         const char* what;
     };
     static constexpr std::uint32_t kDeviceNameBytes = 15;  // the name and its zero
     static constexpr std::uint32_t kObjSlot8Bytes = 28;
+    static constexpr unsigned kDeleteDriver = 1;
     static constexpr RecordArgument kRecordArguments[] = {
-        {Interface::Driver, 1, 0, sizeof(HostSetupRecord), "the setup record"},
-        {Interface::Driver, 11, 0, sizeof(SettingsBlock), "the settings block"},
-        {Interface::Driver, 12, 0, sizeof(SettingsBlock), "the settings block"},
-        {Interface::Driver, 25, 0, sizeof(CameraDesc), "the camera"},
-        {Interface::Driver, 80, 0, sizeof(VertexBlock), "the vertex block"},
-        {Interface::Driver, 81, 0, sizeof(VertexBlock), "the vertex block"},
-        {Interface::Driver, 126, 0, kDeviceNameBytes, "the name's buffer"},
-        {Interface::Object, 8, 0, kObjSlot8Bytes, "the record to clear"},
+        {Interface::Export, kDeleteDriver, 0, sizeof(DriverInterface*), true, "the driver's variable"},
+        {Interface::Driver, 1, 0, sizeof(HostSetupRecord), true, "the setup record"},
+        {Interface::Driver, 11, 0, sizeof(SettingsBlock), true, "the settings block"},
+        {Interface::Driver, 12, 0, sizeof(SettingsBlock), true, "the settings block"},
+        {Interface::Driver, 25, 0, sizeof(CameraDesc), false, "the camera"},
+        {Interface::Driver, 80, 0, sizeof(VertexBlock), true, "the vertex block"},
+        {Interface::Driver, 81, 0, sizeof(VertexBlock), true, "the vertex block"},
+        {Interface::Driver, 126, 0, kDeviceNameBytes, false, "the name's buffer"},
+        {Interface::Object, 8, 0, kObjSlot8Bytes, false, "the record to clear"},
     };
 
     void RecordArguments(const RecordedCall& call, const InnerCalls& inner, std::vector<std::uint32_t>& arguments) {
         for (const RecordArgument& record : kRecordArguments) {
             if (record.where != call.where || record.slot != call.slot || record.argument >= arguments.size()) continue;
             const std::uint32_t address = arguments[record.argument];
-            if (address == 0 || identities_.ValueAt(address).kind != static_cast<std::uint32_t>(ValueKind::HostBlock)) {
-                continue;
+            const Value at = identities_.ValueAt(address);
+            if (address == 0 || at.kind != static_cast<std::uint32_t>(ValueKind::HostBlock)) continue;
+            if (record.ofWords && at.offset % sizeof(std::uint32_t) != 0) {
+                Refuse(call, call.argumentsAt[record.argument],
+                       std::string(record.what) + " at " + ValueText(at) + " is not at a whole word");
             }
             if (HostRecordAt(call, call.arguments[record.argument], address, record.bytes, record.what)) {
                 Rebuild(call, inner);
