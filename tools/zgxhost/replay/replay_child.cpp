@@ -546,8 +546,12 @@ private:
                 given = {kUnknownAddress, 0, 0};
                 if (match[i]) {
                     const Value& identity = recorded[*match[i]].given;
-                    if (IsIdentity(identity) && !identities_.Bound(identity))
+                    // The replay writes the host's words of an object or a block there: a block
+                    // shorter than those words stands for neither, whatever the file calls it.
+                    if (IsIdentity(identity) && !identities_.Bound(identity) &&
+                        allocation.bytes >= ReachInModuleIdentity(identity.kind).to) {
                         identities_.Bind(identity, allocation.given);
+                    }
                     given = identities_.ValueAt(allocation.given);
                 }
             }
