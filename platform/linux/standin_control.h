@@ -18,8 +18,10 @@ long StandInAllocationCount();
 void StandInFailAllocation(long allocationIndex);
 
 // Called with the block of every HeapFree, null included, before the block is freed, so a
-// test can see what is given back in which order; null stops the calls.
-void StandInObserveHeapFrees(void (*observer)(void* block));
+// test can see what is given back in which order; null stops the calls. The block is freed
+// only when the observer says so: refused, HeapFree frees nothing and fails, as a heap that
+// checks its blocks does, so that a watcher can keep a module from freeing what is no block.
+void StandInObserveHeapFrees(bool (*observer)(void* block));
 // Called with what every allocation gave (null when it failed), which heap made it (0 the
 // process heap, 1 the module's allocator) and the bytes asked for, in order; null stops the calls.
 void StandInObserveAllocations(void (*observer)(void* given, unsigned heap, unsigned long bytes));

@@ -16,7 +16,7 @@ long liveHeapBlocks;
 long foreignHeapCalls;
 long allocationCount;
 long failingAllocation = -1;
-void (*freeObserver)(void* block);
+bool (*freeObserver)(void* block);
 void (*allocationObserver)(void* given, unsigned heap, unsigned long bytes);
 // The debugger's window keeps the most recent text only: a traced soak of millions of calls
 // would otherwise hold every line. Trimmed at twice the budget, so appending stays cheap.
@@ -29,6 +29,8 @@ std::string& shownDebugOutput = *new std::string;
 thread_local DWORD lastError;
 // What OutputDebugStringA leaves in the last error with no debugger attached, as on Wine.
 constexpr DWORD kErrorFileNotFound = 2;
+// What HeapFree leaves there when it refuses a block.
+constexpr DWORD kErrorInvalidParameter = 87;
 
 HANDLE TheProcessHeap() { return &processHeapTag; }
 
@@ -91,7 +93,10 @@ LPVOID HeapAlloc(HANDLE heap, DWORD, SIZE_T bytes) {
 
 BOOL HeapFree(HANDLE heap, DWORD, LPVOID block) {
     CheckHeap(heap);
-    if (freeObserver != nullptr) freeObserver(block);
+    if (freeObserver != nullptr && !freeObserver(block)) {
+        lastError = kErrorInvalidParameter;
+        return FALSE;
+    }
     if (block == nullptr) return TRUE;
     --liveHeapBlocks;
     BlockSizes().erase(SizeKey(block));
@@ -120,7 +125,7 @@ long StandInAllocationCount() { return allocationCount; }
 void StandInFailAllocation(long allocationIndex) {
     failingAllocation = allocationIndex < 0 ? -1 : allocationCount + allocationIndex;
 }
-void StandInObserveHeapFrees(void (*observer)(void* block)) { freeObserver = observer; }
+void StandInObserveHeapFrees(bool (*observer)(void* block)) { freeObserver = observer; }
 void StandInObserveAllocations(void (*observer)(void* given, unsigned heap, unsigned long bytes)) {
     allocationObserver = observer;
 }

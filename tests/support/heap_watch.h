@@ -52,7 +52,10 @@ private:
         static std::vector<ObservedFree> frees;
         return frees;
     }
-    static void Remember(void* block) { Frees().push_back({block, MirvRecordedCallCount()}); }
+    static bool Remember(void* block) {
+        Frees().push_back({block, MirvRecordedCallCount()});
+        return true;
+    }
 };
 
 }  // namespace tolm::test

@@ -3,7 +3,8 @@
 replay write, read or allocate where it must not is refused with exit status 2 and the byte
 offset of the item that holds the field, whether zgxhost finds it before the replay's process
 starts or that process finds it during the call; a change that another module could have made
-is the one difference it names. The recording is zgxhost's own session, as the recorder wrote
+is the one difference it names; a host record that the file describes shorter than the module
+may reach is made long enough, and the replay holds. The recording is zgxhost's own session, as the recorder wrote
 it, with the size of each block the release frees.
 
 Usage: replay_corruption_test.py RECORDING [--rows NAME,...] ZGXHOST...
@@ -181,12 +182,39 @@ def build_index_far_away(data):
     return put(data, indices + 24, 0x7FFFFFFF), vertices_word
 
 
+# What the module may touch, made as big as it may go there, whatever the file says of it.
+def block_data_copied_into_a_request(data):
+    # The buffer word of the second request leads to the first request's 16 bytes: the copy of
+    # the block's 432 bytes goes there, and the buffer that the recording names stays unwritten.
+    item = item_of(data, 12, POINTER, lambda at: value(data, at + 4) == (HOST_BLOCK, 13, 12))
+    return put(data, item + 28, 12), "gave back host block 14"
+
+
+def members_counted_past_their_array(data):
+    # The node's members array holds one entry (the replay makes 16 bytes of it); the module
+    # reads 5 entries and moves the last.
+    item = item_of(data, 14, READ, lambda at: value(data, at) == (HOST_BLOCK, 23, 4))
+    return put(data, item + 24, 5), None
+
+
+def members_counted_past_the_memory_bound(data):
+    item = item_of(data, 14, READ, lambda at: value(data, at) == (HOST_BLOCK, 23, 4))
+    return put(data, item + 24, 0x40000000), item
+
+
+def node_buffer_inside_a_block(data):
+    # The release frees an address 8 bytes into host block 27: refused, and named.
+    item = item_of(data, 14, POINTER, lambda at: value(data, at + 4) == (HOST_BLOCK, 25, 104))
+    return put(data, item + 32, 8), "free 8"
+
+
 rows = [read_at_a_number, read_offset_near_the_top, read_over_the_objects_table, read_length_past_the_file,
         block_size_of_2_gb, argument_offset_of_2_gb, argument_number_for_an_address, target_ordinal_never_made,
         driver_slot_on_a_host_block, pointer_where_a_module_record, pointer_what_a_number,
         pointer_offset_near_the_top, pointer_where_astride_two_words, view_projection_past_its_type,
         record_answered_by_a_slot_of_none, name_longer_than_the_module_made, build_group_count_huge,
-        build_index_far_away]
+        build_index_far_away, block_data_copied_into_a_request, members_counted_past_their_array,
+        members_counted_past_the_memory_bound, node_buffer_inside_a_block]
 
 failures = []
 # In the working folder, by a relative name, which a Windows build under Wine reads as well.
@@ -197,15 +225,16 @@ if done.returncode != 0:
 for row in rows:
     if chosen is not None and row.__name__ not in chosen:
         continue
-    # A row gives the byte offset of a refusal, or the field of the one difference.
+    # A row gives the byte offset of a refusal, the field of the one difference, or None for a
+    # replay that holds.
     corrupted, expected = row(original)
-    wanted = (1, [expected]) if isinstance(expected, str) else (2, expected)
+    wanted = (0, []) if expected is None else (1, [expected]) if isinstance(expected, str) else (2, expected)
     path = os.path.join(work, row.__name__ + ".tolmrec")
     open(path, "wb").write(corrupted)
     done = subprocess.run([*zgxhost, "replay", path, "--json"], capture_output=True, text=True, timeout=600)
     try:
         verdict = json.loads(done.stdout)
-        if wanted[0] == 1:
+        if wanted[0] != 2:
             got = (done.returncode, [difference["field"] for difference in verdict["differences"]])
         else:
             got = (done.returncode, verdict["error"] and verdict["error"]["byteOffset"])

@@ -9,8 +9,14 @@
 #include <set>
 #include <utility>
 
+#include "host/camera_desc.h"
+#include "host/collision_records.h"
 #include "host/driver_interface.h"
 #include "host/mesh_records.h"
+#include "host/object_interface.h"
+#include "host/object_words.h"
+#include "host/settings_block.h"
+#include "host/setup_record.h"
 #include "tools/module_loader/module_loader.h"
 #include "tools/zgxhost/child/child_channel.h"
 #include "tools/zgxhost/failure/failure.h"
@@ -65,8 +71,15 @@ public:
         observed.notMade = RebuildHostSide(call, inner);
         if (!observed.notMade.empty()) return observed;
         std::vector<std::uint32_t> arguments = ArgumentWords(call);
+        RecordArguments(call, inner, arguments);
         if (call.where == Interface::Driver && call.slot == kBuildVertexBlock) RebuildVertices(call, arguments);
-        FailTheAllocationThatFailed(allocations);
+        if (call.where == Interface::Object && call.slot == kDoCommand && arguments.size() == 2) {
+            if (arguments[0] == CMD_GET_BLOCK_DATA && arguments[1] != 0) PrepareBlockRequest(call, inner, arguments);
+            if (arguments[0] == CMD_RELEASE) PrepareRelease(call, inner);
+            // What moved leads to its new place.
+            arguments = ArgumentWords(call);
+        }
+        BeginWatchedCall(allocations);
         hostLibrary_.clear();
         const std::optional<std::uint32_t> answer = Call(call, target, arguments);
         const WatchedCall watched = EndWatchedCall();
@@ -74,12 +87,20 @@ public:
         if (answer) observed.result = AnswerValue(call, *answer);
         ObserveHostCalls(observed);
         ObserveEnvironment(watched, observed);
+        // A released object is gone: nothing is read back from it, and a later call on it is
+        // one that could not be made.
+        if (call.where == Interface::Object && call.slot == kDoCommand && arguments.size() == 2 &&
+            arguments[0] == CMD_RELEASE) {
+            identities_.Forget(Word(target));
+        }
         ObserveWritten(call, observed);
         return observed;
     }
 
 private:
     static constexpr unsigned kBuildVertexBlock = 79;
+    static constexpr unsigned kDoCommand = 11;
+    using InnerCalls = std::vector<const RecordedCall*>;
 
     // What the module's own inner calls read is the host's too (a block of the host's that a
     // release gives back through slot 81), and read before the call's later reads: the
@@ -115,29 +136,32 @@ private:
         return call.offset;
     }
 
-    [[noreturn]] void RefuseMesh(const RecordedCall& call, std::uint64_t at, const std::string& what) const {
-        throw MalformedRecording(at, "call " + std::to_string(call.sequence) + " BuildVertexBlock: " + what +
+    [[noreturn]] void Refuse(const RecordedCall& call, std::uint64_t at, const std::string& what) const {
+        throw MalformedRecording(at, "call " + std::to_string(call.sequence) + " " +
+                                         SlotDescription(call.where, call.slot) + ": " + what +
                                          "; the file is damaged or was not written by the tracing build: record the "
                                          "session again");
     }
 
-    // The host block that `address` lies in, made at least `bytes` long there: the build reads
-    // that much of it, whether the recording holds it or not (a build that failed early read
-    // less). Whether it moved: the host side is then rebuilt at the new place.
+    // The host block that `address` lies in, made at least `bytes` long there: the module
+    // reads or writes that much of it, whether the recording holds it or not (a call that
+    // stopped early reached less). Whether it moved: the host side is then rebuilt at the new
+    // place.
+    // `sizeWord`: where the recording says how long it is, when not at the pointer word.
     bool HostRecordAt(const RecordedCall& call, const Value& pointerWord, std::uint32_t address, std::uint64_t bytes,
-                      const char* what) {
+                      const std::string& what, const std::optional<Value>& sizeWord = {}) {
         const Value at = identities_.ValueAt(address);
         if (at.kind != static_cast<std::uint32_t>(ValueKind::HostBlock)) {
-            RefuseMesh(call, PlaceOf(call, pointerWord), std::string(what) + " is not in a host block of the recording");
+            Refuse(call, PlaceOf(call, pointerWord), what + " is not in a host block of the recording");
         }
         const std::uint64_t needed = at.offset + bytes;
         const std::size_t had = identities_.HostBytes(at);
         if (needed <= had) return false;
         if (needed - had > identities_.HostBytesLeft()) {
-            RefuseMesh(call, PlaceOf(call, pointerWord),
-                       std::string(what) + " (" + std::to_string(bytes) + " bytes at " + ValueText(at) +
-                           ") reaches past the " + std::to_string(HostMemoryBound(recording_.fileBytes)) +
-                           " bytes of host memory that the recording can describe");
+            Refuse(call, PlaceOf(call, sizeWord.value_or(pointerWord)),
+                   what + " (" + std::to_string(bytes) + " bytes at " + ValueText(at) + ") reaches past the " +
+                       std::to_string(HostMemoryBound(recording_.fileBytes)) +
+                       " bytes of host memory that the recording can describe");
         }
         identities_.AtLeast(at, static_cast<std::size_t>(needed));
         return true;
@@ -147,6 +171,183 @@ private:
     void Rebuilt(const RecordedCall& call, std::vector<std::uint32_t>& arguments) {
         zgxhost::RebuildHostSide(call, identities_);
         arguments = ArgumentWords(call);
+    }
+
+    // The host records that slots take, as far as the module may read or write them: a record
+    // of the host's is made that long, whatever the recording shows of it; one of the module's
+    // own (the camera copy given back) is as the module made it. A record that the module
+    // reads word by word must start at a whole word.
+    struct RecordArgument {
+        Interface where;
+        unsigned slot;
+        unsigned argument;
+        std::uint32_t bytes;
+        bool ofWords;
+        const char* what;
+    };
+    static constexpr std::uint32_t kDeviceNameBytes = 15;  // the name and its zero
+    static constexpr std::uint32_t kObjSlot8Bytes = 28;
+    static constexpr unsigned kDeleteDriver = 1;
+    static constexpr RecordArgument kRecordArguments[] = {
+        {Interface::Export, kDeleteDriver, 0, sizeof(DriverInterface*), true, "the driver's variable"},
+        {Interface::Driver, 1, 0, sizeof(HostSetupRecord), true, "the setup record"},
+        {Interface::Driver, 11, 0, sizeof(SettingsBlock), true, "the settings block"},
+        {Interface::Driver, 12, 0, sizeof(SettingsBlock), true, "the settings block"},
+        {Interface::Driver, 25, 0, sizeof(CameraDesc), false, "the camera"},
+        {Interface::Driver, 80, 0, sizeof(VertexBlock), true, "the vertex block"},
+        {Interface::Driver, 81, 0, sizeof(VertexBlock), true, "the vertex block"},
+        {Interface::Driver, 126, 0, kDeviceNameBytes, false, "the name's buffer"},
+        {Interface::Object, 8, 0, kObjSlot8Bytes, false, "the record to clear"},
+    };
+
+    void RecordArguments(const RecordedCall& call, const InnerCalls& inner, std::vector<std::uint32_t>& arguments) {
+        for (const RecordArgument& record : kRecordArguments) {
+            if (record.where != call.where || record.slot != call.slot || record.argument >= arguments.size()) continue;
+            const std::uint32_t address = arguments[record.argument];
+            const Value at = identities_.ValueAt(address);
+            if (address == 0 || at.kind != static_cast<std::uint32_t>(ValueKind::HostBlock)) continue;
+            if (record.ofWords && at.offset % sizeof(std::uint32_t) != 0) {
+                Refuse(call, call.argumentsAt[record.argument],
+                       std::string(record.what) + " at " + ValueText(at) + " is not at a whole word");
+            }
+            if (HostRecordAt(call, call.arguments[record.argument], address, record.bytes, record.what)) {
+                Rebuild(call, inner);
+                arguments = ArgumentWords(call);
+            }
+        }
+    }
+
+    // A word of an identity's memory: an object's, or a host record's field.
+    static Value WordOf(const Value& record, std::size_t offset) {
+        return {record.kind, record.ordinal, record.offset + static_cast<std::uint32_t>(offset)};
+    }
+
+    // The host record that the pointer word at `word` leads to, made at least `bytes` long
+    // there; none when the word is null. By its identity, which stays when its block moves.
+    std::optional<Value> HostRecordThrough(const RecordedCall& call, const InnerCalls& inner, const Value& word,
+                                           std::uint64_t bytes, const std::string& what,
+                                           const std::optional<Value>& sizeWord = {}) {
+        const std::uint32_t address = WordAt(identities_.AddressOf(word));
+        if (address == 0) return {};
+        const Value record = identities_.ValueAt(address);
+        if (HostRecordAt(call, word, address, bytes, what, sizeWord)) Rebuild(call, inner);
+        return record;
+    }
+
+    // After a host block moved: the pointer words that the call and its inner calls read lead
+    // to the new place.
+    void Rebuild(const RecordedCall& call, const InnerCalls& inner) {
+        const std::string notMade = RebuildHostSide(call, inner);
+        if (!notMade.empty()) throw ToolError("zgxhost lost what it had rebuilt: " + notMade);
+    }
+
+    // The copy goes to the request's buffer, from the block's entries: both are made as long
+    // as the block's count says, as the module finds them (a count that is no multiple of 3
+    // copied whole), when the capacity lets the module copy at all.
+    void PrepareBlockRequest(const RecordedCall& call, const InnerCalls& inner,
+                             const std::vector<std::uint32_t>& arguments) {
+        const Value request = identities_.ValueAt(arguments[1]);
+        // The module reads and writes the request word by word.
+        if (request.offset % sizeof(std::uint32_t) != 0) {
+            Refuse(call, call.argumentsAt[1], "the block request at " + ValueText(request) + " is not at a whole word");
+        }
+        if (HostRecordAt(call, call.arguments[1], arguments[1], sizeof(BlockRequest), "the block request")) {
+            Rebuild(call, inner);
+        }
+        if (WordAt(Address(WordOf(request, offsetof(BlockRequest, kind)))) != kWholeBlock) return;
+        const Value blockWord = WordOf(call.target, kObjectWordsAt + offsetof(ObjectWords, vertexBlock));
+        const std::optional<Value> block = VertexBlockAt(call, inner, blockWord);
+        if (!block) return;
+        const Value countWord = WordOf(*block, offsetof(VertexBlock, count));
+        const std::uint32_t count = WordAt(Address(countWord));
+        const std::uint64_t bytes = std::uint64_t{count} * sizeof(VertexEntry);
+        const std::uint32_t capacity = WordAt(Address(WordOf(request, offsetof(BlockRequest, triangles))));
+        if (capacity < count / kEntriesPerTriangle || bytes == 0) return;
+        const Value data = identities_.ValueAt(WordAt(Address(WordOf(*block, offsetof(VertexBlock, data)))));
+        if (data.kind == static_cast<std::uint32_t>(ValueKind::HostBlock)) {
+            HostRecordThrough(call, inner, WordOf(*block, offsetof(VertexBlock, data)), bytes,
+                              "the vertex block's entries", countWord);
+        } else if (!ModuleBlockHolds(data, bytes)) {
+            Refuse(call, PlaceOf(call, countWord),
+                   "the vertex block's " + std::to_string(count) +
+                       " entries reach past the entries that the module made for it");
+        }
+        const Value bufferWord = WordOf(request, offsetof(BlockRequest, buffer));
+        if (!HostRecordThrough(call, inner, bufferWord, bytes, "the request's buffer", countWord)) {
+            Refuse(call, PlaceOf(call, bufferWord),
+                   "the request's buffer is null, where the module copies " + std::to_string(bytes) + " bytes");
+        }
+    }
+
+    std::uint32_t Address(const Value& value) { return identities_.AddressOf(value); }
+
+    // Whether the module's own block at `data` is at least `bytes` long from there, as far as
+    // the replay saw it allocated.
+    bool ModuleBlockHolds(const Value& data, std::uint64_t bytes) {
+        if (data.kind != static_cast<std::uint32_t>(ValueKind::BlockData)) return false;
+        if (!allocationsWatched_) return true;
+        const auto block = moduleBlocks_.find(Address({data.kind, data.ordinal, 0}));
+        return block != moduleBlocks_.end() && data.offset + bytes <= block->second;
+    }
+
+    // The vertex block that an object's word holds: the module's own, or one that the host
+    // made and hung there, at least a block record long; none when the word is null.
+    std::optional<Value> VertexBlockAt(const RecordedCall& call, const InnerCalls& inner, const Value& word) {
+        const std::uint32_t address = WordAt(Address(word));
+        if (address == 0) return {};
+        const Value block = identities_.ValueAt(address);
+        if (block.kind == static_cast<std::uint32_t>(ValueKind::HostBlock)) {
+            return HostRecordThrough(call, inner, word, sizeof(VertexBlock), "the object's vertex block");
+        }
+        if (block.kind != static_cast<std::uint32_t>(ValueKind::Block) || block.offset != 0) {
+            Refuse(call, PlaceOf(call, word), "the object's vertex block word leads to no vertex block of the session");
+        }
+        return block;
+    }
+
+    // The release reads the records that the host hung on the object and frees them: each list
+    // entry, the collision record and, up the parent chain while nodes lose their last
+    // reference, each node with its members. Each is made as long as the module reads it; a
+    // list or chain that comes round again would have the module read a block it freed.
+    void PrepareRelease(const RecordedCall& call, const InnerCalls& inner) {
+        const Value& object = call.target;
+        VertexBlockAt(call, inner, WordOf(object, kObjectWordsAt + offsetof(ObjectWords, vertexBlock)));
+        VertexBlockAt(call, inner, WordOf(object, kObjectWordsAt + offsetof(ObjectWords, secondVertexBlock)));
+        FollowList(call, inner, WordOf(object, kObjectWordsAt + offsetof(ObjectWords, auxEntries)), sizeof(AuxEntry),
+                   offsetof(AuxEntry, next), "an aux entry");
+        FollowList(call, inner, WordOf(object, kObjectWordsAt + offsetof(ObjectWords, spoItems)), sizeof(SpoItemEntry),
+                   offsetof(SpoItemEntry, next), "an SPO item entry");
+        const std::optional<Value> record =
+            HostRecordThrough(call, inner, WordOf(object, kObjectWordsAt + offsetof(ObjectWords, collisionRecord)),
+                              offsetof(CollisionRecord, link), "the collision record");
+        if (!record) return;
+        std::set<std::pair<std::uint64_t, std::uint32_t>> seen;
+        Value word = WordOf(*record, offsetof(CollisionRecord, node));
+        while (const std::optional<Value> node =
+                   HostRecordThrough(call, inner, word, sizeof(CollisionNode), "a collision node")) {
+            if (!seen.insert({IdentityKey(*node), node->offset}).second) {
+                Refuse(call, PlaceOf(call, word),
+                       "the collision nodes' parent chain comes round again to " + ValueText(*node));
+            }
+            const auto nodeAt = [&] { return reinterpret_cast<const CollisionNode*>(Address(*node)); };
+            HostRecordThrough(call, inner, WordOf(*node, offsetof(CollisionNode, members)),
+                              std::uint64_t{nodeAt()->memberCount} * sizeof(MembershipLink*), "a node's members",
+                              WordOf(*node, offsetof(CollisionNode, memberCount)));
+            // The module lowers it: at 0 the node goes, and its parent loses a reference.
+            if (nodeAt()->refs != 1) return;
+            word = WordOf(*node, offsetof(CollisionNode, parent));
+        }
+    }
+
+    void FollowList(const RecordedCall& call, const InnerCalls& inner, Value word, std::size_t bytes,
+                    std::size_t nextAt, const std::string& what) {
+        std::set<std::pair<std::uint64_t, std::uint32_t>> seen;
+        while (const std::optional<Value> entry = HostRecordThrough(call, inner, word, bytes, what)) {
+            if (!seen.insert({IdentityKey(*entry), entry->offset}).second) {
+                Refuse(call, PlaceOf(call, word), "a list of the object's comes round again to " + ValueText(*entry));
+            }
+            word = WordOf(*entry, nextAt);
+        }
     }
 
     // A build reads the mesh through the host's pointers: each must lead into a host block
@@ -198,8 +399,8 @@ private:
             const MeshGroup& at = *group(i);
             // The build copies each vertex's leading words.
             if (at.stride % sizeof(std::uint32_t) != 0) {
-                RefuseMesh(call, PlaceOf(call, wordOf(i, offsetof(MeshGroup, stride))),
-                           "a group's stride of " + std::to_string(at.stride) + " bytes is not of whole words");
+                Refuse(call, PlaceOf(call, wordOf(i, offsetof(MeshGroup, stride))),
+                       "a group's stride of " + std::to_string(at.stride) + " bytes is not of whole words");
             }
             std::uint32_t highest = 0;
             for (std::uint64_t j = 0; j < std::uint64_t{at.triangles} * kEntriesPerTriangle; ++j) {
@@ -303,8 +504,10 @@ private:
     }
 
     // The environment answers as it did: the allocation that failed in the recorded call fails
-    // again, at the same request.
-    static void FailTheAllocationThatFailed(const std::vector<RecordedAllocation>& allocations) {
+    // again, at the same request. The module may free only whole blocks that are live: the
+    // host's made here and its own. Where its allocations are not seen, its own blocks are not
+    // known: then anything but a place inside one of the host's blocks.
+    void BeginWatchedCall(const std::vector<RecordedAllocation>& allocations) {
         std::optional<std::size_t> failing;
         for (std::size_t i = 0; i < allocations.size(); ++i) {
             if (allocations[i].given.kind == static_cast<std::uint32_t>(ValueKind::Null)) {
@@ -312,7 +515,11 @@ private:
                 break;
             }
         }
-        BeginWatchedCall(failing);
+        zgxhost::BeginWatchedCall(failing, [this](std::uint32_t address) {
+            if (identities_.Owns(address) || moduleBlocks_.contains(address)) return true;
+            return !allocationsWatched_ &&
+                   identities_.ValueAt(address).kind != static_cast<std::uint32_t>(ValueKind::HostBlock);
+        });
     }
 
     // The module's allocations stand for the recorded ones that they match by heap, size and
@@ -339,7 +546,12 @@ private:
                 given = {kUnknownAddress, 0, 0};
                 if (match[i]) {
                     const Value& identity = recorded[*match[i]].given;
-                    if (IsIdentity(identity) && !identities_.Bound(identity)) identities_.Bind(identity, allocation.given);
+                    // The replay writes the host's words of an object or a block there: a block
+                    // shorter than those words stands for neither, whatever the file calls it.
+                    if (IsIdentity(identity) && !identities_.Bound(identity) &&
+                        allocation.bytes >= ReachInModuleIdentity(identity.kind).to) {
+                        identities_.Bind(identity, allocation.given);
+                    }
                     given = identities_.ValueAt(allocation.given);
                 }
             }
@@ -400,10 +612,15 @@ private:
         if (watched.debuggerOutput) observed.debuggerLines = ModuleDebuggerLines(*watched.debuggerOutput);
         if (!watched.processHeapFrees) return;
         observed.freed.emplace();
-        for (std::uint32_t address : *watched.processHeapFrees) observed.freed->push_back(identities_.ValueAt(address));
-        for (std::uint32_t address : *watched.processHeapFrees) {
-            identities_.Forget(address);
-            moduleBlocks_.erase(address);
+        // A free that was refused gave back no identity's block, whatever its address is inside.
+        for (const WatchedFree& free : *watched.processHeapFrees) {
+            observed.freed->push_back(free.made ? identities_.ValueAt(free.block)
+                                                : Value{kUnknownAddress, free.block, 0});
+        }
+        for (const WatchedFree& free : *watched.processHeapFrees) {
+            if (!free.made) continue;
+            identities_.Forget(free.block);
+            moduleBlocks_.erase(free.block);
         }
     }
 
@@ -425,7 +642,7 @@ private:
     const std::set<std::uint64_t> allocated_;
     bool allocationsWatched_ = false;
     std::map<std::uint32_t, std::uint32_t> moduleBlocks_;  // the module's live blocks seen allocated, by address
-    std::map<std::uint64_t, HandedOutRecord> records_;      // the module's records handed out, by IdentityKey
+    std::map<std::uint64_t, HandedOutRecord> records_;     // the module's records handed out, by IdentityKey
 };
 
 void WriteLine(std::FILE* outcome, const Report& document) {
@@ -484,8 +701,7 @@ int ReplayInto(std::FILE* outcome, const Recording& recording, const std::string
     WriteLine(outcome, {{"notes", WatchModuleEnvironment(module)}});
     const HostLibraryRecord hostLibrary = BindHostLibraryRecord();
     ReplayRecording(
-        recording, module, hostLibrary,
-        [&announce](std::size_t hostCall) { announce(CallUnit(hostCall)); },
+        recording, module, hostLibrary, [&announce](std::size_t hostCall) { announce(CallUnit(hostCall)); },
         [outcome](const ObservedCall& call) { WriteLine(outcome, ObservationDocument(call)); });
     WriteLine(outcome, {{"finished", true}});
     return kChecksHeld;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/module_loader/module_loader.h"
+#include "tools/zgxhost/replay/free_check.h"
 
 namespace tolm::zgxhost {
 
@@ -19,8 +20,9 @@ namespace tolm::zgxhost {
 std::vector<std::string> WatchModuleEnvironment(const tools::ModuleLoader& module);
 
 // `failingAllocation`: the number, from 0 in the call, both heaps together, of the allocation
-// that fails.
-void BeginWatchedCall(std::optional<std::size_t> failingAllocation);
+// that fails. `liveBefore`: whether an address is the start of a process-heap block that the
+// module may free (see free_check.h); a free of any other is refused where frees are seen.
+void BeginWatchedCall(std::optional<std::size_t> failingAllocation, LiveBlockTest liveBefore);
 
 struct WatchedAllocation {
     std::uint32_t heap;   // as the recording numbers them: 0 the process heap, 1 the module's own
@@ -28,11 +30,16 @@ struct WatchedAllocation {
     std::uint32_t given;  // 0 where it failed
 };
 
+struct WatchedFree {
+    std::uint32_t block;
+    bool made;  // false: refused, the block left as it was
+};
+
 struct WatchedCall {
     // Each allocation, both heaps together, in order; none where unseen.
     std::optional<std::vector<WatchedAllocation>> allocations;
-    std::optional<std::vector<std::uint32_t>> processHeapFrees;  // none where they cannot be seen
-    std::optional<std::string> debuggerOutput;                   // none where it cannot be seen
+    std::optional<std::vector<WatchedFree>> processHeapFrees;  // none where they cannot be seen
+    std::optional<std::string> debuggerOutput;                 // none where it cannot be seen
 };
 
 WatchedCall EndWatchedCall();

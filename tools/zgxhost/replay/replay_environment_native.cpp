@@ -1,32 +1,40 @@
 #include "platform/linux/standin_control.h"
 #include "tools/zgxhost/replay/replay_environment.h"
 
+#include <utility>
+
 namespace tolm::zgxhost {
 namespace {
 
 std::vector<WatchedAllocation> allocations;
-std::vector<std::uint32_t> frees;
+std::vector<WatchedFree> frees;
+FreeCheck freeCheck;
 
 std::uint32_t Word(void* address) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address)); }
 
 void NoteAllocation(void* given, unsigned heap, unsigned long bytes) {
     allocations.push_back({heap, static_cast<std::uint32_t>(bytes), Word(given)});
+    freeCheck.Allocated(Word(given));
 }
 
-void NoteFree(void* block) {
-    if (block != nullptr) frees.push_back(Word(block));
+bool NoteFree(void* block) {
+    if (block == nullptr) return true;
+    const bool made = freeCheck.Free(Word(block));
+    frees.push_back({Word(block), made});
+    return made;
 }
 
 }  // namespace
 
 std::vector<std::string> WatchModuleEnvironment(const tools::ModuleLoader&) { return {}; }
 
-void BeginWatchedCall(std::optional<std::size_t> failingAllocation) {
+void BeginWatchedCall(std::optional<std::size_t> failingAllocation, LiveBlockTest liveBefore) {
     // Also forgets the debugger output so far.
     StandInResetCounters();
     if (failingAllocation) StandInFailAllocation(static_cast<long>(*failingAllocation));
     allocations.clear();
     frees.clear();
+    freeCheck.Begin(std::move(liveBefore));
     StandInObserveAllocations(&NoteAllocation);
     StandInObserveHeapFrees(&NoteFree);
 }

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "tools/wide_text/wide_text.h"
 #include "tools/zgxhost/replay/replay_environment.h"
@@ -39,7 +40,8 @@ std::size_t allocations = 0;
 std::optional<std::size_t> failing;
 bool watchesAllocations = false;
 std::vector<WatchedAllocation> given;
-std::vector<std::uint32_t> frees;
+std::vector<WatchedFree> frees;
+FreeCheck freeCheck;
 std::string debuggerOutput;
 bool watchesFrees = false;
 bool watchesDebugger = false;
@@ -57,7 +59,10 @@ constexpr std::uint32_t kModuleHeap = 1;
 std::uint32_t HeapOf(HANDLE heap) { return heap == GetProcessHeap() ? kProcessHeap : kModuleHeap; }
 
 void* Noted(void* block, std::uint32_t heap, std::size_t bytes) {
-    if (inCall) given.push_back({heap, static_cast<std::uint32_t>(bytes), Word(block)});
+    if (inCall) {
+        given.push_back({heap, static_cast<std::uint32_t>(bytes), Word(block)});
+        freeCheck.Allocated(Word(block));
+    }
     return block;
 }
 
@@ -71,7 +76,12 @@ LPVOID WINAPI WatchedHeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T 
 
 BOOL WINAPI WatchedHeapFree(HANDLE heap, DWORD flags, LPVOID block) {
     if (inCall && block != nullptr && heap == GetProcessHeap()) {
-        frees.push_back(Word(block));
+        const bool made = freeCheck.Free(Word(block));
+        frees.push_back({Word(block), made});
+        if (!made) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
     }
     return heapFree(heap, flags, block);
 }
@@ -132,8 +142,9 @@ std::vector<std::string> WatchModuleEnvironment(const tools::ModuleLoader& modul
     return notes;
 }
 
-void BeginWatchedCall(std::optional<std::size_t> failingAllocation) {
+void BeginWatchedCall(std::optional<std::size_t> failingAllocation, LiveBlockTest liveBefore) {
     allocations = 0;
+    freeCheck.Begin(std::move(liveBefore));
     failing = failingAllocation;
     given.clear();
     frees.clear();

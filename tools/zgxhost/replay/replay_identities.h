@@ -40,6 +40,8 @@ public:
     void Bind(const Value& value, std::uint32_t address);
     // The identity at an address, exact or inside a host block made here; else an unknown address.
     Value ValueAt(std::uint32_t address) const;
+    // Whether `address` is the start of a host block made here and not given back.
+    bool Owns(std::uint32_t address) const { return owned_.contains(address); }
     // A block given back: its address may come again as another identity.
     void Forget(std::uint32_t address);
 
