@@ -20,7 +20,7 @@ echo "its replay against tolm, the replay process under valgrind too"
 verdict=$("$@" --trace-children=yes "$zgxhost" replay "$recording" --module "$module")
 status=$?
 [ "$status" -eq 0 ] || fail "the replay exited $status: $(tail -3 <<<"$verdict")"
-grep -q 'calls replayed, no difference$' <<<"$verdict" || fail "the replay's verdict: $(tail -3 <<<"$verdict")"
+grep -qE 'calls replayed(, [0-9]+ of them made by the module itself inside another)?, no difference$' <<<"$verdict" || fail "the replay's verdict: $(tail -3 <<<"$verdict")"
 
 [ "$failures" -eq 0 ] && echo "all passed"
 exit $((failures != 0))
