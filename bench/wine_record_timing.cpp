@@ -13,12 +13,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "bench/rounds_option.h"
 #include "host/camera_desc.h"
 #include "host/driver_interface.h"
 #include "tools/module_loader/module_loader.h"
@@ -135,19 +134,5 @@ int Run(std::uint32_t rounds) {
 }  // namespace tolm::bench
 
 int main(int argc, char** argv) {
-    std::uint32_t rounds = 31;
-    if (argc == 3 && std::strcmp(argv[1], "--rounds") == 0) {
-        char* end = nullptr;
-        const unsigned long given = std::strtoul(argv[2], &end, 10);
-        if (end == argv[2] || *end != '\0' || given == 0 || given > 10'000) {
-            std::fprintf(stderr, "error: --rounds needs a whole number from 1 to 10000, not '%s'\n", argv[2]);
-            return 2;
-        }
-        rounds = static_cast<std::uint32_t>(given);
-    } else if (argc != 1) {
-        std::fprintf(stderr, "usage: %s [--rounds N]   (N rounds of %u calls each, 31 unless given)\n", argv[0],
-                     tolm::bench::kCallsPerRound);
-        return 2;
-    }
-    return tolm::bench::Run(rounds);
+    return tolm::bench::RunWithRounds(argc, argv, 10'000, tolm::bench::kCallsPerRound, tolm::bench::Run);
 }
