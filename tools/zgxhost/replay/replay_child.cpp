@@ -106,11 +106,33 @@ private:
     // release gives back through slot 81), and read before the call's later reads: the
     // earliest read of a byte is rebuilt last.
     std::string RebuildHostSide(const RecordedCall& call, const std::vector<const RecordedCall*>& inner) {
+        CheckRoomInModuleBlocks(call);
+        for (const RecordedCall* made : inner) CheckRoomInModuleBlocks(*made);
         std::string notMade = zgxhost::RebuildHostSide(call, identities_);
         for (auto made = inner.rbegin(); made != inner.rend() && notMade.empty(); ++made) {
             notMade = zgxhost::RebuildHostSide(**made, identities_);
         }
         return notMade;
+    }
+
+    // The host's words that the rebuild writes into the module's objects and blocks stay
+    // inside what the module allocated there: an identity that the recording says an
+    // allocation gave is only as big as the block that stands for it here.
+    void CheckRoomInModuleBlocks(const RecordedCall& call) {
+        const auto check = [&](const Value& where, std::size_t bytes, std::uint64_t at) {
+            if (ModulesOwn(where) || where.kind == static_cast<std::uint32_t>(ValueKind::HostBlock)) return;
+            if (!allocationsWatched_ || !allocated_.contains(IdentityKey(where)) || !identities_.Bound(where)) return;
+            const auto block = moduleBlocks_.find(Address({where.kind, where.ordinal, 0}));
+            if (block == moduleBlocks_.end() || std::uint64_t{where.offset} + bytes > block->second) {
+                Refuse(call, at,
+                       std::to_string(bytes) + " bytes at " + ValueText(where) +
+                           " reach past the block that the module allocated for it");
+            }
+        };
+        for (const RecordedBytes& read : call.reads) check(read.where, read.bytes.size(), read.at);
+        for (const RecordedPointer& pointer : call.pointers) {
+            if (pointer.side == PointerSide::Read) check(pointer.where, sizeof(std::uint32_t), pointer.at);
+        }
     }
 
     std::vector<std::uint32_t> ArgumentWords(const RecordedCall& call) {
@@ -307,20 +329,43 @@ private:
 
     // The release reads the records that the host hung on the object and frees them: each list
     // entry, the collision record and, up the parent chain while nodes lose their last
-    // reference, each node with its members. Each is made as long as the module reads it; a
-    // list or chain that comes round again would have the module read a block it freed.
+    // reference, each node with its members and buffers. Each is made as long as the module
+    // reads it, and each must lie in a host block of its own: the module frees a record's block
+    // before it reads the next, so two records in one block (a list or chain that comes round
+    // again among them) would have it read a block that it freed.
+    class ReleaseBlocks {
+    public:
+        ReleaseBlocks(Replayer& replayer, const RecordedCall& call) : replayer_(replayer), call_(call) {}
+
+        // `record` is what the pointer word `word` leads to.
+        void Claim(const Value& record, const Value& word, const std::string& what) {
+            if (!claimed_.insert(IdentityKey(record)).second) {
+                replayer_.Refuse(call_, PlaceOf(call_, word),
+                                 what + " at " + ValueText(record) +
+                                     " lies in a host block that the release also reads or frees as another record");
+            }
+        }
+
+    private:
+        Replayer& replayer_;
+        const RecordedCall& call_;
+        std::set<std::uint64_t> claimed_;
+    };
+
     void PrepareRelease(const RecordedCall& call, const InnerCalls& inner) {
         const Value& object = call.target;
         VertexBlockAt(call, inner, WordOf(object, kObjectWordsAt + offsetof(ObjectWords, vertexBlock)));
         VertexBlockAt(call, inner, WordOf(object, kObjectWordsAt + offsetof(ObjectWords, secondVertexBlock)));
-        FollowList(call, inner, WordOf(object, kObjectWordsAt + offsetof(ObjectWords, auxEntries)), sizeof(AuxEntry),
-                   offsetof(AuxEntry, next), "an aux entry");
-        FollowList(call, inner, WordOf(object, kObjectWordsAt + offsetof(ObjectWords, spoItems)), sizeof(SpoItemEntry),
-                   offsetof(SpoItemEntry, next), "an SPO item entry");
+        ReleaseBlocks blocks(*this, call);
+        FollowList(call, inner, blocks, WordOf(object, kObjectWordsAt + offsetof(ObjectWords, auxEntries)),
+                   sizeof(AuxEntry), offsetof(AuxEntry, next), "an aux entry");
+        FollowList(call, inner, blocks, WordOf(object, kObjectWordsAt + offsetof(ObjectWords, spoItems)),
+                   sizeof(SpoItemEntry), offsetof(SpoItemEntry, next), "an SPO item entry");
+        const Value recordWord = WordOf(object, kObjectWordsAt + offsetof(ObjectWords, collisionRecord));
         const std::optional<Value> record =
-            HostRecordThrough(call, inner, WordOf(object, kObjectWordsAt + offsetof(ObjectWords, collisionRecord)),
-                              offsetof(CollisionRecord, link), "the collision record");
+            HostRecordThrough(call, inner, recordWord, offsetof(CollisionRecord, link), "the collision record");
         if (!record) return;
+        blocks.Claim(*record, recordWord, "the collision record");
         std::set<std::pair<std::uint64_t, std::uint32_t>> seen;
         Value word = WordOf(*record, offsetof(CollisionRecord, node));
         while (const std::optional<Value> node =
@@ -329,23 +374,37 @@ private:
                 Refuse(call, PlaceOf(call, word),
                        "the collision nodes' parent chain comes round again to " + ValueText(*node));
             }
+            blocks.Claim(*node, word, "a collision node");
             const auto nodeAt = [&] { return reinterpret_cast<const CollisionNode*>(Address(*node)); };
-            HostRecordThrough(call, inner, WordOf(*node, offsetof(CollisionNode, members)),
-                              std::uint64_t{nodeAt()->memberCount} * sizeof(MembershipLink*), "a node's members",
-                              WordOf(*node, offsetof(CollisionNode, memberCount)));
-            // The module lowers it: at 0 the node goes, and its parent loses a reference.
+            const Value membersWord = WordOf(*node, offsetof(CollisionNode, members));
+            if (const std::optional<Value> members =
+                    HostRecordThrough(call, inner, membersWord,
+                                      std::uint64_t{nodeAt()->memberCount} * sizeof(MembershipLink*),
+                                      "a node's members", WordOf(*node, offsetof(CollisionNode, memberCount)))) {
+                blocks.Claim(*members, membersWord, "a node's members");
+            }
+            // The module lowers it: at 0 the node goes, with its buffers, and its parent loses a
+            // reference.
             if (nodeAt()->refs != 1) return;
+            for (const std::size_t bufferAt : {offsetof(CollisionNode, bufferA), offsetof(CollisionNode, bufferB)}) {
+                const Value bufferWord = WordOf(*node, bufferAt);
+                const Value buffer = identities_.ValueAt(WordAt(Address(bufferWord)));
+                if (buffer.kind == static_cast<std::uint32_t>(ValueKind::HostBlock)) {
+                    blocks.Claim(buffer, bufferWord, "a node's buffer");
+                }
+            }
             word = WordOf(*node, offsetof(CollisionNode, parent));
         }
     }
 
-    void FollowList(const RecordedCall& call, const InnerCalls& inner, Value word, std::size_t bytes,
-                    std::size_t nextAt, const std::string& what) {
+    void FollowList(const RecordedCall& call, const InnerCalls& inner, ReleaseBlocks& blocks, Value word,
+                    std::size_t bytes, std::size_t nextAt, const std::string& what) {
         std::set<std::pair<std::uint64_t, std::uint32_t>> seen;
         while (const std::optional<Value> entry = HostRecordThrough(call, inner, word, bytes, what)) {
             if (!seen.insert({IdentityKey(*entry), entry->offset}).second) {
                 Refuse(call, PlaceOf(call, word), "a list of the object's comes round again to " + ValueText(*entry));
             }
+            blocks.Claim(*entry, word, what);
             word = WordOf(*entry, nextAt);
         }
     }
@@ -442,7 +501,10 @@ private:
     Value AnswerValue(const RecordedCall& call, std::uint32_t answer) {
         const bool address = call.where == Interface::Export || AnswersAnAddress(call.where, call.slot);
         if (!address) return {static_cast<std::uint32_t>(ValueKind::Number), answer, 0};
-        if (call.result && IsIdentity(*call.result) && !identities_.Bound(*call.result) && answer != 0) {
+        // Only an identity of the kind that the slot hands out: any other would have the replay
+        // call through, or write into, whatever the answer is.
+        if (call.result && IsIdentity(*call.result) && !identities_.Bound(*call.result) && answer != 0 &&
+            call.result->kind == static_cast<std::uint32_t>(IdentityHandedOut(call.where, call.slot))) {
             identities_.Bind(*call.result, answer);
             if (call.result->kind == static_cast<std::uint32_t>(ValueKind::ModuleRecord)) {
                 records_[IdentityKey(*call.result)] = RecordHandedOut(call.where, call.slot);
@@ -451,13 +513,22 @@ private:
         return identities_.ValueAt(answer);
     }
 
+    // What a word that the module writes in its own record leads to: an object's block words
+    // to a block record, a block's data word to its entries; nothing else is bound from a word.
+    static bool NamesWhatItsRecordHolds(const RecordedPointer& pointer) {
+        const auto where = static_cast<ValueKind>(pointer.where.kind);
+        const auto what = static_cast<ValueKind>(pointer.what.kind);
+        return (where == ValueKind::Object && what == ValueKind::Block) ||
+               (where == ValueKind::Block && what == ValueKind::BlockData);
+    }
+
     // The recorded pointers among what the call gave back name the blocks that it made: the
     // object's block word names the block, the block's data word its entries.
     void ObserveWritten(const RecordedCall& call, ObservedCall& observed) {
         for (bool bound = true; bound;) {
             bound = false;
             for (const RecordedPointer& pointer : call.pointers) {
-                if (pointer.side != PointerSide::Written || !IsIdentity(pointer.what) ||
+                if (pointer.side != PointerSide::Written || !NamesWhatItsRecordHolds(pointer) ||
                     identities_.Bound(pointer.what) || !identities_.Bound(pointer.where) ||
                     !Readable(pointer.where, 4)) {
                     continue;
