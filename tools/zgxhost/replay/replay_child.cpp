@@ -115,15 +115,27 @@ private:
         return notMade;
     }
 
+    // Whether `bytes` at a module-made identity stay inside the block that the module
+    // allocated for it. Where allocations are seen, the module's driver, objects and blocks
+    // all come from one, as does what the recording says an allocation gave: one that no
+    // seen allocation stands for holds nothing.
+    bool FitsModuleAllocation(const Value& where, std::uint64_t bytes) {
+        if (!allocationsWatched_ || !identities_.Bound(where)) return true;
+        const auto block = moduleBlocks_.find(Address({where.kind, where.ordinal, 0}));
+        if (block == moduleBlocks_.end()) {
+            const auto kind = static_cast<ValueKind>(where.kind);
+            return !allocated_.contains(IdentityKey(where)) && kind != ValueKind::Driver && kind != ValueKind::Object &&
+                   kind != ValueKind::Block && kind != ValueKind::BlockData;
+        }
+        return std::uint64_t{where.offset} + bytes <= block->second;
+    }
+
     // The host's words that the rebuild writes into the module's objects and blocks stay
-    // inside what the module allocated there: an identity that the recording says an
-    // allocation gave is only as big as the block that stands for it here.
+    // inside what the module allocated there.
     void CheckRoomInModuleBlocks(const RecordedCall& call) {
         const auto check = [&](const Value& where, std::size_t bytes, std::uint64_t at) {
             if (ModulesOwn(where) || where.kind == static_cast<std::uint32_t>(ValueKind::HostBlock)) return;
-            if (!allocationsWatched_ || !allocated_.contains(IdentityKey(where)) || !identities_.Bound(where)) return;
-            const auto block = moduleBlocks_.find(Address({where.kind, where.ordinal, 0}));
-            if (block == moduleBlocks_.end() || std::uint64_t{where.offset} + bytes > block->second) {
+            if (!FitsModuleAllocation(where, bytes)) {
                 Refuse(call, at,
                        std::to_string(bytes) + " bytes at " + ValueText(where) +
                            " reach past the block that the module allocated for it");
@@ -227,7 +239,16 @@ private:
             if (record.where != call.where || record.slot != call.slot || record.argument >= arguments.size()) continue;
             const std::uint32_t address = arguments[record.argument];
             const Value at = identities_.ValueAt(address);
-            if (address == 0 || at.kind != static_cast<std::uint32_t>(ValueKind::HostBlock)) continue;
+            if (address == 0) continue;
+            // One of the module's own blocks given as the record: the module goes as far there.
+            if (at.kind != static_cast<std::uint32_t>(ValueKind::HostBlock)) {
+                if (IsIdentity(at) && !FitsModuleAllocation(at, record.bytes)) {
+                    Refuse(call, call.argumentsAt[record.argument],
+                           std::string(record.what) + " at " + ValueText(at) + " is shorter than its " +
+                               std::to_string(record.bytes) + " bytes in the block that the module allocated");
+                }
+                continue;
+            }
             if (record.ofWords && at.offset % sizeof(std::uint32_t) != 0) {
                 Refuse(call, call.argumentsAt[record.argument],
                        std::string(record.what) + " at " + ValueText(at) + " is not at a whole word");
@@ -482,8 +503,17 @@ private:
             for (std::uint64_t j = 0; j < std::uint64_t{at.triangles} * kEntriesPerTriangle &&
                                       entry + sizeof(VertexEntry) <= entries->bytes.size();
                  ++j) {
-                std::memcpy(vertices + std::size_t{at.indices[j]} * at.stride, entries->bytes.data() + entry,
-                            sizeof(VertexEntry));
+                // The indices and vertices may share a block: what was copied may have changed
+                // an index or a pointer since they were measured.
+                const std::uint64_t place = Word(vertices) + std::uint64_t{at.indices[j]} * at.stride;
+                const Value into = identities_.ValueAt(place > UINT32_MAX ? 0 : static_cast<std::uint32_t>(place));
+                if (into.kind != static_cast<std::uint32_t>(ValueKind::HostBlock) ||
+                    into.offset + sizeof(VertexEntry) > identities_.HostBytes(into)) {
+                    Refuse(call, entries->at,
+                           "the block's entries land outside the mesh's vertices, which they overwrite");
+                }
+                std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(place)),
+                            entries->bytes.data() + entry, sizeof(VertexEntry));
                 entry += sizeof(VertexEntry);
             }
         }
@@ -618,8 +648,10 @@ private:
                 if (match[i]) {
                     const Value& identity = recorded[*match[i]].given;
                     // The replay writes the host's words of an object or a block there: a block
-                    // shorter than those words stands for neither, whatever the file calls it.
-                    if (IsIdentity(identity) && !identities_.Bound(identity) &&
+                    // shorter than those words stands for neither, whatever the file calls it,
+                    // and none stands for a host block, which the replay makes itself.
+                    if (IsIdentity(identity) && identity.kind != static_cast<std::uint32_t>(ValueKind::HostBlock) &&
+                        !identities_.Bound(identity) &&
                         allocation.bytes >= ReachInModuleIdentity(identity.kind).to) {
                         identities_.Bind(identity, allocation.given);
                     }
@@ -672,12 +704,8 @@ private:
     }
 
     // Whether `bytes` at an identity can be read back: inside the block that the module
-    // allocated for it, when the recording says an allocation gave it and allocations are seen.
-    bool Readable(const Value& where, std::size_t bytes) {
-        if (!allocationsWatched_ || !allocated_.contains(IdentityKey(where))) return true;
-        const auto block = moduleBlocks_.find(identities_.AddressOf({where.kind, where.ordinal, 0}));
-        return block != moduleBlocks_.end() && std::size_t{where.offset} + bytes <= block->second;
-    }
+    // allocated for it, when allocations are seen.
+    bool Readable(const Value& where, std::size_t bytes) { return FitsModuleAllocation(where, bytes); }
 
     void ObserveEnvironment(const WatchedCall& watched, ObservedCall& observed) {
         if (watched.debuggerOutput) observed.debuggerLines = ModuleDebuggerLines(*watched.debuggerOutput);
