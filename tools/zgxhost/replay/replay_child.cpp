@@ -87,11 +87,12 @@ public:
         if (answer) observed.result = AnswerValue(call, *answer);
         ObserveHostCalls(observed);
         ObserveEnvironment(watched, observed);
-        // A released object is gone: nothing is read back from it, and a later call on it is
-        // one that could not be made.
+        // A released object is gone: nothing is read back from it, nothing is rebuilt in it
+        // under another identity, and a later call on it is one that could not be made.
         if (call.where == Interface::Object && call.slot == kDoCommand && arguments.size() == 2 &&
             arguments[0] == CMD_RELEASE) {
             identities_.Forget(Word(target));
+            moduleBlocks_.erase(Word(target));
         }
         ObserveWritten(call, observed);
         return observed;
