@@ -208,13 +208,20 @@ def node_buffer_inside_a_block(data):
     return put(data, item + 32, 8), "free 8"
 
 
+def node_buffer_in_the_nodes_own_block(data):
+    # The release would free the node as its buffer, then read the node: refused at the word.
+    item = item_of(data, 14, POINTER, lambda at: value(data, at + 4) == (HOST_BLOCK, 25, 104))
+    return put(data, item + 28, 25, 0), item
+
+
 rows = [read_at_a_number, read_offset_near_the_top, read_over_the_objects_table, read_length_past_the_file,
         block_size_of_2_gb, argument_offset_of_2_gb, argument_number_for_an_address, target_ordinal_never_made,
         driver_slot_on_a_host_block, pointer_where_a_module_record, pointer_what_a_number,
         pointer_offset_near_the_top, pointer_where_astride_two_words, view_projection_past_its_type,
         record_answered_by_a_slot_of_none, name_longer_than_the_module_made, build_group_count_huge,
         build_index_far_away, block_data_copied_into_a_request, members_counted_past_their_array,
-        members_counted_past_the_memory_bound, node_buffer_inside_a_block]
+        members_counted_past_the_memory_bound, node_buffer_inside_a_block,
+        node_buffer_in_the_nodes_own_block]
 
 failures = []
 # In the working folder, by a relative name, which a Windows build under Wine reads as well.

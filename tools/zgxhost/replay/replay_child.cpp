@@ -87,11 +87,12 @@ public:
         if (answer) observed.result = AnswerValue(call, *answer);
         ObserveHostCalls(observed);
         ObserveEnvironment(watched, observed);
-        // A released object is gone: nothing is read back from it, and a later call on it is
-        // one that could not be made.
+        // A released object is gone: nothing is read back from it, nothing is rebuilt in it
+        // under another identity, and a later call on it is one that could not be made.
         if (call.where == Interface::Object && call.slot == kDoCommand && arguments.size() == 2 &&
             arguments[0] == CMD_RELEASE) {
             identities_.Forget(Word(target));
+            moduleBlocks_.erase(Word(target));
         }
         ObserveWritten(call, observed);
         return observed;
@@ -106,11 +107,45 @@ private:
     // release gives back through slot 81), and read before the call's later reads: the
     // earliest read of a byte is rebuilt last.
     std::string RebuildHostSide(const RecordedCall& call, const std::vector<const RecordedCall*>& inner) {
+        CheckRoomInModuleBlocks(call);
+        for (const RecordedCall* made : inner) CheckRoomInModuleBlocks(*made);
         std::string notMade = zgxhost::RebuildHostSide(call, identities_);
         for (auto made = inner.rbegin(); made != inner.rend() && notMade.empty(); ++made) {
             notMade = zgxhost::RebuildHostSide(**made, identities_);
         }
         return notMade;
+    }
+
+    // Whether `bytes` at a module-made identity stay inside the block that the module
+    // allocated for it. Where allocations are seen, the module's driver, objects and blocks
+    // all come from one, as does what the recording says an allocation gave: one that no
+    // seen allocation stands for holds nothing.
+    bool FitsModuleAllocation(const Value& where, std::uint64_t bytes) {
+        if (!allocationsWatched_ || !identities_.Bound(where)) return true;
+        const auto block = moduleBlocks_.find(Address({where.kind, where.ordinal, 0}));
+        if (block == moduleBlocks_.end()) {
+            const auto kind = static_cast<ValueKind>(where.kind);
+            return !allocated_.contains(IdentityKey(where)) && kind != ValueKind::Driver && kind != ValueKind::Object &&
+                   kind != ValueKind::Block && kind != ValueKind::BlockData;
+        }
+        return std::uint64_t{where.offset} + bytes <= block->second;
+    }
+
+    // The host's words that the rebuild writes into the module's objects and blocks stay
+    // inside what the module allocated there.
+    void CheckRoomInModuleBlocks(const RecordedCall& call) {
+        const auto check = [&](const Value& where, std::size_t bytes, std::uint64_t at) {
+            if (ModulesOwn(where) || where.kind == static_cast<std::uint32_t>(ValueKind::HostBlock)) return;
+            if (!FitsModuleAllocation(where, bytes)) {
+                Refuse(call, at,
+                       std::to_string(bytes) + " bytes at " + ValueText(where) +
+                           " reach past the block that the module allocated for it");
+            }
+        };
+        for (const RecordedBytes& read : call.reads) check(read.where, read.bytes.size(), read.at);
+        for (const RecordedPointer& pointer : call.pointers) {
+            if (pointer.side == PointerSide::Read) check(pointer.where, sizeof(std::uint32_t), pointer.at);
+        }
     }
 
     std::vector<std::uint32_t> ArgumentWords(const RecordedCall& call) {
@@ -205,7 +240,16 @@ private:
             if (record.where != call.where || record.slot != call.slot || record.argument >= arguments.size()) continue;
             const std::uint32_t address = arguments[record.argument];
             const Value at = identities_.ValueAt(address);
-            if (address == 0 || at.kind != static_cast<std::uint32_t>(ValueKind::HostBlock)) continue;
+            if (address == 0) continue;
+            // One of the module's own blocks given as the record: the module goes as far there.
+            if (at.kind != static_cast<std::uint32_t>(ValueKind::HostBlock)) {
+                if (IsIdentity(at) && !FitsModuleAllocation(at, record.bytes)) {
+                    Refuse(call, call.argumentsAt[record.argument],
+                           std::string(record.what) + " at " + ValueText(at) + " is shorter than its " +
+                               std::to_string(record.bytes) + " bytes in the block that the module allocated");
+                }
+                continue;
+            }
             if (record.ofWords && at.offset % sizeof(std::uint32_t) != 0) {
                 Refuse(call, call.argumentsAt[record.argument],
                        std::string(record.what) + " at " + ValueText(at) + " is not at a whole word");
@@ -307,20 +351,43 @@ private:
 
     // The release reads the records that the host hung on the object and frees them: each list
     // entry, the collision record and, up the parent chain while nodes lose their last
-    // reference, each node with its members. Each is made as long as the module reads it; a
-    // list or chain that comes round again would have the module read a block it freed.
+    // reference, each node with its members and buffers. Each is made as long as the module
+    // reads it, and each must lie in a host block of its own: the module frees a record's block
+    // before it reads the next, so two records in one block (a list or chain that comes round
+    // again among them) would have it read a block that it freed.
+    class ReleaseBlocks {
+    public:
+        ReleaseBlocks(Replayer& replayer, const RecordedCall& call) : replayer_(replayer), call_(call) {}
+
+        // `record` is what the pointer word `word` leads to.
+        void Claim(const Value& record, const Value& word, const std::string& what) {
+            if (!claimed_.insert(IdentityKey(record)).second) {
+                replayer_.Refuse(call_, PlaceOf(call_, word),
+                                 what + " at " + ValueText(record) +
+                                     " lies in a host block that the release also reads or frees as another record");
+            }
+        }
+
+    private:
+        Replayer& replayer_;
+        const RecordedCall& call_;
+        std::set<std::uint64_t> claimed_;
+    };
+
     void PrepareRelease(const RecordedCall& call, const InnerCalls& inner) {
         const Value& object = call.target;
         VertexBlockAt(call, inner, WordOf(object, kObjectWordsAt + offsetof(ObjectWords, vertexBlock)));
         VertexBlockAt(call, inner, WordOf(object, kObjectWordsAt + offsetof(ObjectWords, secondVertexBlock)));
-        FollowList(call, inner, WordOf(object, kObjectWordsAt + offsetof(ObjectWords, auxEntries)), sizeof(AuxEntry),
-                   offsetof(AuxEntry, next), "an aux entry");
-        FollowList(call, inner, WordOf(object, kObjectWordsAt + offsetof(ObjectWords, spoItems)), sizeof(SpoItemEntry),
-                   offsetof(SpoItemEntry, next), "an SPO item entry");
+        ReleaseBlocks blocks(*this, call);
+        FollowList(call, inner, blocks, WordOf(object, kObjectWordsAt + offsetof(ObjectWords, auxEntries)),
+                   sizeof(AuxEntry), offsetof(AuxEntry, next), "an aux entry");
+        FollowList(call, inner, blocks, WordOf(object, kObjectWordsAt + offsetof(ObjectWords, spoItems)),
+                   sizeof(SpoItemEntry), offsetof(SpoItemEntry, next), "an SPO item entry");
+        const Value recordWord = WordOf(object, kObjectWordsAt + offsetof(ObjectWords, collisionRecord));
         const std::optional<Value> record =
-            HostRecordThrough(call, inner, WordOf(object, kObjectWordsAt + offsetof(ObjectWords, collisionRecord)),
-                              offsetof(CollisionRecord, link), "the collision record");
+            HostRecordThrough(call, inner, recordWord, offsetof(CollisionRecord, link), "the collision record");
         if (!record) return;
+        blocks.Claim(*record, recordWord, "the collision record");
         std::set<std::pair<std::uint64_t, std::uint32_t>> seen;
         Value word = WordOf(*record, offsetof(CollisionRecord, node));
         while (const std::optional<Value> node =
@@ -329,23 +396,37 @@ private:
                 Refuse(call, PlaceOf(call, word),
                        "the collision nodes' parent chain comes round again to " + ValueText(*node));
             }
+            blocks.Claim(*node, word, "a collision node");
             const auto nodeAt = [&] { return reinterpret_cast<const CollisionNode*>(Address(*node)); };
-            HostRecordThrough(call, inner, WordOf(*node, offsetof(CollisionNode, members)),
-                              std::uint64_t{nodeAt()->memberCount} * sizeof(MembershipLink*), "a node's members",
-                              WordOf(*node, offsetof(CollisionNode, memberCount)));
-            // The module lowers it: at 0 the node goes, and its parent loses a reference.
+            const Value membersWord = WordOf(*node, offsetof(CollisionNode, members));
+            if (const std::optional<Value> members =
+                    HostRecordThrough(call, inner, membersWord,
+                                      std::uint64_t{nodeAt()->memberCount} * sizeof(MembershipLink*),
+                                      "a node's members", WordOf(*node, offsetof(CollisionNode, memberCount)))) {
+                blocks.Claim(*members, membersWord, "a node's members");
+            }
+            // The module lowers it: at 0 the node goes, with its buffers, and its parent loses a
+            // reference.
             if (nodeAt()->refs != 1) return;
+            for (const std::size_t bufferAt : {offsetof(CollisionNode, bufferA), offsetof(CollisionNode, bufferB)}) {
+                const Value bufferWord = WordOf(*node, bufferAt);
+                const Value buffer = identities_.ValueAt(WordAt(Address(bufferWord)));
+                if (buffer.kind == static_cast<std::uint32_t>(ValueKind::HostBlock)) {
+                    blocks.Claim(buffer, bufferWord, "a node's buffer");
+                }
+            }
             word = WordOf(*node, offsetof(CollisionNode, parent));
         }
     }
 
-    void FollowList(const RecordedCall& call, const InnerCalls& inner, Value word, std::size_t bytes,
-                    std::size_t nextAt, const std::string& what) {
+    void FollowList(const RecordedCall& call, const InnerCalls& inner, ReleaseBlocks& blocks, Value word,
+                    std::size_t bytes, std::size_t nextAt, const std::string& what) {
         std::set<std::pair<std::uint64_t, std::uint32_t>> seen;
         while (const std::optional<Value> entry = HostRecordThrough(call, inner, word, bytes, what)) {
             if (!seen.insert({IdentityKey(*entry), entry->offset}).second) {
                 Refuse(call, PlaceOf(call, word), "a list of the object's comes round again to " + ValueText(*entry));
             }
+            blocks.Claim(*entry, word, what);
             word = WordOf(*entry, nextAt);
         }
     }
@@ -423,8 +504,17 @@ private:
             for (std::uint64_t j = 0; j < std::uint64_t{at.triangles} * kEntriesPerTriangle &&
                                       entry + sizeof(VertexEntry) <= entries->bytes.size();
                  ++j) {
-                std::memcpy(vertices + std::size_t{at.indices[j]} * at.stride, entries->bytes.data() + entry,
-                            sizeof(VertexEntry));
+                // The indices and vertices may share a block: what was copied may have changed
+                // an index or a pointer since they were measured.
+                const std::uint64_t place = Word(vertices) + std::uint64_t{at.indices[j]} * at.stride;
+                const Value into = identities_.ValueAt(place > UINT32_MAX ? 0 : static_cast<std::uint32_t>(place));
+                if (into.kind != static_cast<std::uint32_t>(ValueKind::HostBlock) ||
+                    into.offset + sizeof(VertexEntry) > identities_.HostBytes(into)) {
+                    Refuse(call, entries->at,
+                           "the block's entries land outside the mesh's vertices, which they overwrite");
+                }
+                std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(place)),
+                            entries->bytes.data() + entry, sizeof(VertexEntry));
                 entry += sizeof(VertexEntry);
             }
         }
@@ -442,7 +532,10 @@ private:
     Value AnswerValue(const RecordedCall& call, std::uint32_t answer) {
         const bool address = call.where == Interface::Export || AnswersAnAddress(call.where, call.slot);
         if (!address) return {static_cast<std::uint32_t>(ValueKind::Number), answer, 0};
-        if (call.result && IsIdentity(*call.result) && !identities_.Bound(*call.result) && answer != 0) {
+        // Only an identity of the kind that the slot hands out: any other would have the replay
+        // call through, or write into, whatever the answer is.
+        if (call.result && IsIdentity(*call.result) && !identities_.Bound(*call.result) && answer != 0 &&
+            call.result->kind == static_cast<std::uint32_t>(IdentityHandedOut(call.where, call.slot))) {
             identities_.Bind(*call.result, answer);
             if (call.result->kind == static_cast<std::uint32_t>(ValueKind::ModuleRecord)) {
                 records_[IdentityKey(*call.result)] = RecordHandedOut(call.where, call.slot);
@@ -451,13 +544,22 @@ private:
         return identities_.ValueAt(answer);
     }
 
+    // What a word that the module writes in its own record leads to: an object's block words
+    // to a block record, a block's data word to its entries; nothing else is bound from a word.
+    static bool NamesWhatItsRecordHolds(const RecordedPointer& pointer) {
+        const auto where = static_cast<ValueKind>(pointer.where.kind);
+        const auto what = static_cast<ValueKind>(pointer.what.kind);
+        return (where == ValueKind::Object && what == ValueKind::Block) ||
+               (where == ValueKind::Block && what == ValueKind::BlockData);
+    }
+
     // The recorded pointers among what the call gave back name the blocks that it made: the
     // object's block word names the block, the block's data word its entries.
     void ObserveWritten(const RecordedCall& call, ObservedCall& observed) {
         for (bool bound = true; bound;) {
             bound = false;
             for (const RecordedPointer& pointer : call.pointers) {
-                if (pointer.side != PointerSide::Written || !IsIdentity(pointer.what) ||
+                if (pointer.side != PointerSide::Written || !NamesWhatItsRecordHolds(pointer) ||
                     identities_.Bound(pointer.what) || !identities_.Bound(pointer.where) ||
                     !Readable(pointer.where, 4)) {
                     continue;
@@ -547,8 +649,10 @@ private:
                 if (match[i]) {
                     const Value& identity = recorded[*match[i]].given;
                     // The replay writes the host's words of an object or a block there: a block
-                    // shorter than those words stands for neither, whatever the file calls it.
-                    if (IsIdentity(identity) && !identities_.Bound(identity) &&
+                    // shorter than those words stands for neither, whatever the file calls it,
+                    // and none stands for a host block, which the replay makes itself.
+                    if (IsIdentity(identity) && identity.kind != static_cast<std::uint32_t>(ValueKind::HostBlock) &&
+                        !identities_.Bound(identity) &&
                         allocation.bytes >= ReachInModuleIdentity(identity.kind).to) {
                         identities_.Bind(identity, allocation.given);
                     }
@@ -601,12 +705,8 @@ private:
     }
 
     // Whether `bytes` at an identity can be read back: inside the block that the module
-    // allocated for it, when the recording says an allocation gave it and allocations are seen.
-    bool Readable(const Value& where, std::size_t bytes) {
-        if (!allocationsWatched_ || !allocated_.contains(IdentityKey(where))) return true;
-        const auto block = moduleBlocks_.find(identities_.AddressOf({where.kind, where.ordinal, 0}));
-        return block != moduleBlocks_.end() && std::size_t{where.offset} + bytes <= block->second;
-    }
+    // allocated for it, when allocations are seen.
+    bool Readable(const Value& where, std::size_t bytes) { return FitsModuleAllocation(where, bytes); }
 
     void ObserveEnvironment(const WatchedCall& watched, ObservedCall& observed) {
         if (watched.debuggerOutput) observed.debuggerLines = ModuleDebuggerLines(*watched.debuggerOutput);

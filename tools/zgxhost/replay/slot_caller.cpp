@@ -63,6 +63,26 @@ constexpr HandedOutRecord RecordOf() {
     }
 }
 
+// The kind of identity that a slot's answer is: a scene object, a vertex block, a record of the
+// module's; Null for an answer that names no new identity (a host address, a word).
+template <typename Result>
+constexpr recording::ValueKind IdentityOf() {
+    using recording::ValueKind;
+    if constexpr (!std::is_pointer_v<Result>) {
+        return ValueKind::Null;
+    } else {
+        using Pointee = std::remove_cv_t<std::remove_pointer_t<Result>>;
+        if constexpr (std::is_same_v<Pointee, ZGX_obj>) {
+            return ValueKind::Object;
+        } else if constexpr (std::is_same_v<Pointee, VertexBlock>) {
+            return ValueKind::Block;
+        } else {
+            return RecordOf<Result>().shape == HandedOutRecord::Shape::None ? ValueKind::Null
+                                                                            : ValueKind::ModuleRecord;
+        }
+    }
+}
+
 using ParameterKinds = std::array<Parameter, 8>;
 
 template <typename Function>
@@ -77,10 +97,12 @@ struct SlotShape {
     unsigned arguments;
     ParameterKinds parameters;
     HandedOutRecord record;
+    recording::ValueKind identity;
 };
 
 #define TOLM_REPLAY_SLOT_SHAPE(slot, name, result, parameters, answer) \
-    {AnswerOf<result>(), TOLM_SLOT_ARITY parameters, SlotParameters<result parameters>::kKinds, RecordOf<result>()},
+    {AnswerOf<result>(), TOLM_SLOT_ARITY parameters, SlotParameters<result parameters>::kKinds, RecordOf<result>(), \
+     IdentityOf<result>()},
 constexpr SlotShape kDriverShapes[] = {TOLM_DRIVER_SLOTS(TOLM_REPLAY_SLOT_SHAPE)};
 constexpr SlotShape kObjectShapes[] = {TOLM_OBJECT_SLOTS(TOLM_REPLAY_SLOT_SHAPE)};
 #undef TOLM_REPLAY_SLOT_SHAPE
@@ -125,6 +147,13 @@ Parameter ParameterOf(recording::Interface where, unsigned slot, unsigned index)
 HandedOutRecord RecordHandedOut(recording::Interface where, unsigned slot) {
     if (where == recording::Interface::Export) return {};
     return ShapeOf(where, slot).record;
+}
+
+recording::ValueKind IdentityHandedOut(recording::Interface where, unsigned slot) {
+    if (where == recording::Interface::Export) {
+        return slot == 0 ? recording::ValueKind::Driver : recording::ValueKind::Null;
+    }
+    return ShapeOf(where, slot).identity;
 }
 
 std::optional<std::uint32_t> CallSlot(void* object, recording::Interface where, unsigned slot,

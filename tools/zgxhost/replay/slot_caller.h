@@ -33,4 +33,8 @@ struct HandedOutRecord {
 };
 HandedOutRecord RecordHandedOut(recording::Interface where, unsigned slot);
 
+// The kind of identity that a slot's answer names, by its answer's type (the export that
+// makes the driver names the driver); Null when its answer names none of the module's.
+recording::ValueKind IdentityHandedOut(recording::Interface where, unsigned slot);
+
 }  // namespace tolm::zgxhost
