@@ -4,8 +4,8 @@
 #   native    linux32           the native i386 tests under AddressSanitizer (with leak
 #                               detection) and UBSan;
 #   valgrind  linux32-valgrind  the same tests built without sanitizers, under valgrind's memcheck;
-#   fuzz      linux32-fuzz      short fuzzing runs of the teardown and block-data paths, of the
-#                               reader of recordings and of the replay;
+#   fuzz      linux32-fuzz      short fuzzing runs of the teardown and block-data paths and of the
+#                               reader of recordings, and the replay of its fuzzer's inputs;
 #   wine      win32             the Windows tests under Wine;
 #   release   release           the package built, checked to carry the very tolm.dll that the
 #                               Windows tests ran, unpacked and run from an empty folder, and
@@ -30,7 +30,7 @@ cd "$(dirname "$0")/.."
 stages=(
   "native|linux32|native i386 tests under AddressSanitizer, LeakSanitizer and UBSan"
   "valgrind|linux32-valgrind|native i386 tests under valgrind memcheck"
-  "fuzz|linux32-fuzz|fuzzing the teardown and block-data paths, the reader of recordings and the replay"
+  "fuzz|linux32-fuzz|fuzzing the teardown and block-data paths and the reader of recordings; the replay fuzzer's inputs"
   "wine|win32|Windows tests under Wine"
   "release|release|release build, reproducibility and package (build/release)"
 )
