@@ -462,6 +462,29 @@ private:
         auto rebuilt = [&](std::uint32_t i) {
             return group(i)->triangles != 0 && group(i)->indices != nullptr && group(i)->vertices != nullptr;
         };
+        // A build that got the memory for its entries gathered them, reading every group with
+        // triangles through both of its pointers: one of them null is no session that such a
+        // build returned from.
+        const bool gathered =
+            std::any_of(call.allocations.begin(), call.allocations.end(), [](const RecordedAllocation& allocation) {
+                return allocation.given.kind == static_cast<std::uint32_t>(ValueKind::BlockData);
+            }) ||
+            std::any_of(call.written.begin(), call.written.end(), [](const RecordedBytes& written) {
+                return written.where.kind == static_cast<std::uint32_t>(ValueKind::BlockData);
+            });
+        for (std::uint32_t i = 0; gathered && i < groupCount; ++i) {
+            if (group(i)->triangles == 0) continue;
+            for (const auto& [field, what] : {std::pair{offsetof(MeshGroup, indices), "index array"},
+                                              std::pair{offsetof(MeshGroup, vertices), "vertex array"}}) {
+                const bool missing = field == offsetof(MeshGroup, indices) ? group(i)->indices == nullptr
+                                                                           : group(i)->vertices == nullptr;
+                if (missing) {
+                    Refuse(call, PlaceOf(call, wordOf(i, field)),
+                           "a group of " + std::to_string(group(i)->triangles) + " triangles with no " + what +
+                               ", which the build that gathered them read");
+                }
+            }
+        }
         bool moved = false;
         for (std::uint32_t i = 0; i < groupCount; ++i) {
             if (!rebuilt(i)) continue;
