@@ -3,6 +3,7 @@
 // holds every address of the longer read. The session is recorded once, through the recorder's
 // own hooks, and read back with the tools' reader.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "host/recording_format.h"
 #include "tools/zgxhost/recording/recording_parser.h"
@@ -60,7 +62,10 @@ void Record(std::uint32_t sequence, void (*body)()) {
 class RecorderIdentities : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const std::string path = testing::TempDir() + "recorder-identities.tolmrec";
+        // A file of this process's own: CTest runs each test as a process, side by side, and a
+        // recording that another process empties under the recorder's mapped room ends this one.
+        const std::string path =
+            testing::TempDir() + "recorder-identities-" + std::to_string(getpid()) + ".tolmrec";
         ASSERT_EQ(setenv("TOLM_RECORD", path.c_str(), 1), 0);
         Record(Allocates, [] { RecordAllocation(Heap::Module, sizeof moduleBlock, moduleBlock, ValueKind::Block); });
         Record(Frees, [] { RecordFreed(Heap::Module, moduleBlock); });
@@ -72,8 +77,12 @@ protected:
         Record(ReadsLonger, [] { RecordRead(hostRecord, sizeof hostRecord, 0, sizeof hostRecord); });
         Record(PassesInterior, [] { RecordArgument(static_cast<const void*>(hostRecord + 40)); });
         EndRecording();
-        std::ifstream file(path, std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+        std::vector<std::uint8_t> bytes;
+        {
+            std::ifstream file(path, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(file), {});
+        }
+        std::remove(path.c_str());
         calls_ = zgxhost::ParseRecording(bytes).calls;
         ASSERT_EQ(calls_.size(), std::size_t{PassesInterior});
     }

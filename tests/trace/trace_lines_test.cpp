@@ -126,6 +126,12 @@ TEST(TraceLines, SummaryListsAHundredRecordsOfAKindAndCountsTheRest) {
     EXPECT_NE(trace.find("Tolm.dll:   and 2 more scene objects\n"), std::string::npos) << trace;
 }
 
+// A path of this process's own in the temporary folder: the native and valgrind stages, and
+// CTest's processes within each, run these tests side by side.
+std::string OwnTemporaryPath(const std::string& name) {
+    return ::testing::TempDir() + std::to_string(getpid()) + "-" + name;
+}
+
 // The short session with TOLM_RECORD naming `path`.
 TracedRun RunRecordedSession(const std::string& path) {
     setenv("TOLM_RECORD", path.c_str(), 1);
@@ -152,7 +158,7 @@ std::string WithoutIdentities(std::string trace) {
 }
 
 TEST(TraceLines, RecordingAddsIdentitiesBesideTheAddressesAndNothingElse) {
-    const std::string path = ::testing::TempDir() + "trace-lines-recorded.tolmrec";
+    const std::string path = OwnTemporaryPath("trace-lines-recorded.tolmrec");
     const TracedRun run = RunRecordedSession(path);
     const std::string masked = Masked(run.trace, run.names);
     EXPECT_NE(masked.find("<object> (object 1)"), std::string::npos) << masked;
@@ -162,10 +168,10 @@ TEST(TraceLines, RecordingAddsIdentitiesBesideTheAddressesAndNothingElse) {
 
 TEST(TraceLines, ARecordingThatCannotBeWrittenSaysSoOnceAndChangesNoOtherLine) {
     // A FIFO that nothing reads would hold the host at its first full buffer.
-    const std::string fifo = ::testing::TempDir() + "trace-lines-unread.fifo";
+    const std::string fifo = OwnTemporaryPath("trace-lines-unread.fifo");
     std::remove(fifo.c_str());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string folder = ::testing::TempDir() + "trace-lines-folder";
+    const std::string folder = OwnTemporaryPath("trace-lines-folder");
     mkdir(folder.c_str(), 0700);
     const std::string tooLong = "/tmp/" + std::string(1100, 'n');
     const std::string notStarted = "Tolm.dll: recording not started: cannot create the TOLM_RECORD file ";
@@ -196,7 +202,7 @@ TEST(TraceLines, ARecordingThatCannotBeWrittenSaysSoOnceAndChangesNoOtherLine) {
 
 // A FIFO with a reader, a compressor say, is a target like a file.
 TEST(TraceLines, AFifoThatIsReadTakesTheRecording) {
-    const std::string fifo = ::testing::TempDir() + "trace-lines-read.fifo";
+    const std::string fifo = OwnTemporaryPath("trace-lines-read.fifo");
     std::remove(fifo.c_str());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
