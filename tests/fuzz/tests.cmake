@@ -69,9 +69,8 @@ if(TOLM_FUZZ)
   set(replay_fuzz_options -timeout=10 -detect_leaks=0 -handle_segv=0 -handle_bus=0 -rss_limit_mb=2048)
   # The stage replays every seed once, and every input that once found a fault of zgxhost's
   # (fuzz/replay_regressions/), in process under AddressSanitizer. The search for new faults
-  # mutates them; it still stops at undefined behaviour that the module's own code meets in a
-  # mesh group with a null index or vertex pointer, which a replay without sanitizers sees as
-  # the module's crash, so it runs on request, not in the stage:
+  # mutates them; it was still finding new ones until the last of those inputs was mended, so
+  # it runs on request, not in the stage, until it has run clean for longer:
   # ctest --test-dir build/linux32-fuzz -R replay_fuzz_search
   add_test(NAME replay_fuzz
     COMMAND tolm_replay_fuzzer -runs=0 ${replay_fuzz_options} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/recording_corpus

@@ -241,6 +241,16 @@ private:
             const std::uint32_t address = arguments[record.argument];
             const Value at = identities_.ValueAt(address);
             if (address == 0) continue;
+            // A record that the module handed out, given back as this one: it goes as far there.
+            if (at.kind == static_cast<std::uint32_t>(ValueKind::ModuleRecord)) {
+                const std::optional<std::size_t> room = ReadableBytes(at, record.bytes);
+                if (!room || *room < record.bytes) {
+                    Refuse(call, call.argumentsAt[record.argument],
+                           std::string(record.what) + " at " + ValueText(at) + " is shorter than its " +
+                               std::to_string(record.bytes) + " bytes in the record that the module handed out");
+                }
+                continue;
+            }
             // One of the module's own blocks given as the record: the module goes as far there.
             if (at.kind != static_cast<std::uint32_t>(ValueKind::HostBlock)) {
                 if (IsIdentity(at) && !FitsModuleAllocation(at, record.bytes)) {
