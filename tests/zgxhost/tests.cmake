@@ -119,6 +119,18 @@ add_test(NAME zgxhost_trace
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/trace_test.sh ${traced_module} ${zgxhost_command}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 
+# A GoogleTest program of zgxhost's units: under Wine and valgrind, where each start of a
+# process costs seconds, one CTest entry named `entry` (the valgrind preset keeps these names);
+# natively one a test case.
+function(zgxhost_unit_tests program entry)
+  if(WIN32 OR CMAKE_CROSSCOMPILING_EMULATOR MATCHES "valgrind")
+    add_test(NAME ${entry} COMMAND ${program})
+  else()
+    include(GoogleTest)
+    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()
+
 # zgxhost's reading and triangulating of OBJ files, in both flavours: on Windows it is what
 # opens non-ASCII paths.
 add_executable(zgxhost_mesh_tests
@@ -126,31 +138,17 @@ add_executable(zgxhost_mesh_tests
   zgxhost/file_bytes_test.cpp zgxhost/obj_text_test.cpp zgxhost/number_text_test.cpp
   zgxhost/block_readback_test.cpp)
 target_link_libraries(zgxhost_mesh_tests PRIVATE zgxhost_mesh GTest::gtest_main)
-if(WIN32 OR CMAKE_CROSSCOMPILING_EMULATOR MATCHES "valgrind")
-  # One Wine or valgrind start for the whole program; the valgrind preset keeps this name.
-  add_test(NAME mesh_unit_tests COMMAND zgxhost_mesh_tests)
-else()
-  include(GoogleTest)
-  gtest_discover_tests(zgxhost_mesh_tests DISCOVERY_TIMEOUT 60)
-endif()
+zgxhost_unit_tests(zgxhost_mesh_tests mesh_unit_tests)
 
 # The comparison of a replay with its recording, one rule a row, on hand-built recordings.
 add_executable(zgxhost_comparison_tests zgxhost/comparison_test.cpp)
 target_link_libraries(zgxhost_comparison_tests PRIVATE zgxhost_comparison GTest::gtest_main)
-if(WIN32 OR CMAKE_CROSSCOMPILING_EMULATOR MATCHES "valgrind")
-  add_test(NAME comparison_unit_tests COMMAND zgxhost_comparison_tests)
-else()
-  gtest_discover_tests(zgxhost_comparison_tests DISCOVERY_TIMEOUT 60)
-endif()
+zgxhost_unit_tests(zgxhost_comparison_tests comparison_unit_tests)
 
 # The host's side of a call rebuilt as the call found it, one rule a row.
 add_executable(zgxhost_host_side_tests zgxhost/host_side_test.cpp)
 target_link_libraries(zgxhost_host_side_tests PRIVATE zgxhost_replay_host GTest::gtest_main)
-if(WIN32 OR CMAKE_CROSSCOMPILING_EMULATOR MATCHES "valgrind")
-  add_test(NAME host_side_unit_tests COMMAND zgxhost_host_side_tests)
-else()
-  gtest_discover_tests(zgxhost_host_side_tests DISCOVERY_TIMEOUT 60)
-endif()
+zgxhost_unit_tests(zgxhost_host_side_tests host_side_unit_tests)
 
 # Recording and replay: the sessions are recorded by a program that loads the tracing build as
 # a host does, and replayed against tolm and against modules that each differ from it in one
