@@ -46,17 +46,22 @@ def run(*arguments, env=None):
     return done.returncode, done.stdout, done.stderr
 
 
-def replay_json(recording, *options):
-    status, out, err = run("replay", recording, "--json", *options)
+def verb_json(verb_schema, *arguments):
+    """A verb's --json document, checked against its schema and its exit status."""
+    status, out, err = run(*arguments, "--json")
     try:
-        verdict = json.loads(out)
-        jsonschema.validate(verdict, schema)
+        document = json.loads(out)
+        jsonschema.validate(document, verb_schema)
     except (ValueError, jsonschema.ValidationError) as error:
-        fail(f"replay {recording} {options}: not a valid verdict ({error}): {out[:300]} {err[:300]}")
+        fail(f"{arguments}: not a valid document ({error}): {out[:300]} {err[:300]}")
         return status, None
-    if verdict["status"] != status:
-        fail(f"the verdict says status {verdict['status']}, zgxhost exited {status}")
-    return status, verdict
+    if document["status"] != status:
+        fail(f"{arguments}: the document says status {document['status']}, zgxhost exited {status}")
+    return status, document
+
+
+def replay_json(recording, *options):
+    return verb_json(schema, "replay", recording, *options)
 
 
 def record(name, *session):
@@ -563,18 +568,6 @@ info_schema = json.load(open(os.path.join(schemas, "recording-info.schema.json")
 diff_schema = json.load(open(os.path.join(schemas, "recording-diff.schema.json")))
 line_schema = json.load(open(os.path.join(schemas, "dump-line.schema.json")))
 
-
-def verb_json(verb_schema, *arguments):
-    status, out, err = run(*arguments, "--json")
-    try:
-        document = json.loads(out)
-        jsonschema.validate(document, verb_schema)
-    except (ValueError, jsonschema.ValidationError) as error:
-        fail(f"{arguments}: not a valid document ({error}): {out[:300]} {err[:300]}")
-        return status, None
-    if document["status"] != status:
-        fail(f"{arguments}: the document says status {document['status']}, zgxhost exited {status}")
-    return status, document
 
 
 own_calls = [line for line in run("dump", own)[1].splitlines() if line.startswith("#")]
