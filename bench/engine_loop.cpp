@@ -2,12 +2,14 @@
 // frames, each a moving camera (SetCamera, slot 25) and sixteen constant slots with the argument
 // counts the host passes. bench/replay_timing.py runs it on the tracing build with TOLM_RECORD
 // set, times it, and replays the recording. Prints the calls made (the driver's creation and
-// deletion among them) and the seconds the frames took.
-// Usage: engine_loop MODULE FRAMES
+// deletion among them) and the seconds the frames took. With "constant-only" the frames have no
+// camera: what a recording spends on a constant slot's call alone.
+// Usage: engine_loop MODULE FRAMES [constant-only]
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/camera_desc.h"
 #include "host/driver_interface.h"
@@ -23,7 +25,7 @@ namespace tolm::bench {
 namespace {
 
 constexpr std::uint32_t kMostFrames = 100'000'000;
-constexpr std::uint32_t kCallsAFrame = 17;
+constexpr std::uint32_t kConstantCalls = 16;
 
 // What a frame asks of the driver besides the camera: the constant slots of a frame's set-up
 // and its draws, a few words each.
@@ -61,7 +63,7 @@ void TakeDebuggerLines(const tools::ModuleLoader& module) {
 void TakeDebuggerLines(const tools::ModuleLoader&) {}
 #endif
 
-int Run(const char* path, std::uint32_t frames) {
+int Run(const char* path, std::uint32_t frames, bool camera) {
     tools::ModuleLoader module(path);
     if (!module.Ready()) {
         std::fprintf(stderr, "engine_loop: %s\n", module.Error().c_str());
@@ -74,16 +76,19 @@ int Run(const char* path, std::uint32_t frames) {
         std::fprintf(stderr, "engine_loop: %s made no driver\n", path);
         return 1;
     }
-    CameraDesc camera{{1, 2, 3}, 1.2f, 0.5f, 100, 1.6f, 0, 0, {1, -0.5f, 2}, {0, 1, 0}, 0};
+    CameraDesc desc{{1, 2, 3}, 1.2f, 0.5f, 100, 1.6f, 0, 0, {1, -0.5f, 2}, {0, 1, 0}, 0};
     for (std::uint32_t frame = 0; frame < frames; ++frame) {
-        camera.position.x = static_cast<float>(frame % 1000);
-        camera.direction.y = -0.5f + static_cast<float>(frame % 7) * 0.125f;
-        driver->SetCamera(&camera);
+        if (camera) {
+            desc.position.x = static_cast<float>(frame % 1000);
+            desc.direction.y = -0.5f + static_cast<float>(frame % 7) * 0.125f;
+            driver->SetCamera(&desc);
+        }
         ConstantSlots(*driver, frame);
     }
     module.deleteDriver(&driver);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%llu calls, %.3f s\n", 2 + static_cast<unsigned long long>(frames) * kCallsAFrame, seconds);
+    std::printf("%llu calls, %.3f s\n", 2 + static_cast<unsigned long long>(frames) * (kConstantCalls + camera),
+                seconds);
     return 0;
 }
 
@@ -92,10 +97,13 @@ int Run(const char* path, std::uint32_t frames) {
 
 int main(int argc, char** argv) {
     char* end = nullptr;
-    const unsigned long frames = argc == 3 ? std::strtoul(argv[2], &end, 10) : 0;
-    if (argc != 3 || end == argv[2] || *end != '\0' || frames == 0 || frames > tolm::bench::kMostFrames) {
-        std::fprintf(stderr, "usage: engine_loop MODULE FRAMES   (FRAMES from 1 to %u)\n", tolm::bench::kMostFrames);
+    const unsigned long frames = argc == 3 || argc == 4 ? std::strtoul(argv[2], &end, 10) : 0;
+    const bool constantOnly = argc == 4 && std::strcmp(argv[3], "constant-only") == 0;
+    if ((argc != 3 && !constantOnly) || end == argv[2] || *end != '\0' || frames == 0 ||
+        frames > tolm::bench::kMostFrames) {
+        std::fprintf(stderr, "usage: engine_loop MODULE FRAMES [constant-only]   (FRAMES from 1 to %u)\n",
+                     tolm::bench::kMostFrames);
         return 2;
     }
-    return tolm::bench::Run(argv[1], static_cast<std::uint32_t>(frames));
+    return tolm::bench::Run(argv[1], static_cast<std::uint32_t>(frames), !constantOnly);
 }
