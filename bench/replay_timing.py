@@ -157,7 +157,8 @@ def by_step(run):
 
 def target(targets, run, what, value, limit, text):
     met = None if value is None or limit is None else value <= limit
-    targets.append({"platform": run["platform"], "session": run["session"], "size": run["size"], "target": what,
+    targets.append({"platform": run["platform"], "session": run["session"], "size": run["size"],
+                    "unit": run["unit"], "target": what,
                     "value": value, "limit": limit, "met": met, "text": text})
 
 
@@ -206,10 +207,15 @@ def targets_of(runs):
     return sorted(targets, key=lambda t: (t["platform"] != "native", order[t["session"]], t["size"]))
 
 
+def described(run):
+    session = "loop without cameras," if run["session"] == "constant" else run["session"]
+    return f"{session} {run['size']:,} {run['unit']}"
+
+
 def print_table(runs, targets):
     rows = [("platform", "session", "step", "time", "peak", "")]
     for run in runs:
-        what = f"{run['session']} {run['size']:,} {run['unit']}".replace("constant", "loop without cameras,")
+        what = described(run)
         size = ""
         if run["recordingBytes"] is not None:
             per = run["size"] if run["session"] == "grid" else run["calls"]
@@ -243,7 +249,7 @@ def print_table(runs, targets):
             ratio = f", {t['value'] / t['limit']:.2f} x the limit" if t["limit"] else ""
             verdict = "no limit measured" if t["met"] is None else (
                 f"{'met' if t['met'] else 'not met'} (limit {limit}{ratio})")
-        print(f"  {t['platform']:6} {t['session']} {t['size']:>10,}: {t['text']}: {value}, {verdict}")
+        print(f"  {t['platform']:6} {described(t)}: {t['text']}: {value}, {verdict}")
 
 
 def main():
