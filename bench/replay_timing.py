@@ -220,8 +220,9 @@ def print_table(runs, targets):
         if run["recordingBytes"] is not None:
             per = run["size"] if run["session"] == "grid" else run["calls"]
             unit = "triangle" if run["session"] == "grid" else "call"
-            size = (f"recording {run['recordingBytes'] / MB:.0f} MB, {run['calls'] or 0:,} calls, "
-                    f"{run['recordingBytes'] / per:.1f} B a {unit}" if per else "")
+            calls = "" if run["calls"] is None else f"{run['calls']:,} calls, "
+            size = f"recording {run['recordingBytes'] / MB:.0f} MB, {calls}" + (
+                f"{run['recordingBytes'] / per:.1f} B a {unit}" if per else "")
         for i, s in enumerate(run["steps"]):
             # A failed step's figures are those of the round that failed, with what it said.
             last = s["rounds"][-1]
