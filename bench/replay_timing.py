@@ -33,7 +33,7 @@ import mesh_timing  # noqa: E402
 MB = 2**20
 # Past this a run is taken to hang and ended; the slowest run measured here is a few minutes.
 RUN_TIMEOUT = 3600
-# The limits that the issue sets, one place for the table and the document.
+# The targets' limits, one place for the table and the document.
 CALL_BYTES_LIMIT = 40
 TRIANGLE_BYTES_LIMIT = 24
 PEAK_GROWTH_FACTOR, PEAK_GROWTH_ALLOWANCE = 1.25, 16 * MB
@@ -44,7 +44,7 @@ class Platform:
     """Where the programs of one flavour are and how they are started."""
 
     def __init__(self, name, build, prefix, exe, module, trace):
-        self.name, self.build, self.prefix = name, build, prefix
+        self.name, self.build = name, build
         self.zgxhost = prefix + [os.path.join(build, "zgxhost" + exe)]
         self.engine_loop = prefix + [os.path.join(build, "engine_loop" + exe)]
         self.module = os.path.join(build, module)
@@ -87,17 +87,22 @@ def recording_facts(native, recording):
     return calls, os.path.getsize(recording) if os.path.exists(recording) else None
 
 
+def remove(recording):
+    if os.path.exists(recording):
+        os.remove(recording)
+
+
 def loop_session(platform, native, folder, frames, rounds):
     recording = os.path.join(folder, f"engine_loop_{platform.name}_{frames}.tolmrec")
     env = dict(os.environ, TOLM_RECORD=recording)
-    record = step("record", rounds, platform.engine_loop + [platform.trace, str(frames)], env)
+    steps = [step("record", rounds, platform.engine_loop + [platform.trace, str(frames)], env)]
     calls, size = recording_facts(native, recording)
     replay = platform.zgxhost + ["replay", recording]
-    steps = [record,
-             step("replay", rounds, replay + ["--module", platform.module]),
-             step("replay on the tracing build", rounds, replay + ["--module", platform.trace]),
-             step("replay --against", rounds, replay + ["--module", platform.module, "--against", platform.trace])]
-    os.remove(recording)
+    if steps[0]["ok"]:
+        steps += [step("replay", rounds, replay + ["--module", platform.module]),
+                  step("replay on the tracing build", rounds, replay + ["--module", platform.trace]),
+                  step("replay --against", rounds, replay + ["--module", platform.module, "--against", platform.trace])]
+    remove(recording)
     return {"session": "loop", "platform": platform.name, "size": frames, "unit": "frames", "calls": calls,
             "recordingBytes": size, "steps": steps}
 
@@ -109,8 +114,7 @@ def warm_up(platform, folder):
     env = dict(os.environ, TOLM_RECORD=recording)
     for command in (platform.engine_loop + [platform.trace, "1"], platform.zgxhost + ["replay", recording]):
         subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=RUN_TIMEOUT)
-    if os.path.exists(recording):
-        os.remove(recording)
+    remove(recording)
 
 
 def constant_calls(platform, native, folder, frames):
@@ -119,8 +123,7 @@ def constant_calls(platform, native, folder, frames):
     env = dict(os.environ, TOLM_RECORD=recording)
     record = step("record", 1, platform.engine_loop + [platform.trace, str(frames), "constant-only"], env)
     calls, size = recording_facts(native, recording)
-    if os.path.exists(recording):
-        os.remove(recording)
+    remove(recording)
     return {"session": "constant", "platform": platform.name, "size": frames, "unit": "frames", "calls": calls,
             "recordingBytes": size, "steps": [record]}
 
@@ -128,7 +131,7 @@ def constant_calls(platform, native, folder, frames):
 def grid_file(native, triangles):
     """The flat grid of the mesh step, made once in the native build."""
     grid = os.path.join(native.build, f"quad_grid_flat_{triangles}.obj")
-    if not (os.path.getsize(grid) if os.path.exists(grid) else 0) or not os.path.exists(grid + ".count"):
+    if not (os.path.exists(grid) and os.path.getsize(grid) and os.path.exists(grid + ".count")):
         with open(grid + ".count", "w") as count:
             subprocess.run([os.path.join(os.path.dirname(__file__), "quad_grid.py"), str(triangles), grid + ".part", "0"],
                            stdout=count, check=True)
@@ -145,8 +148,7 @@ def grid_session(platform, native, folder, triangles, rounds):
     calls, size = recording_facts(native, recording)
     if steps[0]["ok"]:
         steps.append(step("replay", rounds, platform.zgxhost + ["replay", recording, "--module", platform.module]))
-    if os.path.exists(recording):
-        os.remove(recording)
+    remove(recording)
     return {"session": "grid", "platform": platform.name, "size": written, "unit": "triangles", "calls": calls,
             "recordingBytes": size, "steps": steps}
 
@@ -155,16 +157,27 @@ def by_step(run):
     return {s["step"]: s for s in run["steps"]}
 
 
-def target(targets, run, what, value, limit, text):
+def step_seconds(s):
+    return s["seconds"] if s else None
+
+
+def step_peak(s):
+    return s["peakBytes"] if s else None
+
+
+# How each kind of figure is printed.
+FIGURE_TEXT = {
+    "seconds": lambda v: f"{v:.2f} s",
+    "peak bytes": lambda v: f"{v / MB:.0f} MB",
+    "bytes a call": lambda v: f"{v:.1f} B",
+    "bytes a triangle": lambda v: f"{v:.1f} B",
+}
+
+
+def target(targets, run, measure, value, limit, text):
     met = None if value is None or limit is None else value <= limit
-    targets.append({"platform": run["platform"], "session": run["session"], "size": run["size"],
-                    "unit": run["unit"], "target": what,
-                    "value": value, "limit": limit, "met": met, "text": text})
-
-
-def failure_text(s):
-    last = s["rounds"][-1]
-    return f"ended after {RUN_TIMEOUT} s" if last["status"] is None else f"exit {last['status']}"
+    targets.append({"platform": run["platform"], "session": run["session"], "size": run["size"], "unit": run["unit"],
+                    "measure": measure, "value": value, "limit": limit, "met": met, "text": text})
 
 
 def targets_of(runs):
@@ -172,37 +185,34 @@ def targets_of(runs):
     for run in runs:
         steps = by_step(run)
         record, replay = steps["record"], steps.get("replay")
-        seconds = lambda s: s["seconds"] if s else None  # noqa: E731
-        peak = lambda s: s["peakBytes"] if s else None  # noqa: E731
         if run["session"] == "loop":
-            target(targets, run, "replay time <= recorded run's", seconds(replay), seconds(record),
+            target(targets, run, "seconds", step_seconds(replay), step_seconds(record),
                    "replay no longer than the recorded run")
-            alone = [seconds(steps[name]) for name in ("replay", "replay on the tracing build")]
-            target(targets, run, "--against time <= slower replay alone", seconds(steps["replay --against"]),
+            alone = [step_seconds(steps.get(name)) for name in ("replay", "replay on the tracing build")]
+            target(targets, run, "seconds", step_seconds(steps.get("replay --against")),
                    None if None in alone else max(alone), "--against no longer than the slower replay alone")
         elif run["session"] == "constant":
-            target(targets, run, "bytes a constant slot's call",
+            target(targets, run, "bytes a call",
                    run["recordingBytes"] / run["calls"] if run["calls"] and run["recordingBytes"] else None,
                    CALL_BYTES_LIMIT, f"at most {CALL_BYTES_LIMIT} bytes a constant slot's call")
         else:
-            target(targets, run, "replay time <= session's", seconds(replay), seconds(record),
+            target(targets, run, "seconds", step_seconds(replay), step_seconds(record),
                    "replay no longer than the recorded session")
-            target(targets, run, "replay peak <= 1.25 x session's", peak(replay),
-                   None if peak(record) is None else GRID_PEAK_FACTOR * peak(record),
+            target(targets, run, "peak bytes", step_peak(replay),
+                   None if step_peak(record) is None else GRID_PEAK_FACTOR * step_peak(record),
                    f"replay's peak at most {GRID_PEAK_FACTOR} x the session's")
-            if run["recordingBytes"] is not None:
-                target(targets, run, "bytes a triangle", run["recordingBytes"] / run["size"], TRIANGLE_BYTES_LIMIT,
-                       f"at most {TRIANGLE_BYTES_LIMIT} bytes a triangle")
+            target(targets, run, "bytes a triangle",
+                   None if run["recordingBytes"] is None else run["recordingBytes"] / run["size"],
+                   TRIANGLE_BYTES_LIMIT, f"at most {TRIANGLE_BYTES_LIMIT} bytes a triangle")
     for platform in sorted({run["platform"] for run in runs}):
         loops = sorted((run for run in runs if run["session"] == "loop" and run["platform"] == platform),
                        key=lambda run: run["size"])
         if len(loops) >= 2:
-            small, large = by_step(loops[0]).get("replay"), by_step(loops[-1]).get("replay")
-            base = small["peakBytes"] if small else None
-            target(targets, loops[-1], f"replay peak <= 1.25 x (+16 MB) that at {loops[0]['size']} frames",
-                   large["peakBytes"] if large else None,
+            base = step_peak(by_step(loops[0]).get("replay"))
+            target(targets, loops[-1], "peak bytes", step_peak(by_step(loops[-1]).get("replay")),
                    None if base is None else PEAK_GROWTH_FACTOR * base + PEAK_GROWTH_ALLOWANCE,
-                   f"replay's peak within {PEAK_GROWTH_FACTOR} x (+16 MB) of that at {loops[0]['size']:,} frames")
+                   f"replay's peak within {PEAK_GROWTH_FACTOR} x (+{PEAK_GROWTH_ALLOWANCE // MB} MB) of that at "
+                   f"{loops[0]['size']:,} frames")
     order = {"constant": 0, "loop": 1, "grid": 2}
     return sorted(targets, key=lambda t: (t["platform"] != "native", order[t["session"]], t["size"]))
 
@@ -212,10 +222,14 @@ def described(run):
     return f"{session} {run['size']:,} {run['unit']}"
 
 
+def failure_text(s):
+    last = s["rounds"][-1]
+    return f"ended after {RUN_TIMEOUT} s" if last["status"] is None else f"exit {last['status']}"
+
+
 def print_table(runs, targets):
     rows = [("platform", "session", "step", "time", "peak", "")]
     for run in runs:
-        what = described(run)
         size = ""
         if run["recordingBytes"] is not None:
             per = run["size"] if run["session"] == "grid" else run["calls"]
@@ -231,26 +245,22 @@ def print_table(runs, targets):
             note = size if i == 0 else ""
             if not s["ok"]:
                 note = (note + "; " if note else "") + (last["error"] or "")
-            rows.append((run["platform"], what, s["step"], time, f"{peak / MB:.0f} MB", note))
+            rows.append((run["platform"], described(run), s["step"], time, f"{peak / MB:.0f} MB", note))
     widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
     for row in rows:
         print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
     print()
     print("targets:")
     for t in targets:
+        text = FIGURE_TEXT[t["measure"]]
         if t["value"] is None:
-            verdict, value = "not met", "no figure (a step failed)"
+            verdict = "no figure (a step failed): not met"
+        elif t["limit"] is None:
+            verdict = f"{text(t['value'])}, no limit (a step failed)"
         else:
-            in_mb = "peak" in t["target"]
-            value = f"{t['value'] / MB:.0f} MB" if in_mb else (
-                f"{t['value']:.1f} B" if "bytes" in t["target"] else f"{t['value']:.2f} s")
-            limit = "" if t["limit"] is None else (
-                f"{t['limit'] / MB:.0f} MB" if in_mb else (
-                    f"{t['limit']:.0f} B" if "bytes" in t["target"] else f"{t['limit']:.2f} s"))
-            ratio = f", {t['value'] / t['limit']:.2f} x the limit" if t["limit"] else ""
-            verdict = "no limit measured" if t["met"] is None else (
-                f"{'met' if t['met'] else 'not met'} (limit {limit}{ratio})")
-        print(f"  {t['platform']:6} {described(t)}: {t['text']}: {value}, {verdict}")
+            verdict = (f"{text(t['value'])}, {'met' if t['met'] else 'not met'} "
+                       f"(limit {text(t['limit'])}, {t['value'] / t['limit']:.2f} x the limit)")
+        print(f"  {t['platform']:6} {described(t)}: {t['text']}: {verdict}")
 
 
 def main():
