@@ -27,6 +27,8 @@ import statistics
 import subprocess
 import sys
 
+# The mesh timing's way of running and measuring a process, with no compiled copy left in bench/.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import mesh_timing  # noqa: E402
 
