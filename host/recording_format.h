@@ -16,8 +16,10 @@ namespace tolm::recording {
 
 inline constexpr char kMagic[8] = {'T', 'O', 'L', 'M', 'R', 'E', 'C', '\0'};
 // A reader refuses a newer major version; a newer minor one only adds kinds it may step over.
-inline constexpr std::uint16_t kMajorVersion = 1;
-inline constexpr std::uint16_t kMinorVersion = 1;
+// The recorder writes 2.0; the tools read every 1.x recording too.
+inline constexpr std::uint16_t kMajorVersion = 2;
+inline constexpr std::uint16_t kMinorVersion = 0;
+inline constexpr std::uint16_t kFirstCompactMajorVersion = 2;
 
 // Every record and every item in a call record starts with its kind and its length: the
 // bytes that follow the eight of this frame. Records and items are packed: a frame may lie at
@@ -30,6 +32,23 @@ static_assert(sizeof(Frame) == 8);
 static_assert(offsetof(Frame, kind) == 0 && offsetof(Frame, length) == 4);
 
 enum class RecordKind : std::uint32_t { Header = 1, Call = 2, End = 3 };
+
+// From format 2.0 on, every record after the header and every item is framed by a kind byte and
+// a LEB128 length (host/leb128.h); the header keeps the frame above, so that a reader of 1.x
+// reads the version and refuses it.
+inline constexpr std::size_t kCompactKindBytes = 1;
+
+// Format 2.0's call record starts with the step of its sequence number from the previous
+// call record's (from 0 before the first), then one byte: the interface in the low four bits,
+// the depth in the high four.
+inline constexpr unsigned kDepthShift = 4;
+inline constexpr std::uint8_t kInterfaceBits = 0x0F;
+
+// Format 2.0's value: a tag byte, the kind in its low three bits and kValueHasOffset set when
+// the offset is not 0; then the ordinal (or the number) as LEB128, except for null, and the
+// offset as LEB128 when the tag says so.
+inline constexpr std::uint8_t kValueKindBits = 0x07;
+inline constexpr std::uint8_t kValueHasOffset = 0x08;
 // Never a record's kind: the zeros of room reserved past the last record, which a host killed
 // before its clean end leaves in the file. A record's kind is stored after the rest of it.
 inline constexpr std::uint32_t kUnwrittenRoomKind = 0;

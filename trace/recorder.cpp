@@ -153,15 +153,16 @@ void RecordResult(const void* address) {
     if (capture::Recording()) Put(items::Result{ValueOf(AddressWord(address), ValueKind::ModuleRecord)});
 }
 
-void EndCallRecord(std::uint32_t sequenceNumber, std::string_view line) {
+void EndCallRecord(std::uint32_t sequenceNumber) {
     const OpenCall call = openCalls[--openDepth];
+    // The call's line is the module's own trace, which a replay leaves out: it is not recorded.
+    if (capture::Recording()) ResolvePointers(call);
     if (capture::Recording()) {
-        Put(items::DebugLine{line});
-        ResolvePointers(call);
-    }
-    if (capture::Recording()) {
-        capture::Records().CloseCall(call.record, sequenceNumber);
-        capture::WriteCallRecord(call.record);
+        if (capture::Records().CloseCall(call.record, sequenceNumber)) {
+            capture::WriteCallRecord(call.record);
+        } else {
+            capture::Stop();
+        }
     }
     // What an inner call freed keeps its identity until the outer call ends: the outer call's
     // pointers, named as it ends, may still point at it (a host's block given back by slot 81).
