@@ -61,7 +61,7 @@ inline constexpr std::uint32_t kUnwrittenRoomKind = 0;
 //
 //   type  Value: 12 bytes; U32; Side: a u32 PointerSide; Heap: a u32 Heap; Function: a u32
 //         HostFunction; Bytes: u32 n, n bytes; Text: u32 n, n bytes of text; Line: text up to
-//         the item's end
+//         the item's end; Digests: u32 n, n 8-byte page digests (host/page_digest.h)
 //   role  what a Value field is to the call (ValueRole); Data for the other types
 //
 // What a call record holds after its fixed part, in this order: arguments; the host bytes
@@ -80,10 +80,14 @@ inline constexpr std::uint32_t kUnwrittenRoomKind = 0;
     X(8, Freed, "freed", F(Heap, heap, Data) F(Value, block, FreedBlock))                                    \
     X(9, DebugLine, "debug line", F(Line, text, Data))                                                       \
     X(10, Alias, "alias", F(Value, alias, Alias) F(Value, of, AliasOf))                                      \
-    X(11, BlockSize, "block size", F(Value, block, BlockSizeBlock) F(U32, bytes, Data))
+    X(11, BlockSize, "block size", F(Value, block, BlockSizeBlock) F(U32, bytes, Data))                    \
+    X(12, WrittenDigest, "written digest",                                                                   \
+      F(Value, where, WrittenWhere) F(U32, bytes, Data) F(Digests, pages, Data))                             \
+    X(13, Entries, "entries",                                                                                \
+      F(Value, where, ReadWhere) F(U32, stride, Data) F(U32, size, Data) F(Bytes, bytes, Data))
 
 // The types of an item's fields.
-enum class FieldType { Value, U32, Side, Heap, Function, Bytes, Text, Line };
+enum class FieldType { Value, U32, Side, Heap, Function, Bytes, Text, Line, Digests };
 
 #define TOLM_RECORDING_ITEM_ENUM(number, Name, name, fields) Name = number,
 enum class ItemKind : std::uint32_t { TOLM_RECORDING_ITEMS(TOLM_RECORDING_ITEM_ENUM, TOLM_RECORDING_NO_FIELDS) };

@@ -21,6 +21,12 @@ struct ByteRun {
     bool steady;
 };
 
+// The page digests of a Digests field, copied as the item is put.
+struct DigestRun {
+    const std::uint64_t* pages;
+    std::uint32_t count;
+};
+
 // What the recorder hands over for a field of each type.
 template <recording::FieldType>
 struct FieldValue;
@@ -55,6 +61,10 @@ struct FieldValue<recording::FieldType::Text> {
 template <>
 struct FieldValue<recording::FieldType::Line> {
     using Type = std::string_view;
+};
+template <>
+struct FieldValue<recording::FieldType::Digests> {
+    using Type = DigestRun;
 };
 
 // Each item kind's fields, in file order, from the item list.
@@ -174,6 +184,8 @@ private:
             return recording::Leb128Size(static_cast<std::uint32_t>(field.value.size())) + field.value.size();
         } else if constexpr (Type == recording::FieldType::Line) {
             return field.value.size();
+        } else if constexpr (Type == recording::FieldType::Digests) {
+            return recording::Leb128Size(field.value.count) + std::size_t{field.value.count} * sizeof(std::uint64_t);
         } else {
             return recording::Leb128Size(static_cast<std::uint32_t>(field.value));
         }
@@ -197,6 +209,9 @@ private:
                    records_.Append(field.value.data(), field.value.size());
         } else if constexpr (Type == recording::FieldType::Line) {
             return records_.Append(field.value.data(), field.value.size());
+        } else if constexpr (Type == recording::FieldType::Digests) {
+            return PutLeb(field.value.count) &&
+                   records_.Append(field.value.pages, std::size_t{field.value.count} * sizeof(std::uint64_t));
         } else {
             return PutLeb(static_cast<std::uint32_t>(field.value));
         }

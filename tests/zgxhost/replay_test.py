@@ -296,6 +296,62 @@ status, verdict = replay_json(large)
 if done.returncode != 0 or done.stdout or status != 0 or verdict is None or not verdict["recordingComplete"]:
     fail(f"the large-build session: exit {done.returncode}, {done.stdout!r}, replay {status}, {verdict}")
 
+print("large builds in format 2.0: block data kept as page digests, the vertices copied as entries")
+dumped_large = [json.loads(line) for line in run("dump", large, "--json")[1].splitlines()]
+large_line_schema = json.load(open(os.path.join(os.path.dirname(schema_path), "dump-line.schema.json")))
+for line in dumped_large:
+    try:
+        jsonschema.validate(line, large_line_schema)
+    except jsonschema.ValidationError as error:
+        fail(f"dump --json of the large builds: {error.message}")
+        break
+large_kinds = {(item["kind"], item["where"].rstrip("0123456789+").strip()) for line in dumped_large
+               if line["line"] == "call" for item in line["items"] if "where" in item}
+if not {("written digest", "block data"), ("entries", "host block")} <= large_kinds or (
+        "written", "block data") in large_kinds:
+    fail(f"the large builds' items: {sorted(large_kinds)}")
+status, verdict = replay_json(large, "--module", os.environ["SWAPPED_TRIANGLES"])
+first = verdict["differences"][0] if verdict and verdict["differences"] else {}
+if (status != 1 or len(verdict["differences"]) != 1 or first["slot"] != "driver slot 79 BuildVertexBlock" or
+        first["field"] != "gave back block data 1, triangle 0 (bytes at +0)" or
+        not re.fullmatch("[0-9a-f]{72}", first["recorded"]) or not re.fullmatch("[0-9a-f]{72}", first["got"]) or
+        first["recorded"] == first["got"] or
+        "object slot 11 DoCommand" not in [follower["slot"] for follower in first["following"]]):
+    fail(f"two triangles swapped in a digested block: status {status}, {json.dumps(verdict)[:800] if verdict else None}")
+large_data = open(large, "rb").read()
+large_build = next(call for call in calls_of(large_data) if call["where"] == 1 and call["slot"] == 79)
+ENTRIES, WRITTEN_DIGEST = 13, 12
+entries_at, _, entries_payload, entries_length = next(i for i in large_build["items"] if i[1] == ENTRIES)
+digest_at, _, digest_payload, _ = next(i for i in large_build["items"] if i[1] == WRITTEN_DIGEST)
+crafted = os.path.join(work, "crafted-large.tolmrec")
+# Entries that do not say what the build copied: the page is named, its bytes kept as a digest.
+tampered = bytearray(large_data)
+tampered[entries_payload + entries_length - 1] ^= 0x40
+open(crafted, "wb").write(tampered)
+status, verdict = replay_json(crafted)
+first = verdict["differences"][0] if verdict and verdict["differences"] else {}
+if (status != 1 or not re.fullmatch(r"gave back block data 1, page \d+ \(bytes at \+\d+\)", first.get("field", "")) or
+        not first["recorded"].startswith("kept as digest ")):
+    fail(f"entries unlike what the build copied: status {status}, {json.dumps(verdict)[:600] if verdict else None}")
+stride_at = value_end(large_data, entries_payload)
+size_at = leb128(large_data, stride_at)[1]
+digest_bytes, digest_bytes_end = leb128(large_data, value_end(large_data, digest_payload))
+more_bytes = leb(digest_bytes + 4096)
+# (what, where the bytes change, the new bytes, the offset named, words of the message)
+large_corruptions = [
+    ("a digest count that is not the pages'", value_end(large_data, digest_payload), more_bytes, digest_at,
+     "a written digest of"),
+    ("entries of 7 bytes each", size_at, leb(7), entries_at, "not a whole number of entries"),
+    ("entries 16 bytes apart in a group of 12", stride_at, leb(16), entries_at, "not group 0's vertices"),
+]
+for what, at, new, offset, words in large_corruptions:
+    assert what != large_corruptions[0][0] or len(new) == digest_bytes_end - at
+    open(crafted, "wb").write(large_data[:at] + new + large_data[at + len(new):])
+    status, verdict = replay_json(crafted)
+    error = verdict["error"] if verdict else None
+    if status != 2 or error is None or error["byteOffset"] != offset or words not in error["message"]:
+        fail(f"{what}: replay status {status}, {error}; byte offset {offset} and \"{words}\" expected")
+
 print("a full disk cuts a large record short: the host goes on, the file holds the calls before it")
 whole_large = open(large, "rb").read()
 build_at, _, build_length = max(records_of(whole_large), key=lambda record: record[2])

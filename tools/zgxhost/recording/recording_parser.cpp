@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "host/leb128.h"
+#include "host/page_digest.h"
 #include "tools/zgxhost/recording/value_text.h"
 
 namespace tolm::zgxhost {
@@ -179,6 +180,20 @@ struct Field<FieldType::Line> {
     using Type = std::string;
     static Type Take(FieldReader& fields) { return fields.TakeText(fields.Left()); }
 };
+template <>
+struct Field<FieldType::Digests> {
+    using Type = std::vector<std::uint64_t>;
+    static Type Take(FieldReader& fields) {
+        const std::uint64_t at = fields.At();
+        const std::uint32_t count = fields.TakeNumber();
+        if (count > fields.Left() / sizeof(std::uint64_t)) {
+            throw MalformedRecording(at, "a count of " + std::to_string(count) + " digests, more than its item holds");
+        }
+        Type pages(count);
+        for (std::uint64_t& page : pages) page = fields.Take<std::uint64_t>();
+        return pages;
+    }
+};
 
 // Each item kind's fields as the file holds them, from the item list.
 namespace items {
@@ -323,6 +338,25 @@ private:
         Next();
         blockSize_ = item;
         blockSizeAt_ = itemAt_;
+    }
+    void Keep(items::WrittenDigest&& item) {
+        Next();
+        if (item.pages.size() != DigestPages(item.bytes)) {
+            throw MalformedRecording(itemAt_, "a written digest of " + std::to_string(item.pages.size()) +
+                                                  " pages for " + std::to_string(item.bytes) + " bytes, which take " +
+                                                  std::to_string(DigestPages(item.bytes)) + " pages of " +
+                                                  std::to_string(kDigestPageBytes));
+        }
+        call_.writtenDigests.push_back({item.where, item.bytes, std::move(item.pages), itemAt_});
+    }
+    void Keep(items::Entries&& item) {
+        Next();
+        if (item.size == 0 || item.bytes.size() % item.size != 0) {
+            throw MalformedRecording(itemAt_, "entries of " + std::to_string(item.bytes.size()) +
+                                                  " bytes, not a whole number of entries of " +
+                                                  std::to_string(item.size) + " bytes");
+        }
+        call_.entries.push_back({item.where, item.stride, item.size, std::move(item.bytes), itemAt_});
     }
     void Next() {
         if (blockSize_) {
