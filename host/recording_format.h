@@ -80,7 +80,7 @@ inline constexpr std::uint32_t kUnwrittenRoomKind = 0;
     X(8, Freed, "freed", F(Heap, heap, Data) F(Value, block, FreedBlock))                                    \
     X(9, DebugLine, "debug line", F(Line, text, Data))                                                       \
     X(10, Alias, "alias", F(Value, alias, Alias) F(Value, of, AliasOf))                                      \
-    X(11, BlockSize, "block size", F(Value, block, BlockSizeBlock) F(U32, bytes, Data))                    \
+    X(11, BlockSize, "block size", F(Value, block, BlockSizeBlock) F(U32, bytes, Data))                         \
     X(12, WrittenDigest, "written digest",                                                                   \
       F(Value, where, WrittenWhere) F(U32, bytes, Data) F(Digests, pages, Data))                             \
     X(13, Entries, "entries",                                                                                \

@@ -115,7 +115,8 @@ public:
     bool CloseCall(const Mark& from, std::uint32_t sequence);
 
     // An item of the open call record, whole: its kind, its length, its fields.
-#define TOLM_ITEM_FIELD(type, member, role) , TypedField<recording::FieldType::type>{item.member}
+#define TOLM_ITEM_FIELD(type, member, role) \
+    , TypedField<recording::FieldType::type> { item.member }
 #define TOLM_ITEM_WRITER(number, Name, name, fields) \
     bool Put(const items::Name& item) { return PutItem(number fields); }
     TOLM_RECORDING_ITEMS(TOLM_ITEM_WRITER, TOLM_ITEM_FIELD)

@@ -259,13 +259,9 @@ void RecordWritten(const void* base, std::uint32_t offset, std::uint32_t bytes, 
                    PointerOffsets pointerOffsets) {
     if (!Recording()) return;
     // Pointer words compare by identity, so bytes that hold any are kept whole.
-    const Value where =
-        WrittenItem(base, offset, bytes, kind, false, pointerOffsets.size() == 0 ? Keeping::DigestedWhenLong : Keeping::Whole);
+    const Value where = WrittenItem(base, offset, bytes, kind, false,
+                                    pointerOffsets.size() == 0 ? Keeping::DigestedWhenLong : Keeping::Whole);
     NotePointers(PointerSide::Written, base, where, offset, pointerOffsets);
-}
-
-void RecordSteadyWritten(const void* base, std::uint32_t offset, std::uint32_t bytes, ValueKind kind) {
-    if (Recording()) WrittenItem(base, offset, bytes, kind, true, Keeping::DigestedWhenLong);
 }
 
 void RecordGroupGathered(const void* vertices, std::uint32_t stride, const std::uint32_t* indices,

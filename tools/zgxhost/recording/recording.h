@@ -71,9 +71,7 @@ struct RecordedEntries {
 
     std::size_t Count() const { return bytes.size() / size; }
     // The bytes from where that the entries cover.
-    std::uint64_t Reach() const {
-        return Count() == 0 ? 0 : std::uint64_t{Count() - 1} * stride + size;
-    }
+    std::uint64_t Reach() const { return Count() == 0 ? 0 : std::uint64_t{Count() - 1} * stride + size; }
 };
 
 struct RecordedCall {

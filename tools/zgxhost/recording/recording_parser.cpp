@@ -59,7 +59,8 @@ public:
         if (compact_) {
             const auto tag = Take<std::uint8_t>();
             if ((tag & ~(kValueKindBits | kValueHasOffset)) != 0) {
-                throw MalformedRecording(at, "a value tag " + std::to_string(tag) + " with bits the format does not have");
+                throw MalformedRecording(at,
+                                         "a value tag " + std::to_string(tag) + " with bits the format does not have");
             }
             value.kind = tag & kValueKindBits;
             if (value.kind != static_cast<std::uint32_t>(ValueKind::Null)) value.ordinal = TakeNumber();
@@ -407,8 +408,9 @@ RecordedCall ReadCall(const std::uint8_t* bytes, std::uint64_t frameAt, FieldRea
     }
     sequence = call.sequence;
     if (call.depth > 1) {
-        throw MalformedRecording(depthAt, "a call of depth " + std::to_string(call.depth) +
-                                              "; a call is the host's (0) or the module's own inside the next call (1)");
+        throw MalformedRecording(depthAt,
+                                 "a call of depth " + std::to_string(call.depth) +
+                                     "; a call is the host's (0) or the module's own inside the next call (1)");
     }
     const unsigned slotCount = SlotCount(where);
     if (slotCount == 0) throw MalformedRecording(interfaceAt, "a call on unknown interface " + std::to_string(where));

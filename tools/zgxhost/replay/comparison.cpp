@@ -98,7 +98,8 @@ public:
 
     void Differ(const std::string& field, const std::string& expected, const std::string& got,
                 std::optional<Value> concerns = {}) {
-        found_.push_back({{call_.sequence, SlotDescription(call_.where, call_.slot), field, expected, got, {}, {}}, {}, {}});
+        found_.push_back(
+            {{call_.sequence, SlotDescription(call_.where, call_.slot), field, expected, got, {}, {}}, {}, {}});
         if (concerns && IsIdentity(*concerns)) found_.back().difference.concerns = IdentityKey(*concerns);
     }
 

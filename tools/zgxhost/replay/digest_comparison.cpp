@@ -42,9 +42,8 @@ bool Gather(const MeshSource& mesh, std::size_t from, std::size_t count, std::ui
         for (; first < last && first < groupStart + entries; ++first) {
             // The vertex's address in 32-bit arithmetic, as the build computes it.
             const std::uint32_t index = group.indices[first - groupStart];
-            const auto* vertex = reinterpret_cast<const std::uint8_t*>(
-                static_cast<std::uintptr_t>(
-                    static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(group.vertices)) + index * group.stride));
+            const auto* vertex = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(
+                static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(group.vertices)) + index * group.stride));
             std::uint8_t entry[sizeof(VertexEntry)];
             std::memcpy(entry, vertex, sizeof entry);
             const std::size_t at = first * sizeof(VertexEntry);
@@ -83,11 +82,11 @@ std::optional<DigestDifference> CompareDigested(const RecordedDigest& recorded, 
         const bool regathered = mesh != nullptr && Gather(*mesh, start, size, gathered.data()) &&
                                 recording::PageDigest(gathered.data(), size) == recorded.pages[page];
         if (!regathered) {
-            return DigestDifference{where + ", page " + std::to_string(page) + " (bytes at +" +
-                                        std::to_string(recorded.where.offset + start) + ")",
-                                    "kept as digest " + DigestText(recorded.pages[page]) +
-                                        ", its bytes not in the recording",
-                                    "digest " + DigestText(replayed)};
+            return DigestDifference{
+                where + ", page " + std::to_string(page) + " (bytes at +" +
+                    std::to_string(recorded.where.offset + start) + ")",
+                "kept as digest " + DigestText(recorded.pages[page]) + ", its bytes not in the recording",
+                "digest " + DigestText(replayed)};
         }
         const std::size_t differs =
             start + static_cast<std::size_t>(std::mismatch(gathered.begin(), gathered.end(), bytes + start).first -

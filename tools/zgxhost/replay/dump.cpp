@@ -88,9 +88,11 @@ public:
     void Add(std::string_view member, FieldTag<FieldType::Line>, ValueRole, const std::string& text) {
         Put(member, Quoted(text));
     }
-    void Add(std::string_view member, FieldTag<FieldType::Digests>, ValueRole, const std::vector<std::uint64_t>& pages) {
-        Put(member, std::to_string(pages.size()) + " page digests" +
-                        (pages.empty() ? std::string() : " " + DigestHex(pages.front()) + (pages.size() > 1 ? " ..." : "")));
+    void Add(std::string_view member, FieldTag<FieldType::Digests>, ValueRole,
+             const std::vector<std::uint64_t>& pages) {
+        Put(member,
+            std::to_string(pages.size()) + " page digests" +
+                (pages.empty() ? std::string() : " " + DigestHex(pages.front()) + (pages.size() > 1 ? " ..." : "")));
     }
 
     // The kind's line with its fields' texts in it.
@@ -178,7 +180,8 @@ public:
     void Add(std::string_view member, FieldTag<FieldType::Line>, ValueRole, const std::string& text) {
         item_[std::string(member)] = text;
     }
-    void Add(std::string_view member, FieldTag<FieldType::Digests>, ValueRole, const std::vector<std::uint64_t>& pages) {
+    void Add(std::string_view member, FieldTag<FieldType::Digests>, ValueRole,
+             const std::vector<std::uint64_t>& pages) {
         Report digests = Report::array();
         for (const std::uint64_t page : pages) digests.push_back(DigestHex(page));
         item_[std::string(member)] = std::move(digests);

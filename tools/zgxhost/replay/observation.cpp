@@ -89,11 +89,13 @@ ObservedCall ObservationFromDocument(const Report& document) {
         }
         for (const Report& value : document.at("pointers")) call.pointers.push_back(ValueFrom(value));
         for (const Report& digest : document.at("digests")) {
-            ObservedDigest one{digest.at("handedOut").get<bool>(), digest.at("pages").get<std::vector<std::uint64_t>>(), {}};
+            ObservedDigest one{
+                digest.at("handedOut").get<bool>(), digest.at("pages").get<std::vector<std::uint64_t>>(), {}};
             if (digest.contains("difference")) {
                 const Report& difference = digest["difference"];
-                one.difference = DigestDifference{difference.at(0).get<std::string>(), difference.at(1).get<std::string>(),
-                                                  difference.at(2).get<std::string>()};
+                one.difference =
+                    DigestDifference{difference.at(0).get<std::string>(), difference.at(1).get<std::string>(),
+                                     difference.at(2).get<std::string>()};
             }
             call.digests.push_back(std::move(one));
         }

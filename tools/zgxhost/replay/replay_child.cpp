@@ -640,8 +640,8 @@ private:
             if (!identities_.Bound(digest.where)) continue;
             const std::optional<std::size_t> bytes = ReadableBytes(digest.where, digest.bytes);
             if (!bytes) continue;
-            const auto* at = reinterpret_cast<const std::uint8_t*>(
-                static_cast<std::uintptr_t>(identities_.AddressOf(digest.where)));
+            const auto* at =
+                reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(identities_.AddressOf(digest.where)));
             observed.digests[i] = {true, PageDigests(at, *bytes), CompareDigested(digest, at, *bytes, builtMesh_)};
         }
         builtMesh_ = nullptr;
