@@ -46,6 +46,7 @@ if(TOLM_FUZZ)
   list(TRANSFORM replay_sources PREPEND ${PROJECT_SOURCE_DIR}/tools/zgxhost/replay/)
   add_executable(tolm_replay_fuzzer fuzz/replay_fuzzer.cpp ${replay_sources}
     ${PROJECT_SOURCE_DIR}/tools/zgxhost/recording/recording_file.cpp
+    ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/file_identity_native.cpp
     ${PROJECT_SOURCE_DIR}/tools/zgxhost/session/host_heap.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/session/host_heap_native.cpp
     ${PROJECT_SOURCE_DIR}/tools/zgxhost/session/session_steps.cpp
     ${PROJECT_SOURCE_DIR}/tools/zgxhost/session/host_library_record_native.cpp

@@ -18,10 +18,13 @@ using namespace recording;
 // is made of that size.
 class FieldReader {
 public:
-    FieldReader(const std::uint8_t* bytes, std::uint64_t start, std::uint64_t length, const char* what)
-        : bytes_(bytes), start_(start), end_(start + length), at_(start), what_(what) {}
+    // `bytes` holds the file's bytes from offset `origin`: a record read by itself.
+    FieldReader(const std::uint8_t* bytes, std::uint64_t start, std::uint64_t length, const char* what,
+                std::uint64_t origin = 0)
+        : bytes_(bytes), origin_(origin), start_(start), end_(start + length), at_(start), what_(what) {}
 
     std::uint64_t At() const { return at_; }
+    std::uint64_t Origin() const { return origin_; }
     bool AtEnd() const { return at_ == end_; }
     std::uint64_t Left() const { return end_ - at_; }
 
@@ -29,7 +32,7 @@ public:
     T Take() {
         Need(sizeof(T));
         T value = 0;
-        for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<T>(T{bytes_[at_ + i]} << (8 * i));
+        for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<T>(T{bytes_[at_ - origin_ + i]} << (8 * i));
         at_ += sizeof(T);
         return value;
     }
@@ -59,13 +62,13 @@ public:
     }
     std::vector<std::uint8_t> TakeBytes(std::uint64_t count) {
         Need(count);
-        std::vector<std::uint8_t> taken(bytes_ + at_, bytes_ + at_ + count);
+        std::vector<std::uint8_t> taken(bytes_ + (at_ - origin_), bytes_ + (at_ - origin_) + count);
         at_ += count;
         return taken;
     }
     std::string TakeText(std::uint64_t count) {
         Need(count);
-        std::string taken(reinterpret_cast<const char*>(bytes_ + at_), count);
+        std::string taken(reinterpret_cast<const char*>(bytes_ + (at_ - origin_)), count);
         at_ += count;
         return taken;
     }
@@ -83,6 +86,7 @@ private:
     }
 
     const std::uint8_t* bytes_;
+    std::uint64_t origin_;
     std::uint64_t start_;
     std::uint64_t end_;
     std::uint64_t at_;
@@ -171,8 +175,6 @@ void ReadHeader(FieldReader fields, Recording& recording) {
     if (!fields.AtEnd()) throw MalformedRecording(fields.At(), "a header longer than its fields");
 }
 
-using Aliases = std::map<std::uint64_t, Value>;
-
 // A host block first known by its address alone and later found inside another is that one,
 // at an offset, wherever it appears.
 void Canonical(Value& value, const Aliases& aliases) {
@@ -198,7 +200,7 @@ public:
                 throw MalformedRecording(
                     itemAt, "an item of " + std::to_string(length) + " bytes that runs past its call record");
             }
-            FieldReader item(bytes, fields.At(), length, "an item");
+            FieldReader item(bytes, fields.At(), length, "an item", fields.Origin());
             fields.Skip(length);
             itemAt_ = itemAt;
             if (!ReadItem(static_cast<ItemKind>(kind), item)) continue;  // a kind of a newer minor version
@@ -303,8 +305,8 @@ private:
     std::uint64_t blockSizeAt_ = 0;
 };
 
-RecordedCall ReadCall(const std::uint8_t* bytes, std::uint64_t frameAt, FieldReader fields, Aliases& aliases) {
-    RecordedCall call;
+void ReadCall(const std::uint8_t* bytes, std::uint64_t frameAt, FieldReader fields, Aliases& aliases,
+              RecordedCall& call) {
     call.offset = frameAt;
     call.sequence = fields.Take<std::uint32_t>();
     const std::uint64_t interfaceAt = fields.At();
@@ -325,67 +327,137 @@ RecordedCall ReadCall(const std::uint8_t* bytes, std::uint64_t frameAt, FieldRea
     call.where = static_cast<Interface>(where);
     call.target = fields.TakeValue();
     CallReader(call, aliases).Read(bytes, fields);
-    return call;
 }
+
+// A call record's model made empty for the next, its vectors' room kept.
+void ClearCall(RecordedCall& call) {
+    call.arguments.clear();
+    call.argumentsAt.clear();
+    call.result.reset();
+    call.reads.clear();
+    call.written.clear();
+    call.pointers.clear();
+    call.hostCalls.clear();
+    call.allocations.clear();
+    call.freed.clear();
+    call.debugLine.clear();
+}
+
+// Bytes in memory, for the fuzzers and the tests.
+class MemoryBytes : public RecordingBytes {
+public:
+    explicit MemoryBytes(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    std::uint64_t Size() const override { return bytes_.size(); }
+    void Read(std::uint64_t at, std::uint8_t* into, std::size_t count) override {
+        std::memcpy(into, bytes_.data() + at, count);
+    }
+
+private:
+    const std::vector<std::uint8_t>& bytes_;
+};
 
 }  // namespace
 
-Recording ParseRecording(const std::vector<std::uint8_t>& bytes) {
-    if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
+void ResolveAliases(RecordedCall& call, const Aliases& aliases) {
+    if (aliases.empty()) return;
+    ForEachValue(call, [&aliases](ValueRole, Value& value, std::optional<std::size_t>, std::uint64_t) {
+        Canonical(value, aliases);
+    });
+}
+
+RecordingReader::RecordingReader(RecordingBytes& bytes) : bytes_(bytes) {
+    head_.fileBytes = bytes.Size();
+    std::uint8_t mark[sizeof kMagic];
+    if (head_.fileBytes < sizeof kMagic ||
+        (bytes.Read(0, mark, sizeof mark), std::memcmp(mark, kMagic, sizeof kMagic) != 0)) {
         throw MalformedRecording(0, "not a tolm recording: it does not start with the recording's mark");
     }
-    Recording recording;
-    recording.fileBytes = bytes.size();
-    Aliases aliases;
-    bool headerSeen = false;
-    std::uint64_t at = sizeof kMagic;
-    while (at < bytes.size()) {
-        if (bytes.size() - at < sizeof(Frame)) {
-            recording.cutAt = at;
-            break;
-        }
-        FieldReader frame(bytes.data(), at, sizeof(Frame), "a record's frame");
+    at_ = sizeof kMagic;
+    // The header comes first: a call before it is refused there.
+    RecordedCall none;
+    if (NextRecord(none)) throw MalformedRecording(sizeof kMagic, "the first record is not the recording's header");
+    if (!headerSeen_) throw MalformedRecording(sizeof kMagic, "the recording has no header: it was cut at its start");
+}
+
+bool RecordingReader::Next(RecordedCall& call) {
+    if (done_) return false;
+    return NextRecord(call);
+}
+
+bool RecordingReader::NextRecord(RecordedCall& call) {
+    const std::uint64_t size = head_.fileBytes;
+    while (at_ < size) {
+        const std::uint64_t at = at_;
+        std::uint8_t frameBytes[sizeof(Frame)];
+        if (size - at < sizeof(Frame)) break;
+        bytes_.Read(at, frameBytes, sizeof frameBytes);
+        FieldReader frame(frameBytes, at, sizeof(Frame), "a record's frame", at);
         const auto kind = frame.Take<std::uint32_t>();
         const auto length = frame.Take<std::uint32_t>();
         const std::uint64_t payloadAt = at + sizeof(Frame);
         // Room that the recorder had reserved and not yet filled when its host was killed: what
         // was written ends here, the whole records before it are good.
-        if (kind == kUnwrittenRoomKind || length > bytes.size() - payloadAt) {
-            recording.cutAt = at;
-            break;
+        if (kind == kUnwrittenRoomKind || length > size - payloadAt) break;
+        if (head_.ended) throw MalformedRecording(at, "a record after the end record");
+        if (!headerSeen_ && kind != static_cast<std::uint32_t>(RecordKind::Header)) {
+            // Left for the caller, who knows whether the header was due.
+            return true;
         }
-        if (recording.ended) throw MalformedRecording(at, "a record after the end record");
-        FieldReader payload(bytes.data(), payloadAt, length, "a record");
-        if (!headerSeen && kind != static_cast<std::uint32_t>(RecordKind::Header)) {
-            throw MalformedRecording(at, "the first record is not the recording's header");
+        at_ = payloadAt + length;
+        if (kind != static_cast<std::uint32_t>(RecordKind::Header) &&
+            kind != static_cast<std::uint32_t>(RecordKind::Call) && kind != static_cast<std::uint32_t>(RecordKind::End)) {
+            continue;  // a kind of a newer minor version
         }
+        record_.resize(length);
+        if (length != 0) bytes_.Read(payloadAt, record_.data(), length);
+        FieldReader payload(record_.data(), payloadAt, length, "a record", payloadAt);
         switch (static_cast<RecordKind>(kind)) {
             case RecordKind::Header:
-                if (headerSeen) throw MalformedRecording(at, "a second header");
-                ReadHeader(payload, recording);
-                headerSeen = true;
+                if (headerSeen_) throw MalformedRecording(at, "a second header");
+                ReadHeader(payload, head_);
+                headerSeen_ = true;
+                // The header is all that the constructor wants.
+                if (callsRead_ == 0) return false;
                 break;
-            case RecordKind::Call: recording.calls.push_back(ReadCall(bytes.data(), at, payload, aliases)); break;
+            case RecordKind::Call:
+                ClearCall(call);
+                ReadCall(record_.data(), at, payload, aliases_, call);
+                ++callsRead_;
+                Release();
+                return true;
             case RecordKind::End: {
                 const auto count = payload.Take<std::uint32_t>();
                 if (!payload.AtEnd()) throw MalformedRecording(payload.At(), "an end record longer than its field");
-                if (count != recording.calls.size()) {
+                if (count != callsRead_) {
                     throw MalformedRecording(at, "the end record counts " + std::to_string(count) +
-                                                     " calls, but the recording holds " +
-                                                     std::to_string(recording.calls.size()));
+                                                     " calls, but the recording holds " + std::to_string(callsRead_));
                 }
-                recording.ended = true;
+                head_.ended = true;
                 break;
             }
-            default: break;  // a kind of a newer minor version
+            default: break;
         }
-        at = payloadAt + length;
     }
-    if (!headerSeen) throw MalformedRecording(sizeof kMagic, "the recording has no header: it was cut at its start");
-    for (RecordedCall& call : recording.calls) {
-        ForEachValue(call,
-                     [&aliases](ValueRole, Value& value, std::optional<std::size_t>, std::uint64_t) { Canonical(value, aliases); });
-    }
+    if (at_ < size) head_.cutAt = at_;
+    done_ = true;
+    Release();
+    return false;
+}
+
+void RecordingReader::Release() {
+    // A record of a big mesh is not kept in memory once its call holds what it needs.
+    constexpr std::size_t kKeptRecordBytes = std::size_t{1} << 20;
+    if (record_.capacity() > kKeptRecordBytes) std::vector<std::uint8_t>().swap(record_);
+}
+
+Recording ParseRecording(const std::vector<std::uint8_t>& bytes) {
+    MemoryBytes memory(bytes);
+    RecordingReader reader(memory);
+    std::vector<RecordedCall> calls;
+    for (RecordedCall call; reader.Next(call);) calls.push_back(call);
+    Recording recording = reader.Head();
+    recording.calls = std::move(calls);
+    for (RecordedCall& call : recording.calls) ResolveAliases(call, reader.AliasesSeen());
     return recording;
 }
 

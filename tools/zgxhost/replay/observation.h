@@ -3,6 +3,7 @@
 // back as the recording's identities: the process writes one document a call, and the replay
 // compares them with the recording, or with another module's.
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -50,8 +51,32 @@ struct ObservedCall {
     std::optional<std::vector<std::string>> debuggerLines;
 };
 
-Report ObservationDocument(const ObservedCall& call);
-// Throws ToolError for a document that ObservationDocument did not make.
-ObservedCall ObservationFromDocument(const Report& document);
+// The replay process's outcome, record by record: an observation for each replayed call, in
+// a binary form that the parent reads back as it was, and the documents that say how the
+// replay went (see RunReplayChild). A record is a kind byte, a 32-bit length and its bytes.
+enum class OutcomeKind : std::uint8_t { Observation = 1, Document = 2 };
+
+// Appends the call's record to `bytes`, which are cleared first.
+void EncodeObservation(const ObservedCall& call, std::vector<std::uint8_t>& bytes);
+void EncodeDocument(const Report& document, std::vector<std::uint8_t>& bytes);
+
+// The records of an outcome file, read one at a time; a record cut short (the process crashed
+// while writing it) ends them.
+class OutcomeReader {
+public:
+    // Throws ToolError when the file cannot be read.
+    explicit OutcomeReader(const std::string& path);
+    ~OutcomeReader();
+    OutcomeReader(const OutcomeReader&) = delete;
+    OutcomeReader& operator=(const OutcomeReader&) = delete;
+
+    // The next record's kind, and into `call` or `document` what it holds; none at the end.
+    // Throws ToolError for a record that EncodeObservation or EncodeDocument did not make.
+    std::optional<OutcomeKind> Next(ObservedCall& call, Report& document);
+
+private:
+    std::FILE* file_;
+    std::vector<std::uint8_t> record_;
+};
 
 }  // namespace tolm::zgxhost

@@ -46,12 +46,12 @@ using namespace recording;
 
 class Replayer {
 public:
-    Replayer(const Recording& recording, const tools::ModuleLoader& module, const HostLibraryRecord& hostLibrary)
-        : recording_(recording),
-          identities_(recording),
+    Replayer(const ReplayFacts& facts, const tools::ModuleLoader& module, const HostLibraryRecord& hostLibrary)
+        : fileBytes_(facts.fileBytes),
+          identities_(facts.hostBlockSizes, facts.fileBytes),
           module_(module),
           hostLibrary_(hostLibrary),
-          allocated_(AllocatedIdentities(recording)) {}
+          allocated_(facts.allocated) {}
 
     // `inner`: the calls that the module made itself during this one, recorded before it.
     ObservedCall Replay(const RecordedCall& call, const std::vector<const RecordedCall*>& inner) {
@@ -195,7 +195,7 @@ private:
         if (needed - had > identities_.HostBytesLeft()) {
             Refuse(call, PlaceOf(call, sizeWord.value_or(pointerWord)),
                    what + " (" + std::to_string(bytes) + " bytes at " + ValueText(at) + ") reaches past the " +
-                       std::to_string(HostMemoryBound(recording_.fileBytes)) +
+                       std::to_string(HostMemoryBound(fileBytes_)) +
                        " bytes of host memory that the recording can describe");
         }
         identities_.AtLeast(at, static_cast<std::size_t>(needed));
@@ -757,59 +757,70 @@ private:
         }
     }
 
-    // The identities that the recording's allocations gave.
-    static std::set<std::uint64_t> AllocatedIdentities(const Recording& recording) {
-        std::set<std::uint64_t> allocated;
-        for (const RecordedCall& call : recording.calls) {
-            for (const RecordedAllocation& allocation : call.allocations) {
-                if (IsIdentity(allocation.given)) allocated.insert(IdentityKey(allocation.given));
-            }
-        }
-        return allocated;
-    }
-
-    const Recording& recording_;
+    std::uint64_t fileBytes_;
     ReplayIdentities identities_;
     const tools::ModuleLoader& module_;
     const HostLibraryRecord& hostLibrary_;
-    const std::set<std::uint64_t> allocated_;
+    const std::set<std::uint64_t>& allocated_;
     bool allocationsWatched_ = false;
     std::map<std::uint32_t, std::uint32_t> moduleBlocks_;  // the module's live blocks seen allocated, by address
     std::map<std::uint64_t, HandedOutRecord> records_;     // the module's records handed out, by IdentityKey
 };
 
-void WriteLine(std::FILE* outcome, const Report& document) {
-    const std::string line = document.dump(-1, ' ', false, Report::error_handler_t::replace) + "\n";
-    if (std::fwrite(line.data(), 1, line.size(), outcome) != line.size() || std::fflush(outcome) != 0) {
+void WriteRecord(std::FILE* outcome, const std::vector<std::uint8_t>& record) {
+    if (std::fwrite(record.data(), 1, record.size(), outcome) != record.size() || std::fflush(outcome) != 0) {
         throw ToolError("cannot write the replay's outcome file");
     }
 }
 
+void WriteLine(std::FILE* outcome, const Report& document) {
+    std::vector<std::uint8_t> record;
+    EncodeDocument(document, record);
+    WriteRecord(outcome, record);
+}
+
 }  // namespace
+
+void ReplayRecording(CallPasses& passes, const tools::ModuleLoader& module, const HostLibraryRecord& hostLibrary,
+                     const std::function<void(std::size_t)>& starting,
+                     const std::function<void(const ObservedCall&)>& observed) {
+    const ReplayFacts facts = CheckReplayable(passes);
+    Replayer replayer(facts, module, hostLibrary);
+    // Each call is checked again as it is read, against what the first pass found.
+    CallCheck check(facts.fileBytes, &facts);
+    // Calls that the module made itself are part of the call after them.
+    std::vector<RecordedCall> made;
+    std::vector<const RecordedCall*> inner;
+    std::size_t innerCount = 0;
+    std::size_t hostCall = 0;
+    passes.Begin();
+    for (RecordedCall call; passes.Next(call);) {
+        check.Check(call);
+        if (call.depth != 0) {
+            if (innerCount == made.size()) made.emplace_back();
+            std::swap(made[innerCount++], call);
+            continue;
+        }
+        inner.clear();
+        for (std::size_t i = 0; i < innerCount; ++i) inner.push_back(&made[i]);
+        starting(hostCall++);
+        observed(replayer.Replay(call, inner));
+        innerCount = 0;
+    }
+    check.Finish();
+}
 
 void ReplayRecording(const Recording& recording, const tools::ModuleLoader& module,
                      const HostLibraryRecord& hostLibrary, const std::function<void(std::size_t)>& starting,
                      const std::function<void(const ObservedCall&)>& observed) {
-    CheckReplayable(recording);
-    Replayer replayer(recording, module, hostLibrary);
-    // Calls that the module made itself are part of the call after them.
-    std::vector<const RecordedCall*> inner;
-    std::size_t hostCall = 0;
-    for (const RecordedCall& call : recording.calls) {
-        if (call.depth != 0) {
-            inner.push_back(&call);
-            continue;
-        }
-        starting(hostCall++);
-        observed(replayer.Replay(call, inner));
-        inner.clear();
-    }
+    RecordingPasses passes(recording);
+    ReplayRecording(passes, module, hostLibrary, starting, observed);
 }
 
 namespace {
 
 // Runs the replay; anything that stops it goes to the outcome's "error" line.
-int ReplayInto(std::FILE* outcome, const Recording& recording, const std::string& modulePath, ChannelWords* words) {
+int ReplayInto(std::FILE* outcome, CallPasses& recording, const std::string& modulePath, ChannelWords* words) {
     const auto announce = [words](std::uint32_t unit) {
         if (words != nullptr) words->unit.store(unit, std::memory_order_release);
     };
@@ -835,7 +846,10 @@ int ReplayInto(std::FILE* outcome, const Recording& recording, const std::string
     const HostLibraryRecord hostLibrary = BindHostLibraryRecord();
     ReplayRecording(
         recording, module, hostLibrary, [&announce](std::size_t hostCall) { announce(CallUnit(hostCall)); },
-        [outcome](const ObservedCall& call) { WriteLine(outcome, ObservationDocument(call)); });
+        [outcome, record = std::vector<std::uint8_t>()](const ObservedCall& call) mutable {
+            EncodeObservation(call, record);
+            WriteRecord(outcome, record);
+        });
     WriteLine(outcome, {{"finished", true}});
     return kChecksHeld;
 }
@@ -867,7 +881,8 @@ int RunReplayChild(const std::string& recordingPath, const std::string& modulePa
     if (outcome == nullptr) throw ToolError("cannot write the replay's outcome file '" + outcomePath + "'");
     int status = kToolFailed;
     try {
-        status = ReplayInto(outcome, ReadRecordingFile(recordingPath), modulePath, words);
+        RecordingFilePasses passes(recordingPath);
+        status = ReplayInto(outcome, passes, modulePath, words);
     } catch (const MalformedRecording& error) {
         status = LeaveError(outcome, kBadInput, "recording '" + recordingPath + "': " + error.what(), error.Offset());
     } catch (const InputError& error) {
