@@ -312,6 +312,14 @@ ObservedCall RecordedObservation(const RecordedCall& call, const std::vector<con
     return observed;
 }
 
+ObservedCall TakeRecordedObservation(RecordedCall& call, const std::vector<const RecordedCall*>& inner) {
+    std::vector<std::vector<std::uint8_t>> taken(call.written.size());
+    for (std::size_t i = 0; i < taken.size(); ++i) taken[i].swap(call.written[i].bytes);
+    ObservedCall observed = RecordedObservation(call, inner);
+    for (std::size_t i = 0; i < taken.size(); ++i) observed.written[i].bytes = std::move(taken[i]);
+    return observed;
+}
+
 std::vector<ObservedCall> RecordedObservations(const Recording& recording) {
     std::vector<ObservedCall> observations;
     std::vector<const RecordedCall*> inner;

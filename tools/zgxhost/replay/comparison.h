@@ -35,6 +35,9 @@ std::vector<ObservedCall> RecordedObservations(const Recording& recording);
 // What the recording says a call of depth 0 gave back, with the calls that the module made
 // inside it (recorded before it) first.
 ObservedCall RecordedObservation(const RecordedCall& call, const std::vector<const RecordedCall*>& inner);
+// The same, the written bytes moved out of `call`, which keeps their places: a big mesh's are
+// not held twice.
+ObservedCall TakeRecordedObservation(RecordedCall& call, const std::vector<const RecordedCall*>& inner);
 
 // The bytes, as each side has them, of a written item that differed: a later item that copies
 // them carries the same difference.

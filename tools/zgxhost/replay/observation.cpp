@@ -9,9 +9,18 @@
 namespace tolm::zgxhost {
 namespace {
 
-class Encoder {
+// A record's length sits in its head, before the fields: the fields go to a scratch buffer,
+// but for bytes so many that they are written from where they lie.
+constexpr std::size_t kHeadBytes = 5;
+constexpr std::size_t kLyingBytes = std::size_t{1} << 16;
+
+class RecordWriter {
 public:
-    explicit Encoder(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    RecordWriter(std::vector<std::uint8_t>& scratch, OutcomeKind kind) : bytes_(scratch) {
+        bytes_.clear();
+        bytes_.push_back(static_cast<std::uint8_t>(kind));
+        bytes_.resize(kHeadBytes);
+    }
     void Word(std::uint32_t word) {
         for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
     }
@@ -21,29 +30,59 @@ public:
         Word(value.ordinal);
         Word(value.offset);
     }
-    void Put(const std::uint8_t* bytes, std::size_t count) {
-        Word(static_cast<std::uint32_t>(count));
-        bytes_.insert(bytes_.end(), bytes, bytes + count);
+    void Put(std::span<const std::uint8_t> bytes) {
+        Word(static_cast<std::uint32_t>(bytes.size()));
+        if (bytes.size() >= kLyingBytes) {
+            lying_.push_back({bytes_.size(), bytes});
+            length_ += bytes.size();
+            return;
+        }
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
     }
-    void Put(const std::string& text) { Put(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()); }
+    void Put(const std::string& text) {
+        Put(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    }
+
+    void Write(std::FILE* file) {
+        const auto length = static_cast<std::uint32_t>(length_ + bytes_.size() - kHeadBytes);
+        for (int i = 0; i < 4; ++i) bytes_[1 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+        std::size_t from = 0;
+        bool written = true;
+        for (const Lying& lying : lying_) {
+            written = written && Put(file, bytes_.data() + from, lying.at - from) &&
+                      Put(file, lying.bytes.data(), lying.bytes.size());
+            from = lying.at;
+        }
+        written = written && Put(file, bytes_.data() + from, bytes_.size() - from);
+        if (!written || std::fflush(file) != 0) throw ToolError("cannot write the replay's outcome file");
+    }
 
 private:
+    static bool Put(std::FILE* file, const std::uint8_t* bytes, std::size_t count) {
+        return std::fwrite(bytes, 1, count, file) == count;
+    }
+    struct Lying {
+        std::size_t at;  // in the scratch bytes, where they go
+        std::span<const std::uint8_t> bytes;
+    };
     std::vector<std::uint8_t>& bytes_;
+    std::vector<Lying> lying_;
+    std::uint64_t length_ = 0;  // of the lying bytes
 };
 
-class Decoder {
+// Reads a record's fields straight from the file, no further than its length.
+class RecordReader {
 public:
-    Decoder(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    RecordReader(std::FILE* file, std::uint32_t length) : file_(file), left_(length) {}
     std::uint32_t Word() {
-        Need(4);
-        std::uint32_t word = 0;
-        for (int i = 0; i < 4; ++i) word |= std::uint32_t{bytes_[at_ + i]} << (8 * i);
-        at_ += 4;
-        return word;
+        std::uint8_t bytes[4];
+        Take(bytes, sizeof bytes);
+        return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t{bytes[3]} << 24;
     }
     bool Flag() {
-        Need(1);
-        return bytes_[at_++] != 0;
+        std::uint8_t flag;
+        Take(&flag, 1);
+        return flag != 0;
     }
     Value TakeValue() {
         Value value{};
@@ -54,52 +93,41 @@ public:
     }
     void Bytes(std::vector<std::uint8_t>& into) {
         const std::uint32_t count = Word();
-        Need(count);
-        into.assign(bytes_.begin() + at_, bytes_.begin() + at_ + count);
-        at_ += count;
+        if (count > left_) Bad();
+        into.resize(count);
+        Take(into.data(), count);
     }
     std::string Text() {
         const std::uint32_t count = Word();
-        Need(count);
-        std::string text(reinterpret_cast<const char*>(bytes_.data() + at_), count);
-        at_ += count;
+        if (count > left_) Bad();
+        std::string text(count, '\0');
+        Take(reinterpret_cast<std::uint8_t*>(text.data()), count);
         return text;
     }
     // A count of items of at least `least` bytes each, no more than are left.
     std::uint32_t Count(std::size_t least) {
         const std::uint32_t count = Word();
-        if (count > (bytes_.size() - at_) / least) Bad();
+        if (count > left_ / least) Bad();
         return count;
     }
     void End() const {
-        if (at_ != bytes_.size()) Bad();
+        if (left_ != 0) Bad();
     }
 
 private:
-    void Need(std::size_t count) const {
-        if (count > bytes_.size() - at_) Bad();
+    void Take(std::uint8_t* into, std::size_t count) {
+        if (count > left_ || std::fread(into, 1, count, file_) != count) Bad();
+        left_ -= count;
     }
     [[noreturn]] static void Bad() {
         throw ToolError("the replay process left an observation that zgxhost cannot read");
     }
 
-    const std::vector<std::uint8_t>& bytes_;
-    std::size_t at_ = 0;
+    std::FILE* file_;
+    std::uint32_t left_;
 };
 
-void Begin(std::vector<std::uint8_t>& bytes, OutcomeKind kind) {
-    bytes.clear();
-    bytes.push_back(static_cast<std::uint8_t>(kind));
-    bytes.resize(5);  // the length, set at the end
-}
-
-void SetLength(std::vector<std::uint8_t>& bytes) {
-    const auto length = static_cast<std::uint32_t>(bytes.size() - 5);
-    for (int i = 0; i < 4; ++i) bytes[1 + i] = static_cast<std::uint8_t>(length >> (8 * i));
-}
-
-void Decode(const std::vector<std::uint8_t>& bytes, ObservedCall& call) {
-    Decoder in(bytes);
+void ReadObservation(RecordReader& in, ObservedCall& call) {
     call = ObservedCall{};
     call.sequence = in.Word();
     call.notMade = in.Text();
@@ -139,9 +167,8 @@ void Decode(const std::vector<std::uint8_t>& bytes, ObservedCall& call) {
 
 }  // namespace
 
-void EncodeObservation(const ObservedCall& call, std::vector<std::uint8_t>& bytes) {
-    Begin(bytes, OutcomeKind::Observation);
-    Encoder out(bytes);
+void WriteObservation(std::FILE* file, const ObservedCall& call, std::vector<std::uint8_t>& scratch) {
+    RecordWriter out(scratch, OutcomeKind::Observation);
     out.Word(call.sequence);
     out.Put(call.notMade);
     out.Flag(call.result.has_value());
@@ -149,7 +176,7 @@ void EncodeObservation(const ObservedCall& call, std::vector<std::uint8_t>& byte
     out.Word(static_cast<std::uint32_t>(call.written.size()));
     for (const ObservedBytes& written : call.written) {
         out.Flag(written.handedOut);
-        out.Put(written.bytes.data(), written.bytes.size());
+        out.Put(written.View());
     }
     out.Word(static_cast<std::uint32_t>(call.pointers.size()));
     for (const Value& pointer : call.pointers) out.Put(pointer);
@@ -179,42 +206,50 @@ void EncodeObservation(const ObservedCall& call, std::vector<std::uint8_t>& byte
         out.Word(static_cast<std::uint32_t>(call.debuggerLines->size()));
         for (const std::string& line : *call.debuggerLines) out.Put(line);
     }
-    SetLength(bytes);
+    out.Write(file);
 }
 
-void EncodeDocument(const Report& document, std::vector<std::uint8_t>& bytes) {
-    Begin(bytes, OutcomeKind::Document);
+void WriteDocument(std::FILE* file, const Report& document) {
+    std::vector<std::uint8_t> scratch;
+    RecordWriter out(scratch, OutcomeKind::Document);
     const std::string text = document.dump(-1, ' ', false, Report::error_handler_t::replace);
-    bytes.insert(bytes.end(), text.begin(), text.end());
-    SetLength(bytes);
+    scratch.insert(scratch.end(), text.begin(), text.end());
+    out.Write(file);
 }
 
 OutcomeReader::OutcomeReader(const std::string& path) : file_(OpenFile(path, "rb")) {
     if (file_ == nullptr) throw ToolError("cannot read the replay's outcome file '" + path + "'");
+    const bool sized = std::fseek(file_, 0, SEEK_END) == 0;
+    const long size = std::ftell(file_);
+    if (!sized || size < 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
+        std::fclose(file_);
+        throw ToolError("cannot read the replay's outcome file '" + path + "'");
+    }
+    left_ = static_cast<std::uint64_t>(size);
 }
 
 OutcomeReader::~OutcomeReader() { std::fclose(file_); }
 
 std::optional<OutcomeKind> OutcomeReader::Next(ObservedCall& call, Report& document) {
-    std::uint8_t head[5];
-    if (std::fread(head, 1, sizeof head, file_) != sizeof head) return std::nullopt;
+    std::uint8_t head[kHeadBytes];
+    if (left_ < sizeof head || std::fread(head, 1, sizeof head, file_) != sizeof head) return std::nullopt;
     const std::uint32_t length = head[1] | head[2] << 8 | head[3] << 16 | std::uint32_t{head[4]} << 24;
-    // Read in pieces, so that a length that a crash left half written costs no more memory
-    // than the file holds.
-    record_.clear();
-    constexpr std::size_t kPiece = std::size_t{1} << 20;
-    while (record_.size() < length) {
-        const std::size_t at = record_.size();
-        const std::size_t piece = std::min<std::size_t>(kPiece, length - at);
-        record_.resize(at + piece);
-        if (std::fread(record_.data() + at, 1, piece, file_) != piece) return std::nullopt;
-    }
+    left_ -= sizeof head;
+    if (length > left_) return std::nullopt;  // cut short by a crash
+    left_ -= length;
     switch (static_cast<OutcomeKind>(head[0])) {
-        case OutcomeKind::Observation: Decode(record_, call); return OutcomeKind::Observation;
-        case OutcomeKind::Document:
-            document = Report::parse(record_.begin(), record_.end(), nullptr, false);
+        case OutcomeKind::Observation: {
+            RecordReader in(file_, length);
+            ReadObservation(in, call);
+            return OutcomeKind::Observation;
+        }
+        case OutcomeKind::Document: {
+            std::string text(length, '\0');
+            if (std::fread(text.data(), 1, length, file_) != length) return std::nullopt;
+            document = Report::parse(text, nullptr, false);
             if (document.is_discarded()) throw ToolError("the replay process left a document that zgxhost cannot read");
             return OutcomeKind::Document;
+        }
     }
     throw ToolError("the replay process left a record of unknown kind " + std::to_string(head[0]));
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,13 @@ inline bool IsIdentity(const Value& value) {
 struct ObservedBytes {
     bool handedOut = false;  // false: the module gave no address for the recorded identity
     std::vector<std::uint8_t> bytes;
+    // In the replay's own process, instead of `bytes`: where the module's memory holds them,
+    // good until the module's next call. A block of a big mesh is written out from there.
+    const std::uint8_t* lying = nullptr;
+    std::size_t lyingBytes = 0;
+    std::span<const std::uint8_t> View() const {
+        return lying != nullptr ? std::span(lying, lyingBytes) : std::span<const std::uint8_t>(bytes);
+    }
 };
 
 struct ObservedCall {
@@ -56,12 +64,13 @@ struct ObservedCall {
 // replay went (see RunReplayChild). A record is a kind byte, a 32-bit length and its bytes.
 enum class OutcomeKind : std::uint8_t { Observation = 1, Document = 2 };
 
-// Appends the call's record to `bytes`, which are cleared first.
-void EncodeObservation(const ObservedCall& call, std::vector<std::uint8_t>& bytes);
-void EncodeDocument(const Report& document, std::vector<std::uint8_t>& bytes);
+// Writes the call's record, or a document's, to `file`; `scratch` is room kept between calls.
+// Throws ToolError when the file cannot be written.
+void WriteObservation(std::FILE* file, const ObservedCall& call, std::vector<std::uint8_t>& scratch);
+void WriteDocument(std::FILE* file, const Report& document);
 
 // The records of an outcome file, read one at a time; a record cut short (the process crashed
-// while writing it) ends them.
+// while writing it) ends them. The file is whole: its writer has ended.
 class OutcomeReader {
 public:
     // Throws ToolError when the file cannot be read.
@@ -71,12 +80,12 @@ public:
     OutcomeReader& operator=(const OutcomeReader&) = delete;
 
     // The next record's kind, and into `call` or `document` what it holds; none at the end.
-    // Throws ToolError for a record that EncodeObservation or EncodeDocument did not make.
+    // Throws ToolError for a record that WriteObservation or WriteDocument did not make.
     std::optional<OutcomeKind> Next(ObservedCall& call, Report& document);
 
 private:
     std::FILE* file_;
-    std::vector<std::uint8_t> record_;
+    std::uint64_t left_;  // of the file, after what was read
 };
 
 }  // namespace tolm::zgxhost

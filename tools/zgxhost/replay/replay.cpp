@@ -345,7 +345,7 @@ int RunReplay(const ReplayOptions& options) {
                 if (second) {
                     comparison.Add(call, *got, *against);
                 } else {
-                    comparison.Add(call, RecordedObservation(call, inner), *got);
+                    comparison.Add(call, TakeRecordedObservation(call, inner), *got);
                 }
             }
             made.clear();

@@ -611,7 +611,9 @@ private:
             if (!bytes) continue;
             const auto* at = reinterpret_cast<const std::uint8_t*>(
                 static_cast<std::uintptr_t>(identities_.AddressOf(written.where)));
-            observed.written[i] = {true, {at, at + *bytes}};
+            observed.written[i].handedOut = true;
+            observed.written[i].lying = at;
+            observed.written[i].lyingBytes = *bytes;
         }
         for (std::size_t i = 0; i < call.pointers.size(); ++i) {
             const RecordedPointer& pointer = call.pointers[i];
@@ -767,17 +769,7 @@ private:
     std::map<std::uint64_t, HandedOutRecord> records_;     // the module's records handed out, by IdentityKey
 };
 
-void WriteRecord(std::FILE* outcome, const std::vector<std::uint8_t>& record) {
-    if (std::fwrite(record.data(), 1, record.size(), outcome) != record.size() || std::fflush(outcome) != 0) {
-        throw ToolError("cannot write the replay's outcome file");
-    }
-}
-
-void WriteLine(std::FILE* outcome, const Report& document) {
-    std::vector<std::uint8_t> record;
-    EncodeDocument(document, record);
-    WriteRecord(outcome, record);
-}
+void WriteLine(std::FILE* outcome, const Report& document) { WriteDocument(outcome, document); }
 
 }  // namespace
 
@@ -846,9 +838,8 @@ int ReplayInto(std::FILE* outcome, CallPasses& recording, const std::string& mod
     const HostLibraryRecord hostLibrary = BindHostLibraryRecord();
     ReplayRecording(
         recording, module, hostLibrary, [&announce](std::size_t hostCall) { announce(CallUnit(hostCall)); },
-        [outcome, record = std::vector<std::uint8_t>()](const ObservedCall& call) mutable {
-            EncodeObservation(call, record);
-            WriteRecord(outcome, record);
+        [outcome, scratch = std::vector<std::uint8_t>()](const ObservedCall& call) mutable {
+            WriteObservation(outcome, call, scratch);
         });
     WriteLine(outcome, {{"finished", true}});
     return kChecksHeld;

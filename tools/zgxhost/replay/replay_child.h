@@ -22,7 +22,8 @@
 namespace tolm::zgxhost {
 
 // Checks the recording in a pass of its own, then replays each of the host's calls on `module`, in this process:
-// `starting` is told each host call's index before it is made, `observed` what the module did.
+// `starting` is told each host call's index before it is made, `observed` what the module did (the
+// bytes that it gave back where they lie, good until the next call).
 // Throws MalformedRecording at a field that cannot be trusted, found before or during the call
 // that it belongs to.
 void ReplayRecording(CallPasses& passes, const tools::ModuleLoader& module, const HostLibraryRecord& hostLibrary,
