@@ -1,5 +1,5 @@
-// The recording read as it is replayed: in passes over its file, a call at a time, against a
-// reader of the whole bytes; what a pass keeps does not grow with a recording that repeats
+// The recording read as it is replayed: in passes over its file, a call at a time, its big
+// byte fields left in the file, against a reader of the whole bytes; what a pass keeps does not grow with a recording that repeats
 // itself; a file that changes between passes is refused.
 #include <gtest/gtest.h>
 
@@ -152,19 +152,28 @@ TEST_P(ReadInPasses, AsTheWholeBytesRead) {
     const std::vector<std::uint8_t> bytes = Session(GetParam().frames, GetParam().readBytes, GetParam().ended);
     const RecordingFile file(bytes);
     const Recording whole = ParseRecording(bytes);
-    RecordingFilePasses passes(file.Path());
+    // A replay's passes: the big reads left in the file, and copied from there.
+    RecordingFilePasses passes(file.Path(), kLeftInFileBytes);
     EXPECT_EQ(passes.CallCount(), whole.calls.size());
     EXPECT_EQ(passes.Head().ended, whole.ended);
     EXPECT_EQ(passes.Head().cutAt, whole.cutAt);
+    std::size_t ranges = 0;
     for (int pass = 0; pass < 2; ++pass) {
         passes.Begin();
         std::size_t i = 0;
         for (RecordedCall call; passes.Next(call); ++i) {
             ASSERT_LT(i, whole.calls.size());
+            for (RecordedBytes& read : call.reads) {
+                if (!read.inFile) continue;
+                ++ranges;
+                read.bytes.resize(read.inFile->length);
+                passes.CopyRange(*read.inFile, 0, read.bytes.data(), read.bytes.size());
+            }
             EXPECT_TRUE(SameCall(call, whole.calls[i])) << "call " << i << " of pass " << pass;
         }
         EXPECT_EQ(i, whole.calls.size());
     }
+    EXPECT_EQ(ranges != 0, GetParam().readBytes >= kLeftInFileBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, ReadInPasses,

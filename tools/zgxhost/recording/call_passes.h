@@ -21,6 +21,9 @@ public:
     // last. Throws MalformedRecording, also for a file that is no longer what the first pass
     // read.
     virtual bool Next(RecordedCall& call) = 0;
+    // `count` bytes from `from` on of a range that the passes left in the file (one of the
+    // last call's), into `into`. Throws MalformedRecording for a file that changed.
+    virtual void CopyRange(const FileRange& range, std::uint64_t from, std::uint8_t* into, std::size_t count) = 0;
 };
 
 // The passes over a recording held in memory: the fuzzers' and the tests'.
@@ -38,6 +41,8 @@ public:
         call = recording_.calls[next_++];
         return true;
     }
+    // A recording in memory holds all of its bytes.
+    void CopyRange(const FileRange&, std::uint64_t, std::uint8_t*, std::size_t) override {}
 
 private:
     const Recording& recording_;

@@ -18,7 +18,8 @@ public:
     std::uint64_t Size() const override { return size_; }
 
     void Read(std::uint64_t at, std::uint8_t* into, std::size_t count) override {
-        if (at < start_) Restart();
+        // Read on where the window ends, or from the place wanted.
+        if (at < start_ || at > start_ + filled_) SeekTo(at);
         while (count != 0) {
             const std::uint64_t end = start_ + filled_;
             if (at >= start_ && at < end) {
@@ -38,6 +39,7 @@ public:
                 start_ += count;
                 return;
             }
+            if (start_ >= size_) throw MalformedRecording(at, "a read past the recording's end");
             const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, size_ - start_));
             window_.resize(kWindowBytes);
             Fill(reinterpret_cast<char*>(window_.data()), wanted, start_);
@@ -48,9 +50,9 @@ public:
 private:
     static constexpr std::size_t kWindowBytes = std::size_t{1} << 20;
 
-    void Restart() {
-        file_.Rewind();
-        start_ = 0;
+    void SeekTo(std::uint64_t at) {
+        file_.Seek(at);
+        start_ = at;
         filled_ = 0;
     }
 
@@ -76,7 +78,8 @@ private:
     std::size_t filled_ = 0;
 };
 
-RecordingFilePasses::RecordingFilePasses(const std::string& path) : path_(path) {
+RecordingFilePasses::RecordingFilePasses(const std::string& path, std::uint64_t leaveInFileFrom)
+    : path_(path), leaveInFileFrom_(leaveInFileFrom) {
     stamp_ = StampOf(path);
     const std::uint64_t size = RegularFile(path, "recording").Size();
     window_ = std::make_unique<FileWindow>(path, size);
@@ -102,7 +105,7 @@ void RecordingFilePasses::CheckStamp(std::uint64_t at) const {
 void RecordingFilePasses::Begin() {
     CheckStamp(0);
     reader_.reset();
-    reader_ = std::make_unique<RecordingReader>(*window_);
+    reader_ = std::make_unique<RecordingReader>(*window_, leaveInFileFrom_);
     const Recording& head = reader_->Head();
     if (head.majorVersion != head_.majorVersion || head.minorVersion != head_.minorVersion ||
         head.slotListHash != head_.slotListHash || head.moduleVersion != head_.moduleVersion) {
@@ -125,6 +128,15 @@ bool RecordingFilePasses::Next(RecordedCall& call) {
     }
     CheckStamp(end);
     return false;
+}
+
+void RecordingFilePasses::CopyRange(const FileRange& range, std::uint64_t from, std::uint8_t* into,
+                                    std::size_t count) {
+    if (from > range.length || count > range.length - from) {
+        throw ToolError("zgxhost asked for bytes past a range of the recording");
+    }
+    if (!ranges_) ranges_ = std::make_unique<FileWindow>(path_, window_->Size());
+    if (count != 0) ranges_->Read(range.at + from, into, count);
 }
 
 Recording ReadRecordingFile(const std::string& path) {

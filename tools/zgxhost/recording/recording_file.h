@@ -1,5 +1,6 @@
 #pragma once
 // A recording read from its file, in windows: gone over in passes, or read whole.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,9 @@
 
 namespace tolm::zgxhost {
 
+// A byte field this long is a big mesh's array: a replay leaves it in the file.
+inline constexpr std::uint64_t kLeftInFileBytes = std::uint64_t{1} << 20;
+
 class FileWindow;
 
 // The passes over a recording's file, the first made on construction. A file that something
@@ -20,14 +24,16 @@ class FileWindow;
 class RecordingFilePasses : public CallPasses {
 public:
     // Throws InputError for a file that cannot be read and MalformedRecording for one that is
-    // not a good recording.
-    explicit RecordingFilePasses(const std::string& path);
+    // not a good recording. Byte fields of `leaveInFileFrom` bytes or more are left in the
+    // file on the passes after the first, for CopyRange.
+    explicit RecordingFilePasses(const std::string& path, std::uint64_t leaveInFileFrom = UINT64_MAX);
     ~RecordingFilePasses() override;
 
     const Recording& Head() const override { return head_; }
     std::size_t CallCount() const override { return calls_; }
     void Begin() override;
     bool Next(RecordedCall& call) override;
+    void CopyRange(const FileRange& range, std::uint64_t from, std::uint8_t* into, std::size_t count) override;
 
 private:
     [[noreturn]] void Changed(std::uint64_t at) const;
@@ -35,7 +41,9 @@ private:
 
     std::string path_;
     std::optional<FileStamp> stamp_;
+    std::uint64_t leaveInFileFrom_;
     std::unique_ptr<FileWindow> window_;
+    std::unique_ptr<FileWindow> ranges_;  // apart, so that the reader's window stays where it reads
     std::unique_ptr<RecordingReader> reader_;
     Recording head_;
     Aliases aliases_;

@@ -24,7 +24,15 @@ public:
         : bytes_(bytes), origin_(origin), start_(start), end_(start + length), at_(start), what_(what) {}
 
     std::uint64_t At() const { return at_; }
-    std::uint64_t Origin() const { return origin_; }
+    // The next `length` bytes, read as a field of their own.
+    FieldReader Part(std::uint64_t length, const char* what) const {
+        FieldReader part(bytes_, at_, length, what, origin_);
+        part.leaveFrom_ = leaveFrom_;
+        return part;
+    }
+    // Byte fields of at least `bytes` are left in the file, by their place.
+    void LeaveInFileFrom(std::uint64_t bytes) { leaveFrom_ = bytes; }
+    std::uint64_t LeftInFileFrom() const { return leaveFrom_; }
     bool AtEnd() const { return at_ == end_; }
     std::uint64_t Left() const { return end_ - at_; }
 
@@ -87,6 +95,7 @@ private:
 
     const std::uint8_t* bytes_;
     std::uint64_t origin_;
+    std::uint64_t leaveFrom_ = UINT64_MAX;
     std::uint64_t start_;
     std::uint64_t end_;
     std::uint64_t at_;
@@ -135,8 +144,17 @@ struct Field<FieldType::Function> {
 };
 template <>
 struct Field<FieldType::Bytes> {
-    using Type = std::vector<std::uint8_t>;
-    static Type Take(FieldReader& fields) { return fields.TakeBytes(fields.Take<std::uint32_t>()); }
+    struct Type {
+        std::vector<std::uint8_t> held;
+        std::optional<FileRange> inFile;
+    };
+    static Type Take(FieldReader& fields) {
+        const auto count = fields.Take<std::uint32_t>();
+        if (count < fields.LeftInFileFrom()) return {fields.TakeBytes(count), {}};
+        const std::uint64_t at = fields.At();
+        fields.Skip(count);
+        return {{}, FileRange{at, count}};
+    }
 };
 template <>
 struct Field<FieldType::Text> {
@@ -191,7 +209,7 @@ class CallReader {
 public:
     CallReader(RecordedCall& call, Aliases& aliases) : call_(call), aliases_(aliases) {}
 
-    void Read(const std::uint8_t* bytes, FieldReader& fields) {
+    void Read(FieldReader& fields) {
         while (!fields.AtEnd()) {
             const std::uint64_t itemAt = fields.At();
             const auto kind = fields.Take<std::uint32_t>();
@@ -200,7 +218,7 @@ public:
                 throw MalformedRecording(
                     itemAt, "an item of " + std::to_string(length) + " bytes that runs past its call record");
             }
-            FieldReader item(bytes, fields.At(), length, "an item", fields.Origin());
+            FieldReader item = fields.Part(length, "an item");
             fields.Skip(length);
             itemAt_ = itemAt;
             if (!ReadItem(static_cast<ItemKind>(kind), item)) continue;  // a kind of a newer minor version
@@ -240,7 +258,7 @@ private:
     }
     void Keep(items::Read&& item) {
         Next();
-        call_.reads.push_back({item.where, std::move(item.bytes), itemAt_});
+        call_.reads.push_back({item.where, std::move(item.bytes.held), itemAt_, item.bytes.inFile});
     }
     void Keep(items::Pointer&& item) {
         Next();
@@ -253,7 +271,7 @@ private:
     }
     void Keep(items::Written&& item) {
         Next();
-        call_.written.push_back({item.where, std::move(item.bytes), itemAt_});
+        call_.written.push_back({item.where, std::move(item.bytes.held), itemAt_, item.bytes.inFile});
     }
     void Keep(items::HostCall&& item) {
         Next();
@@ -305,8 +323,7 @@ private:
     std::uint64_t blockSizeAt_ = 0;
 };
 
-void ReadCall(const std::uint8_t* bytes, std::uint64_t frameAt, FieldReader fields, Aliases& aliases,
-              RecordedCall& call) {
+void ReadCall(std::uint64_t frameAt, FieldReader fields, Aliases& aliases, RecordedCall& call) {
     call.offset = frameAt;
     call.sequence = fields.Take<std::uint32_t>();
     const std::uint64_t interfaceAt = fields.At();
@@ -326,7 +343,7 @@ void ReadCall(const std::uint8_t* bytes, std::uint64_t frameAt, FieldReader fiel
     }
     call.where = static_cast<Interface>(where);
     call.target = fields.TakeValue();
-    CallReader(call, aliases).Read(bytes, fields);
+    CallReader(call, aliases).Read(fields);
 }
 
 // A call record's model made empty for the next, its vectors' room kept.
@@ -365,7 +382,8 @@ void ResolveAliases(RecordedCall& call, const Aliases& aliases) {
     });
 }
 
-RecordingReader::RecordingReader(RecordingBytes& bytes) : bytes_(bytes) {
+RecordingReader::RecordingReader(RecordingBytes& bytes, std::uint64_t leaveInFileFrom)
+    : bytes_(bytes), leaveInFileFrom_(leaveInFileFrom) {
     head_.fileBytes = bytes.Size();
     std::uint8_t mark[sizeof kMagic];
     if (head_.fileBytes < sizeof kMagic ||
@@ -411,6 +429,7 @@ bool RecordingReader::NextRecord(RecordedCall& call) {
         record_.resize(length);
         if (length != 0) bytes_.Read(payloadAt, record_.data(), length);
         FieldReader payload(record_.data(), payloadAt, length, "a record", payloadAt);
+        payload.LeaveInFileFrom(leaveInFileFrom_);
         switch (static_cast<RecordKind>(kind)) {
             case RecordKind::Header:
                 if (headerSeen_) throw MalformedRecording(at, "a second header");
@@ -421,7 +440,7 @@ bool RecordingReader::NextRecord(RecordedCall& call) {
                 break;
             case RecordKind::Call:
                 ClearCall(call);
-                ReadCall(record_.data(), at, payload, aliases_, call);
+                ReadCall(at, payload, aliases_, call);
                 ++callsRead_;
                 Release();
                 return true;

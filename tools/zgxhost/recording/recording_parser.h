@@ -31,8 +31,9 @@ using Aliases = std::map<std::uint64_t, Value>;
 // no fault, it sets the head's cutAt.
 class RecordingReader {
 public:
-    // Reads the mark and the header.
-    explicit RecordingReader(RecordingBytes& bytes);
+    // Reads the mark and the header. Byte fields of `leaveInFileFrom` bytes or more are left
+    // in the file, as the ranges of RecordedBytes::inFile.
+    explicit RecordingReader(RecordingBytes& bytes, std::uint64_t leaveInFileFrom = UINT64_MAX);
     RecordingReader(const RecordingReader&) = delete;
     RecordingReader& operator=(const RecordingReader&) = delete;
 
@@ -49,6 +50,7 @@ private:
     void Release();
 
     RecordingBytes& bytes_;
+    std::uint64_t leaveInFileFrom_;
     Recording head_;
     Aliases aliases_;
     std::vector<std::uint8_t> record_;  // the record being read

@@ -306,7 +306,7 @@ std::pair<ReplayProcessEnd, std::optional<ReplayProcessEnd>> RunReplays(const Re
 int RunReplay(const ReplayOptions& options) {
     Verdict verdict(options);
     try {
-        RecordingFilePasses passes(options.recordingPath);
+        RecordingFilePasses passes(options.recordingPath, kLeftInFileBytes);
         const Recording& recording = passes.Head();
         if (recording.slotListHash != recording::SlotListHash()) {
             return verdict.Fail(kBadInput,
@@ -345,6 +345,13 @@ int RunReplay(const ReplayOptions& options) {
                 if (second) {
                     comparison.Add(call, *got, *against);
                 } else {
+                    // What the module gave back is compared whole.
+                    for (RecordedBytes& written : call.written) {
+                        if (!written.inFile) continue;
+                        written.bytes.resize(written.inFile->length);
+                        passes.CopyRange(*written.inFile, 0, written.bytes.data(), written.bytes.size());
+                        written.inFile.reset();
+                    }
                     comparison.Add(call, TakeRecordedObservation(call, inner), *got);
                 }
             }

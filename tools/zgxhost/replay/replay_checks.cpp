@@ -131,7 +131,7 @@ void NoteRecordSize(const RecordedCall& call, RecordSizes& sizes) {
 
 void CheckReadsAndPointers(const RecordedCall& call, const RecordSizes& recordSizes, HandedOut& handedOut) {
     for (const RecordedBytes& read : call.reads) {
-        CheckWritable(read.at, call, "a read", read.where, read.bytes.size(), handedOut);
+        CheckWritable(read.at, call, "a read", read.where, read.Size(), handedOut);
     }
     for (const RecordedPointer& pointer : call.pointers) {
         if (pointer.side == PointerSide::Read) {
@@ -162,7 +162,7 @@ void CheckReadsAndPointers(const RecordedCall& call, const RecordSizes& recordSi
     // The replay reads what the module gave back where the module made it: no further than
     // the module's object and block records, or a block's entries as allocated.
     for (const RecordedBytes& written : call.written) {
-        const std::uint64_t end = std::uint64_t{written.where.offset} + written.bytes.size();
+        const std::uint64_t end = std::uint64_t{written.where.offset} + written.Size();
         std::optional<std::uint64_t> room;
         if (Is(written.where, ValueKind::Object) || Is(written.where, ValueKind::Block)) {
             room = ReachInModuleIdentity(written.where.kind).to;
@@ -181,7 +181,7 @@ void CheckReadsAndPointers(const RecordedCall& call, const RecordSizes& recordSi
             }
         }
         if (room && end > *room) {
-            Refuse(written.at, call, std::to_string(written.bytes.size()) + " bytes given back at " +
+            Refuse(written.at, call, std::to_string(written.Size()) + " bytes given back at " +
                                          ValueText(written.where) + ", past the " + std::to_string(*room) +
                                          " bytes that the module made there");
         }
@@ -189,7 +189,7 @@ void CheckReadsAndPointers(const RecordedCall& call, const RecordSizes& recordSi
             continue;
         }
         std::uint64_t& reach = handedOut[IdentityKey(written.where)];
-        reach = std::max(reach, std::uint64_t{written.where.offset} + written.bytes.size());
+        reach = std::max(reach, std::uint64_t{written.where.offset} + written.Size());
     }
 }
 

@@ -46,8 +46,10 @@ using namespace recording;
 
 class Replayer {
 public:
-    Replayer(const ReplayFacts& facts, const tools::ModuleLoader& module, const HostLibraryRecord& hostLibrary)
+    Replayer(const ReplayFacts& facts, CallPasses& file, const tools::ModuleLoader& module,
+             const HostLibraryRecord& hostLibrary)
         : fileBytes_(facts.fileBytes),
+          file_(file),
           identities_(facts.hostBlockSizes, facts.fileBytes),
           module_(module),
           hostLibrary_(hostLibrary),
@@ -109,9 +111,9 @@ private:
     std::string RebuildHostSide(const RecordedCall& call, const std::vector<const RecordedCall*>& inner) {
         CheckRoomInModuleBlocks(call);
         for (const RecordedCall* made : inner) CheckRoomInModuleBlocks(*made);
-        std::string notMade = zgxhost::RebuildHostSide(call, identities_);
+        std::string notMade = zgxhost::RebuildHostSide(call, identities_, &file_);
         for (auto made = inner.rbegin(); made != inner.rend() && notMade.empty(); ++made) {
-            notMade = zgxhost::RebuildHostSide(**made, identities_);
+            notMade = zgxhost::RebuildHostSide(**made, identities_, &file_);
         }
         return notMade;
     }
@@ -142,7 +144,7 @@ private:
                            " reach past the block that the module allocated for it");
             }
         };
-        for (const RecordedBytes& read : call.reads) check(read.where, read.bytes.size(), read.at);
+        for (const RecordedBytes& read : call.reads) check(read.where, read.Size(), read.at);
         for (const RecordedPointer& pointer : call.pointers) {
             if (pointer.side == PointerSide::Read) check(pointer.where, sizeof(std::uint32_t), pointer.at);
         }
@@ -164,7 +166,7 @@ private:
         }
         for (const RecordedBytes& read : call.reads) {
             if (IdentityKey(read.where) == IdentityKey(where) && read.where.offset <= where.offset &&
-                where.offset - read.where.offset < read.bytes.size()) {
+                where.offset - read.where.offset < read.Size()) {
                 return read.at;
             }
         }
@@ -204,7 +206,7 @@ private:
 
     // After a host block moved: its pointer words and the arguments lead to the new place.
     void Rebuilt(const RecordedCall& call, std::vector<std::uint32_t>& arguments) {
-        zgxhost::RebuildHostSide(call, identities_);
+        zgxhost::RebuildHostSide(call, identities_, &file_);
         arguments = ArgumentWords(call);
     }
 
@@ -529,13 +531,27 @@ private:
             return written.where.kind == static_cast<std::uint32_t>(ValueKind::BlockData);
         });
         if (entries == call.written.end()) return;
+        // The entries as the recording holds them: from the file a piece at a time when they
+        // were left there.
+        std::vector<std::uint8_t> piece;
+        std::size_t pieceAt = 0;
+        const auto entryBytes = [&](std::size_t at) -> const std::uint8_t* {
+            if (!entries->inFile) return entries->bytes.data() + at;
+            if (piece.empty() || at < pieceAt || at + sizeof(VertexEntry) > pieceAt + piece.size()) {
+                constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+                pieceAt = at;
+                piece.resize(std::min<std::size_t>(kPieceBytes, entries->Size() - at));
+                file_.CopyRange(*entries->inFile, at, piece.data(), piece.size());
+            }
+            return piece.data() + (at - pieceAt);
+        };
         std::size_t entry = 0;
         for (std::uint32_t i = 0; i < groupCount; ++i) {
             if (!rebuilt(i)) continue;
             const MeshGroup& at = *group(i);
             auto* vertices = const_cast<std::uint8_t*>(at.vertices);
             for (std::uint64_t j = 0; j < std::uint64_t{at.triangles} * kEntriesPerTriangle &&
-                                      entry + sizeof(VertexEntry) <= entries->bytes.size();
+                                      entry + sizeof(VertexEntry) <= entries->Size();
                  ++j) {
                 // The indices and vertices may share a block: what was copied may have changed
                 // an index or a pointer since they were measured.
@@ -546,8 +562,8 @@ private:
                     Refuse(call, entries->at,
                            "the block's entries land outside the mesh's vertices, which they overwrite");
                 }
-                std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(place)),
-                            entries->bytes.data() + entry, sizeof(VertexEntry));
+                std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(place)), entryBytes(entry),
+                            sizeof(VertexEntry));
                 entry += sizeof(VertexEntry);
             }
         }
@@ -607,7 +623,7 @@ private:
         for (std::size_t i = 0; i < call.written.size(); ++i) {
             const RecordedBytes& written = call.written[i];
             if (!identities_.Bound(written.where)) continue;
-            const std::optional<std::size_t> bytes = ReadableBytes(written.where, written.bytes.size());
+            const std::optional<std::size_t> bytes = ReadableBytes(written.where, written.Size());
             if (!bytes) continue;
             const auto* at = reinterpret_cast<const std::uint8_t*>(
                 static_cast<std::uintptr_t>(identities_.AddressOf(written.where)));
@@ -760,6 +776,7 @@ private:
     }
 
     std::uint64_t fileBytes_;
+    CallPasses& file_;  // what the calls' big byte fields left in the file
     ReplayIdentities identities_;
     const tools::ModuleLoader& module_;
     const HostLibraryRecord& hostLibrary_;
@@ -777,7 +794,7 @@ void ReplayRecording(CallPasses& passes, const tools::ModuleLoader& module, cons
                      const std::function<void(std::size_t)>& starting,
                      const std::function<void(const ObservedCall&)>& observed) {
     const ReplayFacts facts = CheckReplayable(passes);
-    Replayer replayer(facts, module, hostLibrary);
+    Replayer replayer(facts, passes, module, hostLibrary);
     // Each call is checked again as it is read, against what the first pass found.
     CallCheck check(facts.fileBytes, &facts);
     // Calls that the module made itself are part of the call after them.
@@ -872,7 +889,7 @@ int RunReplayChild(const std::string& recordingPath, const std::string& modulePa
     if (outcome == nullptr) throw ToolError("cannot write the replay's outcome file '" + outcomePath + "'");
     int status = kToolFailed;
     try {
-        RecordingFilePasses passes(recordingPath);
+        RecordingFilePasses passes(recordingPath, kLeftInFileBytes);
         status = ReplayInto(outcome, passes, modulePath, words);
     } catch (const MalformedRecording& error) {
         status = LeaveError(outcome, kBadInput, "recording '" + recordingPath + "': " + error.what(), error.Offset());
