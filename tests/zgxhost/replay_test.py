@@ -303,6 +303,18 @@ for variable, (recording, want, slot, field, followers) in expected.items():
     if text_status != want or "1 difference" not in text:
         fail(f"{variable}: the text verdict: {text[-400:]}")
 
+print("a large build that differs, its block data left in the recording's file: the same difference, on its own "
+      "and with --against's two replays side by side")
+swapped = os.environ["SWAPPED_TRIANGLES"]
+for sides in (("--module", swapped), ("--module", module, "--against", swapped)):
+    status, verdict = replay_json(large, *sides)
+    differences = verdict["differences"] if verdict else []
+    if (status != 1 or len(differences) != 1 or differences[0]["slot"] != build
+            or not differences[0]["field"].startswith("gave back block data 1, word at +0 (and ")
+            or (differences[0]["recorded"], differences[0]["got"]) != ("0x00010000", "0x00010001")
+            or [(f["call"], f["slot"]) for f in differences[0]["following"]] != [(6, block_data_copy), (8, build)]):
+        fail(f"large build {sides}: status {status}, differences {json.dumps(differences)[:600]}")
+
 print("a module that misbehaves in a replayed call: exit 3 naming the call, stdout only the document")
 misbehaving = os.environ["MISBEHAVING"]
 library = re.escape(os.path.basename(misbehaving))

@@ -83,7 +83,8 @@ RecordingFilePasses::RecordingFilePasses(const std::string& path, std::uint64_t 
     stamp_ = StampOf(path);
     const std::uint64_t size = RegularFile(path, "recording").Size();
     window_ = std::make_unique<FileWindow>(path, size);
-    RecordingReader reader(*window_);
+    // What this pass keeps is the aliases and the count: big byte fields stay in the file.
+    RecordingReader reader(*window_, kLeftInFileBytes);
     for (RecordedCall call; reader.Next(call);) {}
     head_ = reader.Head();
     aliases_ = reader.AliasesSeen();

@@ -1,6 +1,10 @@
 #include "tools/zgxhost/recording/recording_parser.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <iterator>
 #include <map>
 #include <string_view>
@@ -426,6 +430,11 @@ bool RecordingReader::NextRecord(RecordedCall& call) {
             kind != static_cast<std::uint32_t>(RecordKind::Call) && kind != static_cast<std::uint32_t>(RecordKind::End)) {
             continue;  // a kind of a newer minor version
         }
+        if (kind == static_cast<std::uint32_t>(RecordKind::Call) && leaveInFileFrom_ <= length / 2 &&
+            ReadWithoutBigFields(at, payloadAt, length, call)) {
+            ++callsRead_;
+            return true;
+        }
         record_.resize(length);
         if (length != 0) bytes_.Read(payloadAt, record_.data(), length);
         FieldReader payload(record_.data(), payloadAt, length, "a record", payloadAt);
@@ -461,6 +470,78 @@ bool RecordingReader::NextRecord(RecordedCall& call) {
     done_ = true;
     Release();
     return false;
+}
+
+// The places of the byte fields that a call left in the file, in file order.
+std::vector<std::uint64_t> LeftInFile(const RecordedCall& call) {
+    std::vector<std::uint64_t> left;
+    for (const auto* items : {&call.reads, &call.written}) {
+        for (const RecordedBytes& bytes : *items) {
+            if (bytes.inFile) left.push_back(bytes.inFile->at);
+        }
+    }
+    std::sort(left.begin(), left.end());
+    return left;
+}
+
+bool RecordingReader::ReadWithoutBigFields(std::uint64_t frameAt, std::uint64_t payloadAt, std::uint32_t length,
+                                           RecordedCall& call) {
+    // Room that the system gives as zeros, and pages only where it is written: the big fields
+    // are never read into it.
+    const std::unique_ptr<std::uint8_t, decltype(&std::free)> room(static_cast<std::uint8_t*>(std::calloc(length, 1)),
+                                                                    &std::free);
+    if (!room) throw std::bad_alloc();
+    std::uint8_t* const bytes = room.get();
+    const auto load = [&](std::uint64_t from, std::uint64_t to) {
+        if (to > from) bytes_.Read(payloadAt + from, bytes + from, static_cast<std::size_t>(to - from));
+    };
+    const auto word = [&](std::uint64_t at) {
+        std::uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) value |= std::uint32_t{bytes[at + i]} << (8 * i);
+        return value;
+    };
+    // The call's fixed fields, then its items by their frames: a read's or a written item's
+    // bytes are skipped when the reader will leave them in the file.
+    constexpr std::uint64_t kFixedFields = sizeof(CallRecord);
+    constexpr std::uint64_t kBytesAfter = sizeof(Value) + sizeof(std::uint32_t);
+    std::vector<std::uint64_t> skipped;
+    std::uint64_t at = std::min<std::uint64_t>(kFixedFields, length);
+    load(0, at);
+    while (length - at >= sizeof(Frame)) {
+        load(at, at + sizeof(Frame));
+        const std::uint32_t kind = word(at);
+        const std::uint64_t itemLength = word(at + 4);
+        const std::uint64_t fields = at + sizeof(Frame);
+        if (itemLength > length - fields) break;
+        const std::uint64_t end = fields + itemLength;
+        const bool ofBytes = kind == static_cast<std::uint32_t>(ItemKind::Read) ||
+                             kind == static_cast<std::uint32_t>(ItemKind::Written);
+        if (ofBytes && itemLength >= kBytesAfter + leaveInFileFrom_) {
+            load(fields, fields + kBytesAfter);
+            if (word(fields + sizeof(Value)) == itemLength - kBytesAfter) {
+                skipped.push_back(payloadAt + fields + kBytesAfter);
+                at = end;
+                continue;
+            }
+        }
+        load(fields, end);
+        at = end;
+    }
+    load(at, length);
+    // The reader must have left exactly those in the file; where it read the record otherwise
+    // (or found it malformed, which the whole record then says where), it reads it whole.
+    try {
+        FieldReader payload(bytes, payloadAt, length, "a record", payloadAt);
+        payload.LeaveInFileFrom(leaveInFileFrom_);
+        ClearCall(call);
+        Aliases aliases = aliases_;
+        ReadCall(frameAt, payload, aliases, call);
+        if (LeftInFile(call) != skipped) return false;
+        aliases_ = std::move(aliases);
+        return true;
+    } catch (const MalformedRecording&) {
+        return false;
+    }
 }
 
 void RecordingReader::Release() {

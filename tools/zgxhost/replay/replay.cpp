@@ -1,5 +1,6 @@
 #include "tools/zgxhost/replay/replay.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <thread>
@@ -31,7 +32,7 @@ public:
     }
 
     // The next call's observation; none once the process left no more.
-    const ObservedCall* Next() {
+    ObservedCall* Next() {
         while (!over_) {
             Report line;
             const std::optional<OutcomeKind> kind = reader_.Next(call_, line);
@@ -270,6 +271,35 @@ private:
     Report document_;
 };
 
+// A big block that the module gave back, as the file holds it: compared a piece at a time
+// where it is the same, and then held by neither side, else read whole for the comparison to
+// name what differs.
+void MatchLeftInFile(CallPasses& passes, RecordedCall& call, ObservedCall& got) {
+    std::vector<std::uint8_t> piece;
+    for (std::size_t i = 0; i < call.written.size(); ++i) {
+        RecordedBytes& written = call.written[i];
+        if (!written.inFile) continue;
+        const FileRange range = *written.inFile;
+        written.inFile.reset();
+        if (i < got.written.size() && got.written[i].handedOut && got.written[i].bytes.size() == range.length) {
+            std::vector<std::uint8_t>& bytes = got.written[i].bytes;
+            constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+            bool same = true;
+            for (std::size_t at = 0; same && at < bytes.size(); at += kPieceBytes) {
+                piece.resize(std::min(kPieceBytes, bytes.size() - at));
+                passes.CopyRange(range, at, piece.data(), piece.size());
+                same = std::equal(piece.begin(), piece.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+            }
+            if (same) {
+                std::vector<std::uint8_t>().swap(bytes);
+                continue;
+            }
+        }
+        written.bytes.resize(range.length);
+        passes.CopyRange(range, 0, written.bytes.data(), written.bytes.size());
+    }
+}
+
 // Both replays at once with --against: each process writes its outcome file, read after.
 std::pair<ReplayProcessEnd, std::optional<ReplayProcessEnd>> RunReplays(const RecordingSurvey& survey,
                                                                         std::size_t callCount,
@@ -337,7 +367,7 @@ int RunReplay(const ReplayOptions& options) {
                 continue;
             }
             for (const RecordedCall& in : made) inner.push_back(&in);
-            const ObservedCall* got = replaying ? first.Next() : nullptr;
+            ObservedCall* got = replaying ? first.Next() : nullptr;
             const ObservedCall* against = got && second ? second->Next() : nullptr;
             replaying = got != nullptr && (!second || against != nullptr);
             compared.Add(call, replaying);
@@ -345,13 +375,7 @@ int RunReplay(const ReplayOptions& options) {
                 if (second) {
                     comparison.Add(call, *got, *against);
                 } else {
-                    // What the module gave back is compared whole.
-                    for (RecordedBytes& written : call.written) {
-                        if (!written.inFile) continue;
-                        written.bytes.resize(written.inFile->length);
-                        passes.CopyRange(*written.inFile, 0, written.bytes.data(), written.bytes.size());
-                        written.inFile.reset();
-                    }
+                    MatchLeftInFile(passes, call, *got);
                     comparison.Add(call, TakeRecordedObservation(call, inner), *got);
                 }
             }
