@@ -43,30 +43,28 @@ public:
         Put(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     }
 
-    void Write(std::FILE* file) {
+    void Write(OutcomeWriter& file) {
         const auto length = static_cast<std::uint32_t>(length_ + bytes_.size() - kHeadBytes);
         for (int i = 0; i < 4; ++i) bytes_[1 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+        pieces_.clear();
         std::size_t from = 0;
-        bool written = true;
         for (const Lying& lying : lying_) {
-            written = written && Put(file, bytes_.data() + from, lying.at - from) &&
-                      Put(file, lying.bytes.data(), lying.bytes.size());
+            pieces_.push_back({bytes_.data() + from, lying.at - from});
+            pieces_.push_back({lying.bytes.data(), lying.bytes.size()});
             from = lying.at;
         }
-        written = written && Put(file, bytes_.data() + from, bytes_.size() - from);
-        if (!written || std::fflush(file) != 0) throw ToolError("cannot write the replay's outcome file");
+        pieces_.push_back({bytes_.data() + from, bytes_.size() - from});
+        file.Append(pieces_.data(), pieces_.size());
     }
 
 private:
-    static bool Put(std::FILE* file, const std::uint8_t* bytes, std::size_t count) {
-        return std::fwrite(bytes, 1, count, file) == count;
-    }
     struct Lying {
         std::size_t at;  // in the scratch bytes, where they go
         std::span<const std::uint8_t> bytes;
     };
     std::vector<std::uint8_t>& bytes_;
     std::vector<Lying> lying_;
+    std::vector<platform::RecordingPiece> pieces_;
     std::uint64_t length_ = 0;  // of the lying bytes
 };
 
@@ -167,7 +165,7 @@ void ReadObservation(RecordReader& in, ObservedCall& call) {
 
 }  // namespace
 
-void WriteObservation(std::FILE* file, const ObservedCall& call, std::vector<std::uint8_t>& scratch) {
+void WriteObservation(OutcomeWriter& file, const ObservedCall& call, std::vector<std::uint8_t>& scratch) {
     RecordWriter out(scratch, OutcomeKind::Observation);
     out.Word(call.sequence);
     out.Put(call.notMade);
@@ -209,7 +207,7 @@ void WriteObservation(std::FILE* file, const ObservedCall& call, std::vector<std
     out.Write(file);
 }
 
-void WriteDocument(std::FILE* file, const Report& document) {
+void WriteDocument(OutcomeWriter& file, const Report& document) {
     std::vector<std::uint8_t> scratch;
     RecordWriter out(scratch, OutcomeKind::Document);
     const std::string text = document.dump(-1, ' ', false, Report::error_handler_t::replace);
@@ -237,6 +235,9 @@ std::optional<OutcomeKind> OutcomeReader::Next(ObservedCall& call, Report& docum
     left_ -= sizeof head;
     if (length > left_) return std::nullopt;  // cut short by a crash
     left_ -= length;
+    // Room that the writer had reserved and not yet filled, or a record that it was storing
+    // when the process ended.
+    if (head[0] == 0) return std::nullopt;
     switch (static_cast<OutcomeKind>(head[0])) {
         case OutcomeKind::Observation: {
             RecordReader in(file_, length);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/zgxhost/recording/recording.h"
+#include "tools/zgxhost/replay/outcome_writer.h"
 #include "tools/zgxhost/report/document.h"
 
 namespace tolm::zgxhost {
@@ -66,8 +67,8 @@ enum class OutcomeKind : std::uint8_t { Observation = 1, Document = 2 };
 
 // Writes the call's record, or a document's, to `file`; `scratch` is room kept between calls.
 // Throws ToolError when the file cannot be written.
-void WriteObservation(std::FILE* file, const ObservedCall& call, std::vector<std::uint8_t>& scratch);
-void WriteDocument(std::FILE* file, const Report& document);
+void WriteObservation(OutcomeWriter& file, const ObservedCall& call, std::vector<std::uint8_t>& scratch);
+void WriteDocument(OutcomeWriter& file, const Report& document);
 
 // The records of an outcome file, read one at a time; a record cut short (the process crashed
 // while writing it) ends them. The file is whole: its writer has ended.

@@ -786,7 +786,7 @@ private:
     std::map<std::uint64_t, HandedOutRecord> records_;     // the module's records handed out, by IdentityKey
 };
 
-void WriteLine(std::FILE* outcome, const Report& document) { WriteDocument(outcome, document); }
+void WriteLine(OutcomeWriter& outcome, const Report& document) { WriteDocument(outcome, document); }
 
 }  // namespace
 
@@ -829,7 +829,7 @@ void ReplayRecording(const Recording& recording, const tools::ModuleLoader& modu
 namespace {
 
 // Runs the replay; anything that stops it goes to the outcome's "error" line.
-int ReplayInto(std::FILE* outcome, CallPasses& recording, const std::string& modulePath, ChannelWords* words) {
+int ReplayInto(OutcomeWriter& outcome, CallPasses& recording, const std::string& modulePath, ChannelWords* words) {
     const auto announce = [words](std::uint32_t unit) {
         if (words != nullptr) words->unit.store(unit, std::memory_order_release);
     };
@@ -855,14 +855,14 @@ int ReplayInto(std::FILE* outcome, CallPasses& recording, const std::string& mod
     const HostLibraryRecord hostLibrary = BindHostLibraryRecord();
     ReplayRecording(
         recording, module, hostLibrary, [&announce](std::size_t hostCall) { announce(CallUnit(hostCall)); },
-        [outcome, scratch = std::vector<std::uint8_t>()](const ObservedCall& call) mutable {
+        [&outcome, scratch = std::vector<std::uint8_t>()](const ObservedCall& call) mutable {
             WriteObservation(outcome, call, scratch);
         });
     WriteLine(outcome, {{"finished", true}});
     return kChecksHeld;
 }
 
-int LeaveError(std::FILE* outcome, int status, const std::string& message, std::optional<std::uint64_t> offset = {}) {
+int LeaveError(OutcomeWriter& outcome, int status, const std::string& message, std::optional<std::uint64_t> offset = {}) {
     try {
         WriteLine(outcome,
                   {{"error",
@@ -885,8 +885,9 @@ int RunReplayChild(const std::string& recordingPath, const std::string& modulePa
     // The crash's description goes to the parent, which knows the call from the unit.
     InstallCrashHandler(words);
 #endif
-    std::FILE* outcome = OpenFile(outcomePath, "wb");
-    if (outcome == nullptr) throw ToolError("cannot write the replay's outcome file '" + outcomePath + "'");
+    std::optional<OutcomeWriter> written;
+    written.emplace(outcomePath);
+    OutcomeWriter& outcome = *written;
     int status = kToolFailed;
     try {
         RecordingFilePasses passes(recordingPath, kLeftInFileBytes);
@@ -900,7 +901,7 @@ int RunReplayChild(const std::string& recordingPath, const std::string& modulePa
     } catch (const std::exception& error) {
         status = LeaveError(outcome, kToolFailed, error.what());
     }
-    std::fclose(outcome);
+    written.reset();
     if (words != nullptr) words->finished.store(1, std::memory_order_release);
     // Whatever the recording left live (a host that crashed deleted no driver) is left so: the
     // process ends here, without the leak checks of a sanitizer build counting it as ours.
