@@ -29,7 +29,7 @@ if(TOLM_FUZZ)
   add_executable(tolm_recording_fuzzer fuzz/recording_fuzzer.cpp
     ${PROJECT_SOURCE_DIR}/tools/zgxhost/recording/recording_parser.cpp
     ${PROJECT_SOURCE_DIR}/tools/zgxhost/recording/value_text.cpp)
-  target_link_libraries(tolm_recording_fuzzer PRIVATE tolm_tool_includes)
+  target_link_libraries(tolm_recording_fuzzer PRIVATE tolm_tool_includes tolm_recording_io)
   target_include_directories(tolm_recording_fuzzer PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(tolm_recording_fuzzer PRIVATE -fsanitize=fuzzer)
   target_link_options(tolm_recording_fuzzer PRIVATE -fsanitize=fuzzer)

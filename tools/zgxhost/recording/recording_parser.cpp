@@ -1,7 +1,6 @@
 #include "tools/zgxhost/recording/recording_parser.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -10,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/recording_io.h"
 #include "tools/zgxhost/recording/value_text.h"
 
 namespace tolm::zgxhost {
@@ -486,10 +486,11 @@ std::vector<std::uint64_t> LeftInFile(const RecordedCall& call) {
 
 bool RecordingReader::ReadWithoutBigFields(std::uint64_t frameAt, std::uint64_t payloadAt, std::uint32_t length,
                                            RecordedCall& call) {
-    // Room that the system gives as zeros, and pages only where it is written: the big fields
-    // are never read into it.
-    const std::unique_ptr<std::uint8_t, decltype(&std::free)> room(static_cast<std::uint8_t*>(std::calloc(length, 1)),
-                                                                    &std::free);
+    // Pages that the system gives as zeros, and only where they are written: the big fields
+    // are never read into them.
+    const auto unmap = [length](std::uint8_t* pages) { platform::UnmapPages(pages, length); };
+    const std::unique_ptr<std::uint8_t, decltype(unmap)> room(static_cast<std::uint8_t*>(platform::MapPages(length)),
+                                                              unmap);
     if (!room) throw std::bad_alloc();
     std::uint8_t* const bytes = room.get();
     const auto load = [&](std::uint64_t from, std::uint64_t to) {
