@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "tools/zgxhost/failure/failure.h"
-#include "tools/zgxhost/system/platform_io.h"
+#include "tools/zgxhost/system/file_bytes.h"
 
 namespace tolm::zgxhost {
 namespace {
@@ -68,10 +68,27 @@ private:
     std::uint64_t length_ = 0;  // of the lying bytes
 };
 
-// Reads a record's fields straight from the file, no further than its length.
+bool ReadExactly(RegularFile& file, std::uint8_t* into, std::size_t count) {
+    while (count != 0) {
+        const std::size_t got = file.Read(reinterpret_cast<char*>(into), count);
+        if (got == 0) return false;
+        into += got;
+        count -= got;
+    }
+    return true;
+}
+
+// Reads a record's fields no further than its length: from a copy of it, or, for a record of
+// a big block, from the file, the block's bytes left there by their place.
 class RecordReader {
 public:
-    RecordReader(std::FILE* file, std::uint32_t length) : file_(file), left_(length) {}
+    RecordReader(OutcomeReader& file, std::uint64_t at, std::uint32_t length, std::vector<std::uint8_t>& copy)
+        : file_(file), at_(at), left_(length), copy_(copy) {
+        if (length > kLyingBytes) return;
+        copy_.resize(length);
+        if (!file_.Read(at_, copy_.data(), length)) Bad();
+        copied_ = true;
+    }
     std::uint32_t Word() {
         std::uint8_t bytes[4];
         Take(bytes, sizeof bytes);
@@ -89,11 +106,17 @@ public:
         value.offset = Word();
         return value;
     }
-    void Bytes(std::vector<std::uint8_t>& into) {
+    void Bytes(ObservedBytes& into) {
         const std::uint32_t count = Word();
         if (count > left_) Bad();
-        into.resize(count);
-        Take(into.data(), count);
+        if (!copied_ && count >= kLyingBytes) {
+            into.inOutcome = FileRange{at_, count};
+            at_ += count;
+            left_ -= count;
+            return;
+        }
+        into.bytes.resize(count);
+        Take(into.bytes.data(), count);
     }
     std::string Text() {
         const std::uint32_t count = Word();
@@ -114,15 +137,25 @@ public:
 
 private:
     void Take(std::uint8_t* into, std::size_t count) {
-        if (count > left_ || std::fread(into, 1, count, file_) != count) Bad();
+        if (count > left_) Bad();
+        if (count == 0) return;
+        if (copied_) {
+            std::memcpy(into, copy_.data() + (copy_.size() - left_), count);
+        } else if (!file_.Read(at_, into, count)) {
+            Bad();
+        }
+        at_ += count;
         left_ -= count;
     }
     [[noreturn]] static void Bad() {
         throw ToolError("the replay process left an observation that zgxhost cannot read");
     }
 
-    std::FILE* file_;
+    OutcomeReader& file_;
+    std::uint64_t at_;  // in the file
     std::uint32_t left_;
+    std::vector<std::uint8_t>& copy_;
+    bool copied_ = false;
 };
 
 void ReadObservation(RecordReader& in, ObservedCall& call) {
@@ -133,7 +166,7 @@ void ReadObservation(RecordReader& in, ObservedCall& call) {
     call.written.resize(in.Count(5));
     for (ObservedBytes& written : call.written) {
         written.handedOut = in.Flag();
-        in.Bytes(written.bytes);
+        in.Bytes(written);
     }
     call.pointers.resize(in.Count(12));
     for (Value& pointer : call.pointers) pointer = in.TakeValue();
@@ -215,44 +248,66 @@ void WriteDocument(OutcomeWriter& file, const Report& document) {
     out.Write(file);
 }
 
-OutcomeReader::OutcomeReader(const std::string& path) : file_(OpenFile(path, "rb")) {
-    if (file_ == nullptr) throw ToolError("cannot read the replay's outcome file '" + path + "'");
-    const bool sized = std::fseek(file_, 0, SEEK_END) == 0;
-    const long size = std::ftell(file_);
-    if (!sized || size < 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
-        std::fclose(file_);
-        throw ToolError("cannot read the replay's outcome file '" + path + "'");
-    }
-    left_ = static_cast<std::uint64_t>(size);
+OutcomeReader::OutcomeReader(const std::string& path) try : file_(path, "replay outcome") {
+} catch (const InputError& error) {
+    throw ToolError(error.what());  // the file is zgxhost's own
 }
-
-OutcomeReader::~OutcomeReader() { std::fclose(file_); }
 
 std::optional<OutcomeKind> OutcomeReader::Next(ObservedCall& call, Report& document) {
     std::uint8_t head[kHeadBytes];
-    if (left_ < sizeof head || std::fread(head, 1, sizeof head, file_) != sizeof head) return std::nullopt;
+    const std::uint64_t left = file_.Size() - at_;
+    if (left < sizeof head || !Read(at_, head, sizeof head)) return std::nullopt;
     const std::uint32_t length = head[1] | head[2] << 8 | head[3] << 16 | std::uint32_t{head[4]} << 24;
-    left_ -= sizeof head;
-    if (length > left_) return std::nullopt;  // cut short by a crash
-    left_ -= length;
-    // Room that the writer had reserved and not yet filled, or a record that it was storing
-    // when the process ended.
-    if (head[0] == 0) return std::nullopt;
+    // Room that the writer had reserved and not yet filled, a record that it was storing when
+    // the process ended, or one cut short.
+    if (head[0] == 0 || length > left - sizeof head) return std::nullopt;
+    const std::uint64_t at = at_ + sizeof head;
+    at_ = at + length;
     switch (static_cast<OutcomeKind>(head[0])) {
         case OutcomeKind::Observation: {
-            RecordReader in(file_, length);
+            RecordReader in(*this, at, length, copy_);
             ReadObservation(in, call);
             return OutcomeKind::Observation;
         }
         case OutcomeKind::Document: {
             std::string text(length, '\0');
-            if (std::fread(text.data(), 1, length, file_) != length) return std::nullopt;
+            if (!Read(at, reinterpret_cast<std::uint8_t*>(text.data()), length)) return std::nullopt;
             document = Report::parse(text, nullptr, false);
             if (document.is_discarded()) throw ToolError("the replay process left a document that zgxhost cannot read");
             return OutcomeKind::Document;
         }
     }
     throw ToolError("the replay process left a record of unknown kind " + std::to_string(head[0]));
+}
+
+void OutcomeReader::CopyRange(const FileRange& range, std::uint64_t from, std::uint8_t* into, std::size_t count) {
+    if (from > range.length || count > range.length - from) {
+        throw ToolError("zgxhost asked for bytes past a block of the replay's outcome");
+    }
+    if (!Read(range.at + from, into, count)) throw ToolError("the replay's outcome file ends inside a block");
+}
+
+bool OutcomeReader::Read(std::uint64_t at, std::uint8_t* into, std::size_t count) {
+    constexpr std::size_t kWindowBytes = std::size_t{1} << 20;
+    if (count > file_.Size() || at > file_.Size() - count) return false;
+    // A big piece goes straight to its place; the rest through the window.
+    if (count >= kWindowBytes) {
+        file_.Seek(at);
+        windowFilled_ = 0;
+        return ReadExactly(file_, into, count);
+    }
+    if (at < windowAt_ || at + count > windowAt_ + windowFilled_) {
+        window_.resize(kWindowBytes);
+        windowAt_ = at;
+        windowFilled_ = static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, file_.Size() - at));
+        file_.Seek(at);
+        if (!ReadExactly(file_, window_.data(), windowFilled_)) {
+            windowFilled_ = 0;
+            return false;
+        }
+    }
+    std::memcpy(into, window_.data() + (at - windowAt_), count);
+    return true;
 }
 
 }  // namespace tolm::zgxhost

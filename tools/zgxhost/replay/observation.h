@@ -12,6 +12,7 @@
 
 #include "tools/zgxhost/recording/recording.h"
 #include "tools/zgxhost/replay/outcome_writer.h"
+#include "tools/zgxhost/system/file_bytes.h"
 #include "tools/zgxhost/report/document.h"
 
 namespace tolm::zgxhost {
@@ -32,6 +33,9 @@ struct ObservedBytes {
     // good until the module's next call. A block of a big mesh is written out from there.
     const std::uint8_t* lying = nullptr;
     std::size_t lyingBytes = 0;
+    // In the comparing process, instead of `bytes`: a big block left in the outcome file, by
+    // its place there (OutcomeReader::CopyRange), until compared a piece at a time.
+    std::optional<FileRange> inOutcome{};
     std::span<const std::uint8_t> View() const {
         return lying != nullptr ? std::span(lying, lyingBytes) : std::span<const std::uint8_t>(bytes);
     }
@@ -74,19 +78,25 @@ void WriteDocument(OutcomeWriter& file, const Report& document);
 // while writing it) ends them. The file is whole: its writer has ended.
 class OutcomeReader {
 public:
-    // Throws ToolError when the file cannot be read.
+    // Throws InputError when the file cannot be read.
     explicit OutcomeReader(const std::string& path);
-    ~OutcomeReader();
-    OutcomeReader(const OutcomeReader&) = delete;
-    OutcomeReader& operator=(const OutcomeReader&) = delete;
 
-    // The next record's kind, and into `call` or `document` what it holds; none at the end.
-    // Throws ToolError for a record that WriteObservation or WriteDocument did not make.
+    // The next record's kind, and into `call` or `document` what it holds, a big block's bytes
+    // left in the file; none at the end. Throws ToolError for a record that WriteObservation
+    // or WriteDocument did not make.
     std::optional<OutcomeKind> Next(ObservedCall& call, Report& document);
+    // `count` bytes from `from` on of a block that Next left in the file.
+    void CopyRange(const FileRange& range, std::uint64_t from, std::uint8_t* into, std::size_t count);
+    // `count` bytes of the file from `at`; false past its end.
+    bool Read(std::uint64_t at, std::uint8_t* into, std::size_t count);
 
 private:
-    std::FILE* file_;
-    std::uint64_t left_;  // of the file, after what was read
+    RegularFile file_;
+    std::uint64_t at_ = 0;            // the next record's place
+    std::vector<std::uint8_t> copy_;  // of the record being read
+    std::vector<std::uint8_t> window_;
+    std::uint64_t windowAt_ = 0;
+    std::size_t windowFilled_ = 0;
 };
 
 }  // namespace tolm::zgxhost

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -57,6 +59,11 @@ public:
         if (!over_ && !crash) throw ToolError("the replay process on " + modulePath_ + " left no whole outcome");
         over_ = true;
         return nullptr;
+    }
+
+    // Bytes of a block that the observation left in the outcome file.
+    void CopyRange(const FileRange& range, std::uint64_t from, std::uint8_t* into, std::size_t count) {
+        reader_.CopyRange(range, from, into, count);
     }
 
     // Reads what is left: the documents after the calls that the comparison took.
@@ -271,33 +278,65 @@ private:
     Report document_;
 };
 
-// A big block that the module gave back, as the file holds it: compared a piece at a time
-// where it is the same, and then held by neither side, else read whole for the comparison to
-// name what differs.
-void MatchLeftInFile(CallPasses& passes, RecordedCall& call, ObservedCall& got) {
-    std::vector<std::uint8_t> piece;
-    for (std::size_t i = 0; i < call.written.size(); ++i) {
-        RecordedBytes& written = call.written[i];
-        if (!written.inFile) continue;
-        const FileRange range = *written.inFile;
-        written.inFile.reset();
-        if (i < got.written.size() && got.written[i].handedOut && got.written[i].bytes.size() == range.length) {
-            std::vector<std::uint8_t>& bytes = got.written[i].bytes;
-            constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-            bool same = true;
-            for (std::size_t at = 0; same && at < bytes.size(); at += kPieceBytes) {
-                piece.resize(std::min(kPieceBytes, bytes.size() - at));
-                passes.CopyRange(range, at, piece.data(), piece.size());
-                same = std::equal(piece.begin(), piece.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
-            }
-            if (same) {
-                std::vector<std::uint8_t>().swap(bytes);
-                continue;
-            }
+// One side of a big block that a call gave back: held, or left in a file and read from there.
+class WrittenSide {
+public:
+    using Copy = std::function<void(const FileRange&, std::uint64_t, std::uint8_t*, std::size_t)>;
+    WrittenSide(std::vector<std::uint8_t>& bytes, std::optional<FileRange>& range, Copy copy)
+        : bytes_(bytes), range_(range), copy_(std::move(copy)) {}
+
+    bool Left() const { return range_.has_value(); }
+    std::size_t Size() const { return range_ ? range_->length : bytes_.size(); }
+    void Piece(std::size_t at, std::uint8_t* into, std::size_t count) const {
+        if (range_) {
+            copy_(*range_, at, into, count);
+        } else {
+            std::memcpy(into, bytes_.data() + at, count);
         }
-        written.bytes.resize(range.length);
-        passes.CopyRange(range, 0, written.bytes.data(), written.bytes.size());
     }
+    // Held whole, for the comparison to name what differs.
+    void Hold() {
+        if (!range_) return;
+        bytes_.resize(range_->length);
+        copy_(*range_, 0, bytes_.data(), bytes_.size());
+        range_.reset();
+    }
+    // Found the same as the other side: neither holds it.
+    void Drop() {
+        std::vector<std::uint8_t>().swap(bytes_);
+        range_.reset();
+    }
+
+private:
+    std::vector<std::uint8_t>& bytes_;
+    std::optional<FileRange>& range_;
+    Copy copy_;
+};
+
+// A big block compared a piece at a time where it lies, in the recording's file or a replay's
+// outcome: where the two sides are the same, neither is held, else both are read whole for
+// the comparison to name what differs.
+void MatchBigBlock(WrittenSide expected, WrittenSide got) {
+    if (!expected.Left() && !got.Left()) return;
+    if (expected.Size() == got.Size()) {
+        constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+        std::vector<std::uint8_t> want(std::min(kPieceBytes, expected.Size()));
+        std::vector<std::uint8_t> have(want.size());
+        bool same = true;
+        for (std::size_t at = 0; same && at < expected.Size(); at += kPieceBytes) {
+            const std::size_t count = std::min(kPieceBytes, expected.Size() - at);
+            expected.Piece(at, want.data(), count);
+            got.Piece(at, have.data(), count);
+            same = std::equal(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(count), have.begin());
+        }
+        if (same) {
+            expected.Drop();
+            got.Drop();
+            return;
+        }
+    }
+    expected.Hold();
+    got.Hold();
 }
 
 // Both replays at once with --against: each process writes its outcome file, read after.
@@ -368,14 +407,33 @@ int RunReplay(const ReplayOptions& options) {
             }
             for (const RecordedCall& in : made) inner.push_back(&in);
             ObservedCall* got = replaying ? first.Next() : nullptr;
-            const ObservedCall* against = got && second ? second->Next() : nullptr;
+            ObservedCall* against = got && second ? second->Next() : nullptr;
             replaying = got != nullptr && (!second || against != nullptr);
             compared.Add(call, replaying);
             if (replaying) {
+                const auto fromOutcome = [](ModuleOutcome& outcome) {
+                    return [&outcome](const FileRange& range, std::uint64_t from, std::uint8_t* into,
+                                      std::size_t count) { outcome.CopyRange(range, from, into, count); };
+                };
                 if (second) {
+                    for (std::size_t i = 0; i < got->written.size() && i < against->written.size(); ++i) {
+                        MatchBigBlock({got->written[i].bytes, got->written[i].inOutcome, fromOutcome(first)},
+                                      {against->written[i].bytes, against->written[i].inOutcome, fromOutcome(*second)});
+                    }
                     comparison.Add(call, *got, *against);
                 } else {
-                    MatchLeftInFile(passes, call, *got);
+                    const auto fromRecording = [&passes](const FileRange& range, std::uint64_t from, std::uint8_t* into,
+                                                         std::size_t count) {
+                        passes.CopyRange(range, from, into, count);
+                    };
+                    for (std::size_t i = 0; i < call.written.size() && i < got->written.size(); ++i) {
+                        MatchBigBlock({call.written[i].bytes, call.written[i].inFile, fromRecording},
+                                      {got->written[i].bytes, got->written[i].inOutcome, fromOutcome(first)});
+                    }
+                    // A block left in the file past the module's items is still compared whole.
+                    for (std::size_t i = got->written.size(); i < call.written.size(); ++i) {
+                        WrittenSide(call.written[i].bytes, call.written[i].inFile, fromRecording).Hold();
+                    }
                     comparison.Add(call, TakeRecordedObservation(call, inner), *got);
                 }
             }
