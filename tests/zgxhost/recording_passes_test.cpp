@@ -1,6 +1,6 @@
 // The recording read as it is replayed: in passes over its file, a call at a time, its big
-// byte fields left in the file, against a reader of the whole bytes; what a pass keeps does not grow with a recording that repeats
-// itself; a file that changes between passes is refused.
+// byte fields left in the file, against a reader of the whole bytes; what a pass keeps does not
+// grow with a recording that repeats itself; a file that changes between passes is refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,13 +71,13 @@ std::vector<std::uint8_t> Session(std::uint32_t frames, std::uint32_t readBytes,
             items();
         });
     };
-    call(Interface::Export, 0, [&] {
-        out.Framed(static_cast<std::uint32_t>(ItemKind::Result), [&] { out.Put(ValueKind::Driver, 1); });
-    });
+    call(Interface::Export, 0,
+         [&] { out.Framed(static_cast<std::uint32_t>(ItemKind::Result), [&] { out.Put(ValueKind::Driver, 1); }); });
     for (std::uint32_t frame = 0; frame < frames; ++frame) {
         call(Interface::Driver, kFourWordsSlot, [&] {
             for (std::uint32_t i = 0; i < 4; ++i) {
-                out.Framed(static_cast<std::uint32_t>(ItemKind::Argument), [&] { out.Put(ValueKind::Number, frame + i); });
+                out.Framed(static_cast<std::uint32_t>(ItemKind::Argument),
+                           [&] { out.Put(ValueKind::Number, frame + i); });
             }
             out.Framed(static_cast<std::uint32_t>(ItemKind::Read), [&] {
                 out.Put(ValueKind::HostBlock, 1);
@@ -229,17 +229,15 @@ TEST_P(ChangedBetweenPasses, IsRefused) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, ChangedBetweenPasses,
-    testing::Values(ChangeRow{"more calls", [] { return Session(30, 16); }},
-                    ChangeRow{"fewer calls", [] { return Session(10, 16); }},
-                    ChangeRow{"longer reads", [] { return Session(20, 32); }},
-                    ChangeRow{"the same length, other bytes",
-                              [] {
-                                  std::vector<std::uint8_t> bytes = Session(20, 16);
-                                  bytes[bytes.size() / 2] ^= 0xff;
-                                  return bytes;
-                              }}));
+INSTANTIATE_TEST_SUITE_P(Changes, ChangedBetweenPasses,
+                         testing::Values(ChangeRow{"more calls", [] { return Session(30, 16); }},
+                                         ChangeRow{"fewer calls", [] { return Session(10, 16); }},
+                                         ChangeRow{"longer reads", [] { return Session(20, 32); }},
+                                         ChangeRow{"the same length, other bytes", [] {
+                                                       std::vector<std::uint8_t> bytes = Session(20, 16);
+                                                       bytes[bytes.size() / 2] ^= 0xff;
+                                                       return bytes;
+                                                   }}));
 
 // A later pass that the file's bytes take further than the first pass found (a host block that
 // the replay made too short) is refused, even where the file's stamp did not show the change.

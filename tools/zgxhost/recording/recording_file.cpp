@@ -95,8 +95,9 @@ RecordingFilePasses::RecordingFilePasses(const std::string& path, std::uint64_t 
 RecordingFilePasses::~RecordingFilePasses() = default;
 
 void RecordingFilePasses::Changed(std::uint64_t at) const {
-    throw MalformedRecording(at, "the recording changed since zgxhost first read it (something wrote it meanwhile); "
-                                 "replay it again once nothing writes it");
+    throw MalformedRecording(at,
+                             "the recording changed since zgxhost first read it (something wrote it meanwhile); "
+                             "replay it again once nothing writes it");
 }
 
 void RecordingFilePasses::CheckStamp(std::uint64_t at) const {
@@ -131,8 +132,7 @@ bool RecordingFilePasses::Next(RecordedCall& call) {
     return false;
 }
 
-void RecordingFilePasses::CopyRange(const FileRange& range, std::uint64_t from, std::uint8_t* into,
-                                    std::size_t count) {
+void RecordingFilePasses::CopyRange(const FileRange& range, std::uint64_t from, std::uint8_t* into, std::size_t count) {
     if (from > range.length || count > range.length - from) {
         throw ToolError("zgxhost asked for bytes past a range of the recording");
     }

@@ -1,9 +1,8 @@
 #pragma once
 // What a module did in one replayed call, as the replay's own process saw it, addresses put
-// back as the recording's identities: the process writes one document a call, and the replay
-// compares them with the recording, or with another module's.
+// back as the recording's identities: the process writes one binary record a call, and the
+// replay compares them with the recording, or with another module's, as it reads them back.
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,8 +11,8 @@
 
 #include "tools/zgxhost/recording/recording.h"
 #include "tools/zgxhost/replay/outcome_writer.h"
-#include "tools/zgxhost/system/file_bytes.h"
 #include "tools/zgxhost/report/document.h"
+#include "tools/zgxhost/system/file_bytes.h"
 
 namespace tolm::zgxhost {
 
@@ -78,7 +77,7 @@ void WriteDocument(OutcomeWriter& file, const Report& document);
 // while writing it) ends them. The file is whole: its writer has ended.
 class OutcomeReader {
 public:
-    // Throws InputError when the file cannot be read.
+    // Throws ToolError when the file cannot be read: it is zgxhost's own.
     explicit OutcomeReader(const std::string& path);
 
     // The next record's kind, and into `call` or `document` what it holds, a big block's bytes

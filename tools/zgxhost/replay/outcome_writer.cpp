@@ -11,7 +11,8 @@ OutcomeWriter::OutcomeWriter(const std::string& path) : path_(path) {
     const char* why = "";
     file_ = platform::CreateRecordingFile(path.c_str(), why);
     if (file_ == platform::kNoRecordingFile) {
-        throw ToolError("cannot write the replay's outcome file '" + path + "'" + (*why ? std::string(": ") + why : ""));
+        throw ToolError("cannot write the replay's outcome file '" + path + "'" +
+                        (*why ? std::string(": ") + why : ""));
     }
     MakeRoom();
 }
@@ -44,8 +45,8 @@ bool OutcomeWriter::Store(const platform::RecordingPiece& record) {
 void OutcomeWriter::Write(const platform::RecordingPiece* pieces, std::size_t count) {
     // The room goes first: what is written then ends the file.
     bool written = (length_ == filled_ && !mappable_) || platform::CutRecordingFile(file_, filled_);
-    written = written && platform::SeekRecordingFile(file_, filled_) &&
-              platform::WriteRecordingPieces(file_, pieces, count);
+    written =
+        written && platform::SeekRecordingFile(file_, filled_) && platform::WriteRecordingPieces(file_, pieces, count);
     if (!written) throw ToolError("cannot write the replay's outcome file '" + path_ + "'");
     for (std::size_t i = 0; i < count; ++i) filled_ += pieces[i].count;
     length_ = filled_;
