@@ -356,6 +356,9 @@ for mode, call, slot, how in misbehaviours:
         if (verdict["status"] != 3 or crash.get("module") != target or crash.get("call") != call or
                 not re.fullmatch(slot, crash.get("slot", "")) or not re.match(how, crash.get("how", ""))):
             fail(f"{name}: {json.dumps(verdict['crash'])}")
+        # The replay process that the module took down lost no call that had ended before.
+        if verdict["callsReplayed"] != max(call - 1, 0):
+            fail(f"{name}: {verdict['callsReplayed']} calls replayed before call {call}")
 
 env = dict(os.environ, TOLM_MISBEHAVE="stdout")
 done = subprocess.run([zgxhost, "replay", own, "--module", misbehaving, "--json"], capture_output=True, text=True,
