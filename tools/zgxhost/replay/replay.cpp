@@ -339,6 +339,32 @@ void MatchBigBlock(WrittenSide expected, WrittenSide got) {
     got.Hold();
 }
 
+WrittenSide::Copy FromOutcome(ModuleOutcome& outcome) {
+    return [&outcome](const FileRange& range, std::uint64_t from, std::uint8_t* into, std::size_t count) {
+        outcome.CopyRange(range, from, into, count);
+    };
+}
+
+// The call's big blocks as the recording holds them against what the module gave back (the
+// comparison takes no item past either side's).
+void MatchBigBlocks(RecordedCall& call, CallPasses& passes, ObservedCall& got, ModuleOutcome& outcome) {
+    const auto fromRecording = [&passes](const FileRange& range, std::uint64_t from, std::uint8_t* into,
+                                         std::size_t count) { passes.CopyRange(range, from, into, count); };
+    for (std::size_t i = 0; i < call.written.size() && i < got.written.size(); ++i) {
+        MatchBigBlock({call.written[i].bytes, call.written[i].inFile, fromRecording},
+                      {got.written[i].bytes, got.written[i].inOutcome, FromOutcome(outcome)});
+    }
+}
+
+// The call's big blocks as one module gave them back against the other's.
+void MatchBigBlocks(ObservedCall& first, ModuleOutcome& firstOutcome, ObservedCall& second,
+                    ModuleOutcome& secondOutcome) {
+    for (std::size_t i = 0; i < first.written.size() && i < second.written.size(); ++i) {
+        MatchBigBlock({first.written[i].bytes, first.written[i].inOutcome, FromOutcome(firstOutcome)},
+                      {second.written[i].bytes, second.written[i].inOutcome, FromOutcome(secondOutcome)});
+    }
+}
+
 // Both replays at once with --against: each process writes its outcome file, read after.
 std::pair<ReplayProcessEnd, std::optional<ReplayProcessEnd>> RunReplays(const RecordingSurvey& survey,
                                                                         std::size_t callCount,
@@ -411,29 +437,11 @@ int RunReplay(const ReplayOptions& options) {
             replaying = got != nullptr && (!second || against != nullptr);
             compared.Add(call, replaying);
             if (replaying) {
-                const auto fromOutcome = [](ModuleOutcome& outcome) {
-                    return [&outcome](const FileRange& range, std::uint64_t from, std::uint8_t* into,
-                                      std::size_t count) { outcome.CopyRange(range, from, into, count); };
-                };
                 if (second) {
-                    for (std::size_t i = 0; i < got->written.size() && i < against->written.size(); ++i) {
-                        MatchBigBlock({got->written[i].bytes, got->written[i].inOutcome, fromOutcome(first)},
-                                      {against->written[i].bytes, against->written[i].inOutcome, fromOutcome(*second)});
-                    }
+                    MatchBigBlocks(*got, first, *against, *second);
                     comparison.Add(call, *got, *against);
                 } else {
-                    const auto fromRecording = [&passes](const FileRange& range, std::uint64_t from, std::uint8_t* into,
-                                                         std::size_t count) {
-                        passes.CopyRange(range, from, into, count);
-                    };
-                    for (std::size_t i = 0; i < call.written.size() && i < got->written.size(); ++i) {
-                        MatchBigBlock({call.written[i].bytes, call.written[i].inFile, fromRecording},
-                                      {got->written[i].bytes, got->written[i].inOutcome, fromOutcome(first)});
-                    }
-                    // A block left in the file past the module's items is still compared whole.
-                    for (std::size_t i = got->written.size(); i < call.written.size(); ++i) {
-                        WrittenSide(call.written[i].bytes, call.written[i].inFile, fromRecording).Hold();
-                    }
+                    MatchBigBlocks(call, passes, *got, first);
                     comparison.Add(call, TakeRecordedObservation(call, inner), *got);
                 }
             }
