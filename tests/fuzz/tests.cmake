@@ -29,7 +29,7 @@ if(TOLM_FUZZ)
   add_executable(tolm_recording_fuzzer fuzz/recording_fuzzer.cpp
     ${PROJECT_SOURCE_DIR}/tools/zgxhost/recording/recording_parser.cpp
     ${PROJECT_SOURCE_DIR}/tools/zgxhost/recording/value_text.cpp)
-  target_link_libraries(tolm_recording_fuzzer PRIVATE tolm_tool_includes)
+  target_link_libraries(tolm_recording_fuzzer PRIVATE tolm_tool_includes tolm_recording_io)
   target_include_directories(tolm_recording_fuzzer PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(tolm_recording_fuzzer PRIVATE -fsanitize=fuzzer)
   target_link_options(tolm_recording_fuzzer PRIVATE -fsanitize=fuzzer)
@@ -41,11 +41,12 @@ if(TOLM_FUZZ)
             ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/recording_corpus)
 
   # The replay itself, in process against the real module, seeded with the same recordings.
-  set(replay_sources replay_checks.cpp replay_identities.cpp host_side.cpp replay_child.cpp vertex_entries.cpp digest_comparison.cpp slot_caller.cpp observation.cpp
+  set(replay_sources replay_checks.cpp replay_identities.cpp host_side.cpp replay_child.cpp vertex_entries.cpp digest_comparison.cpp slot_caller.cpp observation.cpp outcome_writer.cpp
     debugger_lines.cpp replay_environment_native.cpp)
   list(TRANSFORM replay_sources PREPEND ${PROJECT_SOURCE_DIR}/tools/zgxhost/replay/)
   add_executable(tolm_replay_fuzzer fuzz/replay_fuzzer.cpp ${replay_sources}
     ${PROJECT_SOURCE_DIR}/tools/zgxhost/recording/recording_file.cpp
+    ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/file_identity_native.cpp
     ${PROJECT_SOURCE_DIR}/tools/zgxhost/session/host_heap.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/session/host_heap_native.cpp
     ${PROJECT_SOURCE_DIR}/tools/zgxhost/session/session_steps.cpp
     ${PROJECT_SOURCE_DIR}/tools/zgxhost/session/host_library_record_native.cpp
@@ -54,7 +55,8 @@ if(TOLM_FUZZ)
     ${PROJECT_SOURCE_DIR}/tools/zgxhost/child/child_channel_native.cpp
     ${PROJECT_SOURCE_DIR}/tools/zgxhost/child/temporary_file_native.cpp
     ${PROJECT_SOURCE_DIR}/tools/zgxhost/session/load_crash_watch_native.cpp)
-  target_link_libraries(tolm_replay_fuzzer PRIVATE zgxhost_recording zgxhost_mesh module_loader tolm_platform debian_headers mirv
+  target_link_libraries(tolm_replay_fuzzer PRIVATE zgxhost_recording zgxhost_mesh module_loader tolm_platform tolm_recording_io
+    debian_headers mirv
     ${CMAKE_DL_LIBS})
   target_include_directories(tolm_replay_fuzzer PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(tolm_replay_fuzzer PRIVATE TOLM_FUZZED_MODULE="$<TARGET_FILE:tolm>")

@@ -419,6 +419,18 @@ for variable, (recording, want, slot, field, followers) in expected.items():
     if text_status != want or "1 difference" not in text:
         fail(f"{variable}: the text verdict: {text[-400:]}")
 
+print("a large build that differs, its block data left in the recording's file: the same difference, on its own "
+      "and with --against's two replays side by side")
+swapped = os.environ["SWAPPED_TRIANGLES"]
+for sides in (("--module", swapped), ("--module", module, "--against", swapped)):
+    status, verdict = replay_json(large, *sides)
+    differences = verdict["differences"] if verdict else []
+    if (status != 1 or len(differences) != 1 or differences[0]["slot"] != build
+            or differences[0]["field"] != "gave back block data 1, triangle 0 (bytes at +0)"
+            or not differences[0]["recorded"].startswith("00000100") or not differences[0]["got"].startswith("01000100")
+            or [(f["call"], f["slot"]) for f in differences[0]["following"]] != [(6, block_data_copy), (8, build)]):
+        fail(f"large build {sides}: status {status}, differences {json.dumps(differences)[:600]}")
+
 print("a module that misbehaves in a replayed call: exit 3 naming the call, stdout only the document")
 misbehaving = os.environ["MISBEHAVING"]
 library = re.escape(os.path.basename(misbehaving))
@@ -460,6 +472,9 @@ for mode, call, slot, how in misbehaviours:
         if (verdict["status"] != 3 or crash.get("module") != target or crash.get("call") != call or
                 not re.fullmatch(slot, crash.get("slot", "")) or not re.match(how, crash.get("how", ""))):
             fail(f"{name}: {json.dumps(verdict['crash'])}")
+        # The replay process that the module took down lost no call that had ended before.
+        if verdict["callsReplayed"] != max(call - 1, 0):
+            fail(f"{name}: {verdict['callsReplayed']} calls replayed before call {call}")
 
 env = dict(os.environ, TOLM_MISBEHAVE="stdout")
 done = subprocess.run([zgxhost, "replay", own, "--module", misbehaving, "--json"], capture_output=True, text=True,

@@ -151,6 +151,17 @@ add_executable(zgxhost_host_side_tests zgxhost/host_side_test.cpp)
 target_link_libraries(zgxhost_host_side_tests PRIVATE zgxhost_replay_host GTest::gtest_main)
 zgxhost_unit_tests(zgxhost_host_side_tests host_side_unit_tests)
 
+# The recording read in passes over its file, against the reader of its whole bytes.
+add_executable(zgxhost_recording_passes_tests zgxhost/recording_passes_test.cpp
+  ${PROJECT_SOURCE_DIR}/tools/zgxhost/recording/recording_file.cpp
+  ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/file_identity_${platform_io_flavour}.cpp)
+target_include_directories(zgxhost_recording_passes_tests PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(zgxhost_recording_passes_tests PRIVATE zgxhost_replay_host zgxhost_mesh GTest::gtest_main)
+if(WIN32)
+  target_link_libraries(zgxhost_recording_passes_tests PRIVATE wide_text)
+endif()
+zgxhost_unit_tests(zgxhost_recording_passes_tests recording_passes_unit_tests)
+
 # Recording and replay: the sessions are recorded by a program that loads the tracing build as
 # a host does, and replayed against tolm and against modules that each differ from it in one
 # thing. Under Wine, the ones that the Windows replay's own watching of the module shows.

@@ -19,10 +19,19 @@ using recording::Value;
 // One key for an identity, by its kind and its order of appearance, whatever the offset.
 inline std::uint64_t IdentityKey(const Value& value) { return std::uint64_t{value.kind} << 32 | value.ordinal; }
 
+// Bytes that a reader left in the file, by their place there: a big mesh's arrays are copied
+// from the file where they are needed, never held in the model.
+struct FileRange {
+    std::uint64_t at;
+    std::uint32_t length;
+};
+
 struct RecordedBytes {
     Value where;
-    std::vector<std::uint8_t> bytes;
-    std::uint64_t at = 0;  // of the item's frame in the file
+    std::vector<std::uint8_t> bytes;  // empty when they are left in the file
+    std::uint64_t at = 0;             // of the item's frame in the file
+    std::optional<FileRange> inFile{};
+    std::size_t Size() const { return inFile ? inFile->length : bytes.size(); }
 };
 
 struct RecordedPointer {
@@ -66,10 +75,12 @@ struct RecordedEntries {
     Value where;
     std::uint32_t stride;
     std::uint32_t size;
-    std::vector<std::uint8_t> bytes;
-    std::uint64_t at = 0;  // of the item's frame in the file
+    std::vector<std::uint8_t> bytes;  // empty when they are left in the file
+    std::uint64_t at = 0;             // of the item's frame in the file
+    std::optional<FileRange> inFile{};
 
-    std::size_t Count() const { return bytes.size() / size; }
+    std::size_t Size() const { return inFile ? inFile->length : bytes.size(); }
+    std::size_t Count() const { return Size() / size; }
     // The bytes from where that the entries cover.
     std::uint64_t Reach() const { return Count() == 0 ? 0 : std::uint64_t{Count() - 1} * stride + size; }
 };
@@ -170,9 +181,9 @@ void ForEachValue(Call& call, Visit&& visit) {
               i < call.argumentsAt.size() ? call.argumentsAt[i] : call.offset);
     }
     if (call.result) visit(ValueRole::Result, *call.result, none, call.offset);
-    for (auto& read : call.reads) visit(ValueRole::ReadWhere, read.where, std::optional(read.bytes.size()), read.at);
+    for (auto& read : call.reads) visit(ValueRole::ReadWhere, read.where, std::optional(read.Size()), read.at);
     for (auto& written : call.written) {
-        visit(ValueRole::WrittenWhere, written.where, std::optional(written.bytes.size()), written.at);
+        visit(ValueRole::WrittenWhere, written.where, std::optional(written.Size()), written.at);
     }
     for (auto& digest : call.writtenDigests) {
         visit(ValueRole::WrittenWhere, digest.where, std::optional<std::size_t>(digest.bytes), digest.at);

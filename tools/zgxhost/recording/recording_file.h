@@ -1,13 +1,56 @@
 #pragma once
-// A recording read from its file.
+// A recording read from its file, in windows: gone over in passes, or read whole.
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "tools/zgxhost/recording/call_passes.h"
 #include "tools/zgxhost/recording/recording.h"
+#include "tools/zgxhost/recording/recording_parser.h"
+#include "tools/zgxhost/system/file_identity.h"
 
 namespace tolm::zgxhost {
 
-// Throws InputError for a file that cannot be read and MalformedRecording for one that is
-// not a good recording.
+// A byte field this long is a big mesh's array: a replay leaves it in the file.
+inline constexpr std::uint64_t kLeftInFileBytes = std::uint64_t{1} << 20;
+
+class FileWindow;
+
+// The passes over a recording's file, the first made on construction. A file that something
+// writes in between is refused at the pass that finds it changed: each pass is read against
+// the first one's size, stamp, calls and end, and whatever a pass makes of a call is checked
+// again on that pass (see CheckReplayable).
+class RecordingFilePasses : public CallPasses {
+public:
+    // Throws InputError for a file that cannot be read and MalformedRecording for one that is
+    // not a good recording. Byte fields of `leaveInFileFrom` bytes or more are left in the
+    // file on the passes after the first, for CopyRange.
+    explicit RecordingFilePasses(const std::string& path, std::uint64_t leaveInFileFrom = UINT64_MAX);
+    ~RecordingFilePasses() override;
+
+    const Recording& Head() const override { return head_; }
+    std::size_t CallCount() const override { return calls_; }
+    void Begin() override;
+    bool Next(RecordedCall& call) override;
+    void CopyRange(const FileRange& range, std::uint64_t from, std::uint8_t* into, std::size_t count) override;
+
+private:
+    [[noreturn]] void Changed(std::uint64_t at) const;
+    void CheckStamp(std::uint64_t at) const;
+
+    std::string path_;
+    std::optional<FileStamp> stamp_;
+    std::uint64_t leaveInFileFrom_;
+    std::unique_ptr<FileWindow> window_;
+    std::unique_ptr<FileWindow> ranges_;  // apart, so that the reader's window stays where it reads
+    std::unique_ptr<RecordingReader> reader_;
+    Recording head_;
+    Aliases aliases_;
+    std::size_t calls_ = 0;
+};
+
+// The whole recording. Throws as RecordingFilePasses does.
 Recording ReadRecordingFile(const std::string& path);
 
 }  // namespace tolm::zgxhost

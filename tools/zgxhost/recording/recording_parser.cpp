@@ -1,6 +1,9 @@
 #include "tools/zgxhost/recording/recording_parser.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <iterator>
 #include <map>
 #include <string_view>
@@ -8,6 +11,7 @@
 
 #include "host/leb128.h"
 #include "host/page_digest.h"
+#include "platform/recording_io.h"
 #include "tools/zgxhost/recording/value_text.h"
 
 namespace tolm::zgxhost {
@@ -21,13 +25,24 @@ using namespace recording;
 // by their tags.
 class FieldReader {
 public:
+    // `bytes` holds the file's bytes from offset `origin`: a record read by itself.
     FieldReader(const std::uint8_t* bytes, std::uint64_t start, std::uint64_t length, const char* what,
-                bool compact = false)
-        : bytes_(bytes), start_(start), end_(start + length), at_(start), what_(what), compact_(compact) {}
+                std::uint64_t origin = 0, bool compact = false)
+        : bytes_(bytes), origin_(origin), start_(start), end_(start + length), at_(start), what_(what),
+          compact_(compact) {}
 
     bool Compact() const { return compact_; }
 
     std::uint64_t At() const { return at_; }
+    // The next `length` bytes, read as a field of their own.
+    FieldReader Part(std::uint64_t length, const char* what) const {
+        FieldReader part(bytes_, at_, length, what, origin_, compact_);
+        part.leaveFrom_ = leaveFrom_;
+        return part;
+    }
+    // Byte fields of at least `bytes` are left in the file, by their place.
+    void LeaveInFileFrom(std::uint64_t bytes) { leaveFrom_ = bytes; }
+    std::uint64_t LeftInFileFrom() const { return leaveFrom_; }
     bool AtEnd() const { return at_ == end_; }
     std::uint64_t Left() const { return end_ - at_; }
 
@@ -35,7 +50,7 @@ public:
     T Take() {
         Need(sizeof(T));
         T value = 0;
-        for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<T>(T{bytes_[at_ + i]} << (8 * i));
+        for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<T>(T{bytes_[at_ - origin_ + i]} << (8 * i));
         at_ += sizeof(T);
         return value;
     }
@@ -95,13 +110,13 @@ public:
     }
     std::vector<std::uint8_t> TakeBytes(std::uint64_t count) {
         Need(count);
-        std::vector<std::uint8_t> taken(bytes_ + at_, bytes_ + at_ + count);
+        std::vector<std::uint8_t> taken(bytes_ + (at_ - origin_), bytes_ + (at_ - origin_) + count);
         at_ += count;
         return taken;
     }
     std::string TakeText(std::uint64_t count) {
         Need(count);
-        std::string taken(reinterpret_cast<const char*>(bytes_ + at_), count);
+        std::string taken(reinterpret_cast<const char*>(bytes_ + (at_ - origin_)), count);
         at_ += count;
         return taken;
     }
@@ -119,6 +134,8 @@ private:
     }
 
     const std::uint8_t* bytes_;
+    std::uint64_t origin_;
+    std::uint64_t leaveFrom_ = UINT64_MAX;
     std::uint64_t start_;
     std::uint64_t end_;
     std::uint64_t at_;
@@ -168,8 +185,17 @@ struct Field<FieldType::Function> {
 };
 template <>
 struct Field<FieldType::Bytes> {
-    using Type = std::vector<std::uint8_t>;
-    static Type Take(FieldReader& fields) { return fields.TakeBytes(fields.TakeNumber()); }
+    struct Type {
+        std::vector<std::uint8_t> held;
+        std::optional<FileRange> inFile;
+    };
+    static Type Take(FieldReader& fields) {
+        const auto count = fields.TakeNumber();
+        if (count < fields.LeftInFileFrom()) return {fields.TakeBytes(count), {}};
+        const std::uint64_t at = fields.At();
+        fields.Skip(count);
+        return {{}, FileRange{at, count}};
+    }
 };
 template <>
 struct Field<FieldType::Text> {
@@ -181,6 +207,7 @@ struct Field<FieldType::Line> {
     using Type = std::string;
     static Type Take(FieldReader& fields) { return fields.TakeText(fields.Left()); }
 };
+
 template <>
 struct Field<FieldType::Digests> {
     using Type = std::vector<std::uint64_t>;
@@ -222,8 +249,6 @@ void ReadHeader(FieldReader fields, Recording& recording) {
     if (!fields.AtEnd()) throw MalformedRecording(fields.At(), "a header longer than its fields");
 }
 
-using Aliases = std::map<std::uint64_t, Value>;
-
 // A host block first known by its address alone and later found inside another is that one,
 // at an offset, wherever it appears.
 void Canonical(Value& value, const Aliases& aliases) {
@@ -240,7 +265,7 @@ class CallReader {
 public:
     CallReader(RecordedCall& call, Aliases& aliases) : call_(call), aliases_(aliases) {}
 
-    void Read(const std::uint8_t* bytes, FieldReader& fields) {
+    void Read(FieldReader& fields) {
         while (!fields.AtEnd()) {
             const std::uint64_t itemAt = fields.At();
             const std::uint32_t kind = fields.Compact() ? fields.Take<std::uint8_t>() : fields.Take<std::uint32_t>();
@@ -249,7 +274,7 @@ public:
                 throw MalformedRecording(
                     itemAt, "an item of " + std::to_string(length) + " bytes that runs past its call record");
             }
-            FieldReader item(bytes, fields.At(), length, "an item", fields.Compact());
+            FieldReader item = fields.Part(length, "an item");
             fields.Skip(length);
             itemAt_ = itemAt;
             if (!ReadItem(static_cast<ItemKind>(kind), item)) continue;  // a kind of a newer minor version
@@ -289,7 +314,7 @@ private:
     }
     void Keep(items::Read&& item) {
         Next();
-        call_.reads.push_back({item.where, std::move(item.bytes), itemAt_});
+        call_.reads.push_back({item.where, std::move(item.bytes.held), itemAt_, item.bytes.inFile});
     }
     void Keep(items::Pointer&& item) {
         Next();
@@ -302,7 +327,7 @@ private:
     }
     void Keep(items::Written&& item) {
         Next();
-        call_.written.push_back({item.where, std::move(item.bytes), itemAt_});
+        call_.written.push_back({item.where, std::move(item.bytes.held), itemAt_, item.bytes.inFile});
     }
     void Keep(items::HostCall&& item) {
         Next();
@@ -352,12 +377,13 @@ private:
     }
     void Keep(items::Entries&& item) {
         Next();
-        if (item.size == 0 || item.bytes.size() % item.size != 0) {
-            throw MalformedRecording(itemAt_, "entries of " + std::to_string(item.bytes.size()) +
+        const std::uint64_t bytes = item.bytes.inFile ? item.bytes.inFile->length : item.bytes.held.size();
+        if (item.size == 0 || bytes % item.size != 0) {
+            throw MalformedRecording(itemAt_, "entries of " + std::to_string(bytes) +
                                                   " bytes, not a whole number of entries of " +
                                                   std::to_string(item.size) + " bytes");
         }
-        call_.entries.push_back({item.where, item.stride, item.size, std::move(item.bytes), itemAt_});
+        call_.entries.push_back({item.where, item.stride, item.size, std::move(item.bytes.held), itemAt_, item.bytes.inFile});
     }
     void Next() {
         if (blockSize_) {
@@ -374,9 +400,8 @@ private:
 };
 
 // `sequence`: the previous call record's sequence number, which format 2.0 counts from.
-RecordedCall ReadCall(const std::uint8_t* bytes, std::uint64_t frameAt, FieldReader fields, Aliases& aliases,
-                      std::uint32_t& sequence) {
-    RecordedCall call;
+void ReadCall(std::uint64_t frameAt, FieldReader fields, Aliases& aliases, RecordedCall& call,
+              std::uint32_t& sequence) {
     call.offset = frameAt;
     const std::uint64_t sequenceAt = fields.At();
     std::uint8_t where = 0;
@@ -421,82 +446,244 @@ RecordedCall ReadCall(const std::uint8_t* bytes, std::uint64_t frameAt, FieldRea
     call.slot = static_cast<std::uint16_t>(slot);
     call.where = static_cast<Interface>(where);
     call.target = fields.TakeValue();
-    CallReader(call, aliases).Read(bytes, fields);
-    return call;
+    CallReader(call, aliases).Read(fields);
 }
+
+// A call record's model made empty for the next, its vectors' room kept.
+void ClearCall(RecordedCall& call) {
+    call.arguments.clear();
+    call.argumentsAt.clear();
+    call.result.reset();
+    call.reads.clear();
+    call.written.clear();
+    call.pointers.clear();
+    call.hostCalls.clear();
+    call.allocations.clear();
+    call.freed.clear();
+    call.debugLine.clear();
+    call.writtenDigests.clear();
+    call.entries.clear();
+}
+
+// Bytes in memory, for the fuzzers and the tests.
+class MemoryBytes : public RecordingBytes {
+public:
+    explicit MemoryBytes(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    std::uint64_t Size() const override { return bytes_.size(); }
+    void Read(std::uint64_t at, std::uint8_t* into, std::size_t count) override {
+        std::memcpy(into, bytes_.data() + at, count);
+    }
+
+private:
+    const std::vector<std::uint8_t>& bytes_;
+};
 
 }  // namespace
 
-Recording ParseRecording(const std::vector<std::uint8_t>& bytes) {
-    if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
+void ResolveAliases(RecordedCall& call, const Aliases& aliases) {
+    if (aliases.empty()) return;
+    ForEachValue(call, [&aliases](ValueRole, Value& value, std::optional<std::size_t>, std::uint64_t) {
+        Canonical(value, aliases);
+    });
+}
+
+RecordingReader::RecordingReader(RecordingBytes& bytes, std::uint64_t leaveInFileFrom)
+    : bytes_(bytes), leaveInFileFrom_(leaveInFileFrom) {
+    head_.fileBytes = bytes.Size();
+    std::uint8_t mark[sizeof kMagic];
+    if (head_.fileBytes < sizeof kMagic ||
+        (bytes.Read(0, mark, sizeof mark), std::memcmp(mark, kMagic, sizeof kMagic) != 0)) {
         throw MalformedRecording(0, "not a tolm recording: it does not start with the recording's mark");
     }
-    Recording recording;
-    recording.fileBytes = bytes.size();
-    Aliases aliases;
-    bool headerSeen = false;
-    std::uint32_t sequence = 0;
-    std::uint64_t at = sizeof kMagic;
-    while (at < bytes.size()) {
-        // The header keeps the frame of 1.x, so that any reader learns the version from it.
-        const bool compact = headerSeen && recording.majorVersion >= kFirstCompactMajorVersion;
-        std::uint64_t frameBytes = sizeof(Frame);
+    at_ = sizeof kMagic;
+    // The header comes first: a call before it is refused there.
+    RecordedCall none;
+    if (NextRecord(none)) throw MalformedRecording(sizeof kMagic, "the first record is not the recording's header");
+    if (!headerSeen_) throw MalformedRecording(sizeof kMagic, "the recording has no header: it was cut at its start");
+}
+
+bool RecordingReader::Next(RecordedCall& call) {
+    if (done_) return false;
+    return NextRecord(call);
+}
+
+bool RecordingReader::NextRecord(RecordedCall& call) {
+    const std::uint64_t size = head_.fileBytes;
+    while (at_ < size) {
+        const std::uint64_t at = at_;
+        // The header keeps the frame of 1.x, so that any reader learns the version from it; from
+        // 2.0 on a frame is a kind byte and a LEB128 length, which a cut may have left unfinished.
+        const bool compact = headerSeen_ && head_.majorVersion >= kFirstCompactMajorVersion;
+        std::uint8_t frameBytes[std::max(sizeof(Frame), kCompactKindBytes + kLongestLeb128)];
+        std::uint64_t frameLength = sizeof(Frame);
         if (compact) {
-            // A kind byte and a LEB128 length, which a cut may have left unfinished.
-            frameBytes = kCompactKindBytes + 1;
-            while (at + frameBytes <= bytes.size() && frameBytes < kCompactKindBytes + kLongestLeb128 &&
-                   (bytes[at + frameBytes - 1] & 0x80) != 0) {
-                ++frameBytes;
+            const std::uint64_t longest = std::min<std::uint64_t>(kCompactKindBytes + kLongestLeb128, size - at);
+            bytes_.Read(at, frameBytes, static_cast<std::size_t>(longest));
+            frameLength = kCompactKindBytes + 1;
+            while (frameLength < longest && (frameBytes[frameLength - 1] & 0x80) != 0) ++frameLength;
+            if (frameLength > longest || (frameBytes[frameLength - 1] & 0x80) != 0) {
+                if (frameLength >= kCompactKindBytes + kLongestLeb128) {
+                    throw MalformedRecording(at, "a record's frame whose LEB128 length is longer than 32 bits");
+                }
+                break;
             }
+        } else {
+            if (size - at < sizeof(Frame)) break;
+            bytes_.Read(at, frameBytes, sizeof(Frame));
         }
-        if (bytes.size() - at < frameBytes) {
-            recording.cutAt = at;
-            break;
-        }
-        FieldReader frame(bytes.data(), at, frameBytes, "a record's frame", compact);
+        FieldReader frame(frameBytes, at, frameLength, "a record's frame", at, compact);
         const std::uint32_t kind = compact ? frame.Take<std::uint8_t>() : frame.Take<std::uint32_t>();
         const auto length = frame.TakeNumber();
-        const std::uint64_t payloadAt = at + frameBytes;
+        const std::uint64_t payloadAt = at + frameLength;
         // Room that the recorder had reserved and not yet filled when its host was killed: what
         // was written ends here, the whole records before it are good.
-        if (kind == kUnwrittenRoomKind || length > bytes.size() - payloadAt) {
-            recording.cutAt = at;
-            break;
+        if (kind == kUnwrittenRoomKind || length > size - payloadAt) break;
+        if (head_.ended) throw MalformedRecording(at, "a record after the end record");
+        if (!headerSeen_ && kind != static_cast<std::uint32_t>(RecordKind::Header)) {
+            // Left for the caller, who knows whether the header was due.
+            return true;
         }
-        if (recording.ended) throw MalformedRecording(at, "a record after the end record");
-        FieldReader payload(bytes.data(), payloadAt, length, "a record", compact);
-        if (!headerSeen && kind != static_cast<std::uint32_t>(RecordKind::Header)) {
-            throw MalformedRecording(at, "the first record is not the recording's header");
+        at_ = payloadAt + length;
+        if (kind != static_cast<std::uint32_t>(RecordKind::Header) &&
+            kind != static_cast<std::uint32_t>(RecordKind::Call) && kind != static_cast<std::uint32_t>(RecordKind::End)) {
+            continue;  // a kind of a newer minor version
         }
+        // Reading a record without its big fields walks the frames of 1.x; a compact record is
+        // read whole, its big fields still left in the file.
+        if (!compact && kind == static_cast<std::uint32_t>(RecordKind::Call) && leaveInFileFrom_ <= length / 2 &&
+            ReadWithoutBigFields(at, payloadAt, length, call)) {
+            ++callsRead_;
+            return true;
+        }
+        record_.resize(length);
+        if (length != 0) bytes_.Read(payloadAt, record_.data(), length);
+        FieldReader payload(record_.data(), payloadAt, length, "a record", payloadAt, compact);
+        payload.LeaveInFileFrom(leaveInFileFrom_);
         switch (static_cast<RecordKind>(kind)) {
             case RecordKind::Header:
-                if (headerSeen) throw MalformedRecording(at, "a second header");
-                ReadHeader(payload, recording);
-                headerSeen = true;
+                if (headerSeen_) throw MalformedRecording(at, "a second header");
+                ReadHeader(payload, head_);
+                headerSeen_ = true;
+                // The header is all that the constructor wants.
+                if (callsRead_ == 0) return false;
                 break;
             case RecordKind::Call:
-                recording.calls.push_back(ReadCall(bytes.data(), at, payload, aliases, sequence));
-                break;
+                ClearCall(call);
+                ReadCall(at, payload, aliases_, call, sequence_);
+                ++callsRead_;
+                Release();
+                return true;
             case RecordKind::End: {
                 const auto count = payload.TakeNumber();
                 if (!payload.AtEnd()) throw MalformedRecording(payload.At(), "an end record longer than its field");
-                if (count != recording.calls.size()) {
+                if (count != callsRead_) {
                     throw MalformedRecording(at, "the end record counts " + std::to_string(count) +
-                                                     " calls, but the recording holds " +
-                                                     std::to_string(recording.calls.size()));
+                                                     " calls, but the recording holds " + std::to_string(callsRead_));
                 }
-                recording.ended = true;
+                head_.ended = true;
                 break;
             }
-            default: break;  // a kind of a newer minor version
+            default: break;
         }
-        at = payloadAt + length;
     }
-    if (!headerSeen) throw MalformedRecording(sizeof kMagic, "the recording has no header: it was cut at its start");
-    for (RecordedCall& call : recording.calls) {
-        ForEachValue(call,
-                     [&aliases](ValueRole, Value& value, std::optional<std::size_t>, std::uint64_t) { Canonical(value, aliases); });
+    if (at_ < size) head_.cutAt = at_;
+    done_ = true;
+    Release();
+    return false;
+}
+
+// The places of the byte fields that a call left in the file, in file order.
+std::vector<std::uint64_t> LeftInFile(const RecordedCall& call) {
+    std::vector<std::uint64_t> left;
+    for (const auto* items : {&call.reads, &call.written}) {
+        for (const RecordedBytes& bytes : *items) {
+            if (bytes.inFile) left.push_back(bytes.inFile->at);
+        }
     }
+    for (const RecordedEntries& entries : call.entries) {
+        if (entries.inFile) left.push_back(entries.inFile->at);
+    }
+    std::sort(left.begin(), left.end());
+    return left;
+}
+
+bool RecordingReader::ReadWithoutBigFields(std::uint64_t frameAt, std::uint64_t payloadAt, std::uint32_t length,
+                                           RecordedCall& call) {
+    // Pages that the system gives as zeros, and only where they are written: the big fields
+    // are never read into them.
+    const auto unmap = [length](std::uint8_t* pages) { platform::UnmapPages(pages, length); };
+    const std::unique_ptr<std::uint8_t, decltype(unmap)> room(static_cast<std::uint8_t*>(platform::MapPages(length)),
+                                                              unmap);
+    if (!room) throw std::bad_alloc();
+    std::uint8_t* const bytes = room.get();
+    const auto load = [&](std::uint64_t from, std::uint64_t to) {
+        if (to > from) bytes_.Read(payloadAt + from, bytes + from, static_cast<std::size_t>(to - from));
+    };
+    const auto word = [&](std::uint64_t at) {
+        std::uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) value |= std::uint32_t{bytes[at + i]} << (8 * i);
+        return value;
+    };
+    // The call's fixed fields, then its items by their frames: a read's or a written item's
+    // bytes are skipped when the reader will leave them in the file.
+    constexpr std::uint64_t kFixedFields = sizeof(CallRecord);
+    constexpr std::uint64_t kBytesAfter = sizeof(Value) + sizeof(std::uint32_t);
+    std::vector<std::uint64_t> skipped;
+    std::uint64_t at = std::min<std::uint64_t>(kFixedFields, length);
+    load(0, at);
+    while (length - at >= sizeof(Frame)) {
+        load(at, at + sizeof(Frame));
+        const std::uint32_t kind = word(at);
+        const std::uint64_t itemLength = word(at + 4);
+        const std::uint64_t fields = at + sizeof(Frame);
+        if (itemLength > length - fields) break;
+        const std::uint64_t end = fields + itemLength;
+        const bool ofBytes = kind == static_cast<std::uint32_t>(ItemKind::Read) ||
+                             kind == static_cast<std::uint32_t>(ItemKind::Written);
+        if (ofBytes && itemLength >= kBytesAfter + leaveInFileFrom_) {
+            load(fields, fields + kBytesAfter);
+            if (word(fields + sizeof(Value)) == itemLength - kBytesAfter) {
+                skipped.push_back(payloadAt + fields + kBytesAfter);
+                at = end;
+                continue;
+            }
+        }
+        load(fields, end);
+        at = end;
+    }
+    load(at, length);
+    // The reader must have left exactly those in the file; where it read the record otherwise
+    // (or found it malformed, which the whole record then says where), it reads it whole.
+    try {
+        FieldReader payload(bytes, payloadAt, length, "a record", payloadAt);
+        payload.LeaveInFileFrom(leaveInFileFrom_);
+        ClearCall(call);
+        Aliases aliases = aliases_;
+        std::uint32_t sequence = sequence_;
+        ReadCall(frameAt, payload, aliases, call, sequence);
+        if (LeftInFile(call) != skipped) return false;
+        aliases_ = std::move(aliases);
+        sequence_ = sequence;
+        return true;
+    } catch (const MalformedRecording&) {
+        return false;
+    }
+}
+
+void RecordingReader::Release() {
+    // A record of a big mesh is not kept in memory once its call holds what it needs.
+    constexpr std::size_t kKeptRecordBytes = std::size_t{1} << 20;
+    if (record_.capacity() > kKeptRecordBytes) std::vector<std::uint8_t>().swap(record_);
+}
+
+Recording ParseRecording(const std::vector<std::uint8_t>& bytes) {
+    MemoryBytes memory(bytes);
+    RecordingReader reader(memory);
+    std::vector<RecordedCall> calls;
+    for (RecordedCall call; reader.Next(call);) calls.push_back(call);
+    Recording recording = reader.Head();
+    recording.calls = std::move(calls);
+    for (RecordedCall& call : recording.calls) ResolveAliases(call, reader.AliasesSeen());
     return recording;
 }
 

@@ -1,14 +1,74 @@
 #pragma once
 // A recording's bytes read into its model, every field checked before it is used or anything
-// is made from it.
+// is made from it: record by record, so that a long recording is never held whole.
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "tools/zgxhost/recording/recording.h"
 
 namespace tolm::zgxhost {
 
-// Throws MalformedRecording; a record cut short at the end is no fault, it sets cutAt.
+// Where a recording's bytes come from: its file, read in pieces, or bytes in memory.
+class RecordingBytes {
+public:
+    virtual ~RecordingBytes() = default;
+    virtual std::uint64_t Size() const = 0;
+    // `count` bytes from `at`, which the caller keeps within Size(); throws InputError when
+    // reading fails.
+    virtual void Read(std::uint64_t at, std::uint8_t* into, std::size_t count) = 0;
+};
+
+// The host blocks first known by their address alone and later found inside another, by
+// IdentityKey: what each is, at an offset.
+using Aliases = std::map<std::uint64_t, Value>;
+
+// Reads a recording one call record at a time, in file order. The calls keep their values as
+// the file names them: an alias may come after the calls that it renames, so a reader that
+// needs them canonical goes over the file once for AliasesSeen and resolves them with
+// ResolveAliases on the next pass. Throws MalformedRecording; a record cut short at the end is
+// no fault, it sets the head's cutAt.
+class RecordingReader {
+public:
+    // Reads the mark and the header. Byte fields of `leaveInFileFrom` bytes or more are left
+    // in the file, as the ranges of RecordedBytes::inFile.
+    explicit RecordingReader(RecordingBytes& bytes, std::uint64_t leaveInFileFrom = UINT64_MAX);
+    RecordingReader(const RecordingReader&) = delete;
+    RecordingReader& operator=(const RecordingReader&) = delete;
+
+    // The header's fields and the file's size; `calls` stays empty. `ended` and `cutAt` hold
+    // once Next has returned false.
+    const Recording& Head() const { return head_; }
+    // The next call into `call`, whose vectors are reused; false after the last.
+    bool Next(RecordedCall& call);
+    std::size_t CallsRead() const { return callsRead_; }
+    const Aliases& AliasesSeen() const { return aliases_; }
+
+private:
+    bool NextRecord(RecordedCall& call);
+    // A call record that holds byte fields to be left in the file, read without them; false
+    // when the reader left others than the frames showed, and the record is to be read whole.
+    bool ReadWithoutBigFields(std::uint64_t frameAt, std::uint64_t payloadAt, std::uint32_t length,
+                              RecordedCall& call);
+    void Release();
+
+    RecordingBytes& bytes_;
+    std::uint64_t leaveInFileFrom_;
+    Recording head_;
+    Aliases aliases_;
+    std::vector<std::uint8_t> record_;  // the record being read
+    std::uint64_t at_ = 0;
+    std::size_t callsRead_ = 0;
+    std::uint32_t sequence_ = 0;  // the last call's number, which format 2.0 counts on from
+    bool headerSeen_ = false;
+    bool done_ = false;
+};
+
+// Puts each aliased block of the call in its place.
+void ResolveAliases(RecordedCall& call, const Aliases& aliases);
+
+// The whole recording in memory, aliases resolved: for the fuzzers and the tests.
 Recording ParseRecording(const std::vector<std::uint8_t>& bytes);
 
 }  // namespace tolm::zgxhost

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <deque>
 #include <map>
 #include <utility>
 
@@ -67,22 +68,6 @@ bool IsPointerWord(const RecordedCall& call, const RecordedBytes& written, std::
     }
     return false;
 }
-
-// The bytes, as each side has them, of a written item that differed: a later item that copies
-// them carries the same difference.
-struct UnlikeBytes {
-    const std::vector<std::uint8_t>* expected;
-    const std::vector<std::uint8_t>* got;
-};
-
-// The page digests, as each side has them, of a digested item that differed: a later item
-// with the same pages on both sides is a copy of those bytes.
-struct UnlikePages {
-    const std::vector<std::uint64_t>* expected;
-    const std::vector<std::uint64_t>* got;
-
-    bool Same(const UnlikePages& other) const { return *expected == *other.expected && *got == *other.got; }
-};
 
 struct FoundDifference {
     Difference difference;
@@ -335,7 +320,7 @@ std::optional<std::size_t> CopiedFrom(const UnlikeBytes& bytes,
 
 namespace {
 
-ObservedCall RecordedObservation(const RecordedCall& call) {
+ObservedCall RecordedObservationOf(const RecordedCall& call) {
     ObservedCall observed;
     observed.sequence = call.sequence;
     observed.result = call.result;
@@ -359,91 +344,105 @@ ObservedCall RecordedObservation(const RecordedCall& call) {
 
 }  // namespace
 
+ObservedCall RecordedObservation(const RecordedCall& call, const std::vector<const RecordedCall*>& inner) {
+    ObservedCall observed = RecordedObservationOf(call);
+    auto prepend = [](auto& list, const auto& first) { list.insert(list.begin(), first.begin(), first.end()); };
+    for (auto made = inner.rbegin(); made != inner.rend(); ++made) {
+        const ObservedCall before = RecordedObservationOf(**made);
+        prepend(observed.hostCalls, before.hostCalls);
+        prepend(*observed.allocations, *before.allocations);
+        prepend(*observed.freed, *before.freed);
+    }
+    return observed;
+}
+
+ObservedCall TakeRecordedObservation(RecordedCall& call, const std::vector<const RecordedCall*>& inner) {
+    std::vector<std::vector<std::uint8_t>> taken(call.written.size());
+    for (std::size_t i = 0; i < taken.size(); ++i) taken[i].swap(call.written[i].bytes);
+    ObservedCall observed = RecordedObservation(call, inner);
+    for (std::size_t i = 0; i < taken.size(); ++i) observed.written[i].bytes = std::move(taken[i]);
+    return observed;
+}
+
 std::vector<ObservedCall> RecordedObservations(const Recording& recording) {
     std::vector<ObservedCall> observations;
-    ObservedCall inner;
-    inner.allocations.emplace();
-    inner.freed.emplace();
-    auto append = [](auto& list, const auto& more) { list.insert(list.end(), more.begin(), more.end()); };
+    std::vector<const RecordedCall*> inner;
     for (const RecordedCall& call : recording.calls) {
-        ObservedCall observed = RecordedObservation(call);
         if (call.depth != 0) {
-            append(inner.hostCalls, observed.hostCalls);
-            append(*inner.allocations, *observed.allocations);
-            append(*inner.freed, *observed.freed);
+            inner.push_back(&call);
             continue;
         }
-        auto prepend = [](auto& list, auto& first) {
-            list.insert(list.begin(), first.begin(), first.end());
-            first.clear();
-        };
-        prepend(observed.hostCalls, inner.hostCalls);
-        prepend(*observed.allocations, *inner.allocations);
-        prepend(*observed.freed, *inner.freed);
-        observations.push_back(std::move(observed));
+        observations.push_back(RecordedObservation(call, inner));
+        inner.clear();
     }
     return observations;
 }
 
+ReplayComparison::ReplayComparison(const CallRange& range) : range_(range) {}
+
+void ReplayComparison::Add(const RecordedCall& call, const ObservedCall& want, const ObservedCall& have) {
+    if (!range_.Holds(call.sequence)) return;
+    std::vector<FoundDifference> found;
+    CallComparison(call, found).Compare(want, have);
+    if (found.empty()) return;
+    // A call that uses what an earlier difference left unlike follows from it as a whole.
+    std::optional<std::size_t> callCause;
+    for (std::uint64_t used : UsedIdentities(call)) {
+        const auto broken = brokenBy_.find(used);
+        if (broken != brokenBy_.end()) {
+            callCause = broken->second;
+            break;
+        }
+    }
+    // What a call that follows from an earlier difference, that could not be made or that
+    // cannot be compared item by item would have handed out is unlike as well: the calls on it follow from the same difference.
+    const bool incomparable =
+        !have.notMade.empty() || want.asked != have.asked || want.gaveBackPlaces != have.gaveBackPlaces;
+    if (callCause || incomparable) {
+        const std::size_t cause = callCause ? *callCause : differences_.size();
+        for (std::uint64_t made : MadeIdentities(call)) brokenBy_.emplace(made, cause);
+    }
+    for (FoundDifference& one : found) {
+        Difference& difference = one.difference;
+        std::optional<std::size_t> cause = callCause;
+        if (!cause && difference.concerns) {
+            const auto broken = brokenBy_.find(*difference.concerns);
+            if (broken != brokenBy_.end()) cause = broken->second;
+        }
+        if (!cause && one.bytes) cause = CopiedFrom(*one.bytes, unlike_);
+        for (std::size_t i = 0; !cause && one.pages && i < unlikePages_.size(); ++i) {
+            if (one.pages->Same(unlikePages_[i].first)) cause = unlikePages_[i].second;
+        }
+        const std::size_t root = cause ? *cause : differences_.size();
+        // Kept for the later calls that may copy them: the observations go with their call.
+        if (one.bytes) {
+            const auto& kept = keptBytes_.emplace_back(*one.bytes->expected, *one.bytes->got);
+            unlike_.push_back({UnlikeBytes{&kept.first, &kept.second}, root});
+        }
+        if (one.pages) {
+            const auto& kept = keptPages_.emplace_back(*one.pages->expected, *one.pages->got);
+            unlikePages_.push_back({UnlikePages{&kept.first, &kept.second}, root});
+        }
+        if (cause) {
+            differences_[*cause].following.push_back(std::move(difference));
+            continue;
+        }
+        if (difference.concerns) brokenBy_.emplace(*difference.concerns, differences_.size());
+        differences_.push_back(std::move(difference));
+    }
+}
+
 std::vector<Difference> Compare(const Recording& recording, const std::vector<ObservedCall>& expected,
                                 const std::vector<ObservedCall>& got, const CallRange& range) {
-    std::vector<Difference> differences;
-    // The identities that an earlier difference left unlike, and the index of that difference.
-    std::map<std::uint64_t, std::size_t> brokenBy;
-    // The bytes that differed, and the index of the difference that made them unlike.
-    std::vector<std::pair<UnlikeBytes, std::size_t>> unlike;
-    std::vector<std::pair<UnlikePages, std::size_t>> unlikePages;
+    ReplayComparison comparison(range);
     std::size_t index = 0;
     for (const RecordedCall& call : recording.calls) {
         if (call.depth != 0) continue;
         if (index >= expected.size() || index >= got.size()) break;
-        const ObservedCall& want = expected[index];
-        const ObservedCall& have = got[index];
+        comparison.Add(call, expected[index], got[index]);
         ++index;
-        if (!range.Holds(call.sequence)) continue;
-        std::vector<FoundDifference> found;
-        CallComparison(call, found).Compare(want, have);
-        if (found.empty()) continue;
-        // A call that uses what an earlier difference left unlike follows from it as a whole.
-        std::optional<std::size_t> callCause;
-        for (std::uint64_t used : UsedIdentities(call)) {
-            const auto broken = brokenBy.find(used);
-            if (broken != brokenBy.end()) {
-                callCause = broken->second;
-                break;
-            }
-        }
-        // What a call that follows from an earlier difference, that could not be made or that
-        // cannot be compared item by item would have handed out is unlike as well: the calls on it follow from the same difference.
-        const bool incomparable =
-            !have.notMade.empty() || want.asked != have.asked || want.gaveBackPlaces != have.gaveBackPlaces;
-        if (callCause || incomparable) {
-            const std::size_t cause = callCause ? *callCause : differences.size();
-            for (std::uint64_t made : MadeIdentities(call)) brokenBy.emplace(made, cause);
-        }
-        for (FoundDifference& one : found) {
-            Difference& difference = one.difference;
-            std::optional<std::size_t> cause = callCause;
-            if (!cause && difference.concerns) {
-                const auto broken = brokenBy.find(*difference.concerns);
-                if (broken != brokenBy.end()) cause = broken->second;
-            }
-            if (!cause && one.bytes) cause = CopiedFrom(*one.bytes, unlike);
-            for (std::size_t i = 0; !cause && one.pages && i < unlikePages.size(); ++i) {
-                if (one.pages->Same(unlikePages[i].first)) cause = unlikePages[i].second;
-            }
-            const std::size_t root = cause ? *cause : differences.size();
-            if (one.bytes) unlike.push_back({*one.bytes, root});
-            if (one.pages) unlikePages.push_back({*one.pages, root});
-            if (cause) {
-                differences[*cause].following.push_back(std::move(difference));
-                continue;
-            }
-            if (difference.concerns) brokenBy.emplace(*difference.concerns, differences.size());
-            differences.push_back(std::move(difference));
-        }
     }
-    return differences;
+    return std::move(comparison).Differences();
 }
 
 }  // namespace tolm::zgxhost

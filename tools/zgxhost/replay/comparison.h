@@ -3,8 +3,11 @@
 // replays on two modules. A difference that follows from an earlier one (a call on an object
 // that the module never made) is listed under that one, not counted as a new one.
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/zgxhost/replay/call_range.h"
@@ -28,6 +31,50 @@ struct Difference {
 // observations: the host-library calls and frees of the calls that the module made inside one
 // come first in it, as they happened first.
 std::vector<ObservedCall> RecordedObservations(const Recording& recording);
+
+// What the recording says a call of depth 0 gave back, with the calls that the module made
+// inside it (recorded before it) first.
+ObservedCall RecordedObservation(const RecordedCall& call, const std::vector<const RecordedCall*>& inner);
+// The same, the written bytes moved out of `call`, which keeps their places: a big mesh's are
+// not held twice.
+ObservedCall TakeRecordedObservation(RecordedCall& call, const std::vector<const RecordedCall*>& inner);
+
+// The bytes, as each side has them, of a written item that differed: a later item that copies
+// them carries the same difference.
+struct UnlikeBytes {
+    const std::vector<std::uint8_t>* expected;
+    const std::vector<std::uint8_t>* got;
+};
+
+// The page digests, as each side has them, of a digested item that differed: a later item
+// with the same pages on both sides is a copy of those bytes.
+struct UnlikePages {
+    const std::vector<std::uint64_t>* expected;
+    const std::vector<std::uint64_t>* got;
+
+    bool Same(const UnlikePages& other) const { return *expected == *other.expected && *got == *other.got; }
+};
+
+// The comparison made call by call, as the replay goes: what it keeps is per identity, and
+// the bytes of the differences found.
+class ReplayComparison {
+public:
+    explicit ReplayComparison(const CallRange& range);
+    // A call of depth 0 of the recording, and what each side saw of it.
+    void Add(const RecordedCall& call, const ObservedCall& expected, const ObservedCall& got);
+    std::vector<Difference> Differences() && { return std::move(differences_); }
+
+private:
+    CallRange range_;
+    std::vector<Difference> differences_;
+    // The identities that an earlier difference left unlike, and the index of that difference.
+    std::map<std::uint64_t, std::size_t> brokenBy_;
+    // The bytes that differed, and the index of the difference that made them unlike.
+    std::deque<std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>>> keptBytes_;
+    std::vector<std::pair<UnlikeBytes, std::size_t>> unlike_;
+    std::deque<std::pair<std::vector<std::uint64_t>, std::vector<std::uint64_t>>> keptPages_;
+    std::vector<std::pair<UnlikePages, std::size_t>> unlikePages_;
+};
 
 // Compares the calls in `range`; `expected` and `got` hold one observation for each of the
 // recording's calls of depth 0, in order, `got` possibly fewer (a crash).

@@ -268,20 +268,23 @@ void PrintCallJson(const RecordedCall& call) {
 }  // namespace
 
 int RunDump(const std::string& path, const CallFilter& filter, bool json) {
-    const Recording recording = ReadRecordingFile(path);
+    // The header counts the calls: the first pass finds them, the second prints them.
+    RecordingFilePasses passes(path);
+    const Recording& recording = passes.Head();
     if (json) {
         PrintLine({{"line", "header"},
                    {"formatVersion", std::to_string(recording.majorVersion) + "." +
                                          std::to_string(recording.minorVersion)},
                    {"moduleVersion", recording.moduleVersion},
                    {"processId", recording.processId},
-                   {"wholeCalls", recording.calls.size()}});
+                   {"wholeCalls", passes.CallCount()}});
     } else {
         std::printf("recording of tolm %s, format %u.%u, host process %u, %zu whole calls%s\n",
                     recording.moduleVersion.c_str(), recording.majorVersion, recording.minorVersion,
-                    recording.processId, recording.calls.size(), recording.ended ? "" : ", incomplete");
+                    recording.processId, passes.CallCount(), recording.ended ? "" : ", incomplete");
     }
-    for (const RecordedCall& call : recording.calls) {
+    passes.Begin();
+    for (RecordedCall call; passes.Next(call);) {
         if (!filter.Holds(call)) continue;
         if (json) {
             PrintCallJson(call);

@@ -14,12 +14,17 @@ bool ModulesOwn(const Value& where) {
            where.kind == static_cast<std::uint32_t>(ValueKind::BlockData);
 }
 
-std::string RebuildHostSide(const RecordedCall& call, ReplayIdentities& identities) {
+std::string RebuildHostSide(const RecordedCall& call, ReplayIdentities& identities, CallPasses* file) {
     for (auto read = call.reads.rbegin(); read != call.reads.rend(); ++read) {
         if (ModulesOwn(read->where)) continue;
         const std::uint32_t at = identities.AddressOf(read->where);
         if (at == 0) return "the module never handed out " + ValueText(read->where);
-        std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(at)), read->bytes.data(), read->bytes.size());
+        auto* into = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(at));
+        if (read->inFile) {
+            file->CopyRange(*read->inFile, 0, into, read->inFile->length);
+        } else {
+            std::memcpy(into, read->bytes.data(), read->bytes.size());
+        }
     }
     for (const RecordedPointer& pointer : call.pointers) {
         if (pointer.side != PointerSide::Read || ModulesOwn(pointer.where)) continue;

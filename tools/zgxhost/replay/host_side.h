@@ -4,6 +4,7 @@
 // each identity here.
 #include <string>
 
+#include "tools/zgxhost/recording/call_passes.h"
 #include "tools/zgxhost/recording/recording.h"
 #include "tools/zgxhost/replay/replay_identities.h"
 
@@ -16,6 +17,7 @@ bool ModulesOwn(const Value& where);
 // Writes what the call read where it read it. A word read twice (before and after the module
 // changed it) is the host's as first read: the reads are written latest first. Returns what
 // the module never handed out, when a place is the module's; empty when all was rebuilt.
-std::string RebuildHostSide(const RecordedCall& call, ReplayIdentities& identities);
+// `file` holds what the call's reads left there.
+std::string RebuildHostSide(const RecordedCall& call, ReplayIdentities& identities, CallPasses* file = nullptr);
 
 }  // namespace tolm::zgxhost

@@ -1,16 +1,19 @@
 #pragma once
 // What a module did in one replayed call, as the replay's own process saw it, addresses put
-// back as the recording's identities: the process writes one document a call, and the replay
-// compares them with the recording, or with another module's.
+// back as the recording's identities: the process writes one binary record a call, and the
+// replay compares them with the recording, or with another module's, as it reads them back.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tools/zgxhost/recording/recording.h"
 #include "tools/zgxhost/replay/digest_comparison.h"
+#include "tools/zgxhost/replay/outcome_writer.h"
 #include "tools/zgxhost/report/document.h"
+#include "tools/zgxhost/system/file_bytes.h"
 
 namespace tolm::zgxhost {
 
@@ -26,6 +29,16 @@ inline bool IsIdentity(const Value& value) {
 struct ObservedBytes {
     bool handedOut = false;  // false: the module gave no address for the recorded identity
     std::vector<std::uint8_t> bytes;
+    // In the replay's own process, instead of `bytes`: where the module's memory holds them,
+    // good until the module's next call. A block of a big mesh is written out from there.
+    const std::uint8_t* lying = nullptr;
+    std::size_t lyingBytes = 0;
+    // In the comparing process, instead of `bytes`: a big block left in the outcome file, by
+    // its place there (OutcomeReader::CopyRange), until compared a piece at a time.
+    std::optional<FileRange> inOutcome{};
+    std::span<const std::uint8_t> View() const {
+        return lying != nullptr ? std::span(lying, lyingBytes) : std::span<const std::uint8_t>(bytes);
+    }
 };
 
 // A written item that the recording kept as page digests: the module's pages digested, and
@@ -60,8 +73,39 @@ struct ObservedCall {
     std::optional<std::vector<std::string>> debuggerLines;
 };
 
-Report ObservationDocument(const ObservedCall& call);
-// Throws ToolError for a document that ObservationDocument did not make.
-ObservedCall ObservationFromDocument(const Report& document);
+// The replay process's outcome, record by record: an observation for each replayed call, in
+// a binary form that the parent reads back as it was, and the documents that say how the
+// replay went (see RunReplayChild). A record is a kind byte, a 32-bit length and its bytes.
+enum class OutcomeKind : std::uint8_t { Observation = 1, Document = 2 };
+
+// Writes the call's record, or a document's, to `file`; `scratch` is room kept between calls.
+// Throws ToolError when the file cannot be written.
+void WriteObservation(OutcomeWriter& file, const ObservedCall& call, std::vector<std::uint8_t>& scratch);
+void WriteDocument(OutcomeWriter& file, const Report& document);
+
+// The records of an outcome file, read one at a time; a record cut short (the process crashed
+// while writing it) ends them. The file is whole: its writer has ended.
+class OutcomeReader {
+public:
+    // Throws ToolError when the file cannot be read: it is zgxhost's own.
+    explicit OutcomeReader(const std::string& path);
+
+    // The next record's kind, and into `call` or `document` what it holds, a big block's bytes
+    // left in the file; none at the end. Throws ToolError for a record that WriteObservation
+    // or WriteDocument did not make.
+    std::optional<OutcomeKind> Next(ObservedCall& call, Report& document);
+    // `count` bytes from `from` on of a block that Next left in the file.
+    void CopyRange(const FileRange& range, std::uint64_t from, std::uint8_t* into, std::size_t count);
+    // `count` bytes of the file from `at`; false past its end.
+    bool Read(std::uint64_t at, std::uint8_t* into, std::size_t count);
+
+private:
+    RegularFile file_;
+    std::uint64_t at_ = 0;            // the next record's place
+    std::vector<std::uint8_t> copy_;  // of the record being read
+    std::vector<std::uint8_t> window_;
+    std::uint64_t windowAt_ = 0;
+    std::size_t windowFilled_ = 0;
+};
 
 }  // namespace tolm::zgxhost

@@ -1,6 +1,12 @@
 #include "tools/zgxhost/replay/replay.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/recording_format.h"
@@ -18,42 +24,63 @@
 namespace tolm::zgxhost {
 namespace {
 
-struct ModuleReplay {
-    std::vector<ObservedCall> calls;
+// What a replay process left for one module, read call by call as the comparison goes: the
+// documents before its first observation and after its last are taken on the way.
+class ModuleOutcome {
+public:
+    ModuleOutcome(ReplayProcessEnd end, std::string modulePath)
+        : end_(std::move(end)), modulePath_(std::move(modulePath)), reader_(end_.outcome->Path()) {
+        crash = end_.crash;
+    }
+
+    // The next call's observation; none once the process left no more.
+    ObservedCall* Next() {
+        while (!over_) {
+            Report line;
+            const std::optional<OutcomeKind> kind = reader_.Next(call_, line);
+            if (!kind) break;  // a record cut by a crash, or the end
+            if (*kind == OutcomeKind::Observation) return &call_;
+            if (line.contains("moduleError")) throw InputError(line["moduleError"].get<std::string>());
+            if (line.contains("loadCrash")) {
+                crash = ReplayCrash{0, kLoadingSlot, "crashed: " + line["loadCrash"].get<std::string>()};
+                over_ = true;
+                return nullptr;
+            }
+            if (line.contains("error")) throw ChildFailure(line["error"]);
+            if (line.contains("notes")) {
+                for (const Report& note : line["notes"]) notes.push_back(modulePath_ + ": " + note.get<std::string>());
+                continue;
+            }
+            if (line.contains("finished")) {
+                over_ = true;
+                return nullptr;
+            }
+        }
+        if (!over_ && !crash) throw ToolError("the replay process on " + modulePath_ + " left no whole outcome");
+        over_ = true;
+        return nullptr;
+    }
+
+    // Bytes of a block that the observation left in the outcome file.
+    void CopyRange(const FileRange& range, std::uint64_t from, std::uint8_t* into, std::size_t count) {
+        reader_.CopyRange(range, from, into, count);
+    }
+
+    // Reads what is left: the documents after the calls that the comparison took.
+    void Drain() {
+        while (Next() != nullptr) {}
+    }
+
     std::optional<ReplayCrash> crash;
     std::vector<std::string> notes;  // what of the module's environment could not be watched
-};
 
-// Replays on one module in a process of its own and reads back what it saw.
-ModuleReplay ReplayOn(const Recording& recording, const ReplayOptions& options, const std::string& modulePath) {
-    const ReplayProcessEnd end = RunReplayProcess(recording, options.recordingPath, modulePath, options.callTimeout);
-    ModuleReplay replay;
-    replay.crash = end.crash;
-    const std::string& outcome = end.outcome;
-    for (std::size_t at = 0; at < outcome.size();) {
-        std::size_t newline = outcome.find('\n', at);
-        if (newline == std::string::npos) break;  // a line cut by a crash
-        const std::string text = outcome.substr(at, newline - at);
-        at = newline + 1;
-        const Report line = Report::parse(text, nullptr, false);
-        if (line.is_discarded()) break;
-        if (line.contains("moduleError")) throw InputError(line["moduleError"].get<std::string>());
-        if (line.contains("loadCrash")) {
-            replay.crash = ReplayCrash{0, kLoadingSlot, "crashed: " + line["loadCrash"].get<std::string>()};
-            return replay;
-        }
-        if (line.contains("error")) throw ChildFailure(line["error"]);
-        if (line.contains("notes")) {
-            for (const Report& note : line["notes"])
-                replay.notes.push_back(modulePath + ": " + note.get<std::string>());
-            continue;
-        }
-        if (line.contains("finished")) return replay;
-        replay.calls.push_back(ObservationFromDocument(line));
-    }
-    if (!replay.crash) throw ToolError("the replay process on " + modulePath + " left no whole outcome");
-    return replay;
-}
+private:
+    ReplayProcessEnd end_;
+    std::string modulePath_;
+    OutcomeReader reader_;
+    ObservedCall call_;
+    bool over_ = false;
+};
 
 // Whose values a difference sets side by side: the recording's and the module's, or with
 // --against each module's, named by its file.
@@ -84,51 +111,78 @@ struct CallCount {
     std::size_t unended = 0;     // made inside a host's call that the recording does not hold
 };
 
-CallCount CountCalls(const Recording& recording, std::size_t hostCallsReplayed, const CallRange& range) {
-    CallCount count;
-    std::size_t hostCalls = 0;
-    std::size_t inside = 0;  // the module's own calls in the range since the last host's call
-    for (const RecordedCall& call : recording.calls) {
-        const bool held = range.Holds(call.sequence);
+// Counted call by call: `replayed` tells, at each host's call, whether the replay made it.
+class CallCounter {
+public:
+    explicit CallCounter(const CallRange& range) : range_(range) {}
+    void Add(const RecordedCall& call, bool replayed) {
+        const bool held = range_.Holds(call.sequence);
         if (call.depth != 0) {
-            inside += held;
-            continue;
+            inside_ += held;
+            return;
         }
-        if (hostCalls++ < hostCallsReplayed) {
-            count.calls += inside + held;
-            count.modulesOwn += inside;
+        if (replayed) {
+            count_.calls += inside_ + held;
+            count_.modulesOwn += inside_;
         }
-        inside = 0;
+        inside_ = 0;
     }
-    count.unended = inside;
-    return count;
+    CallCount Count() const {
+        CallCount count = count_;
+        count.unended = inside_;
+        return count;
+    }
+
+private:
+    CallRange range_;
+    CallCount count_;
+    std::size_t inside_ = 0;  // the module's own calls in the range since the last host's call
+};
+
+// What the parent keeps of the recording from its pass of the checks: where the host's calls
+// are, and what --calls needs of the calls that it names.
+struct RecordingSurvey {
+    std::vector<HostCallPlace> hostCalls;
+    std::optional<std::uint32_t> firstSequence;
+    std::uint32_t lastSequence = 0;
+    // The depth of the first call of --calls' first and last sequence, when the recording has one.
+    std::optional<std::uint8_t> fromDepth;
+    std::optional<std::uint8_t> toDepth;
+};
+
+RecordingSurvey Survey(CallPasses& passes, const ReplayOptions& options) {
+    RecordingSurvey survey;
+    CallCheck check(passes.Head().fileBytes);
+    passes.Begin();
+    for (RecordedCall call; passes.Next(call);) {
+        check.Check(call);
+        if (call.depth == 0) survey.hostCalls.push_back({call.sequence, call.where, call.slot});
+        if (!survey.firstSequence) survey.firstSequence = call.sequence;
+        survey.lastSequence = call.sequence;
+        if (call.sequence == options.calls.from && !survey.fromDepth) survey.fromDepth = call.depth;
+        if (call.sequence == options.calls.to && !survey.toDepth) survey.toDepth = call.depth;
+    }
+    check.Finish();
+    return survey;
 }
 
 // --calls names calls that the recording holds, and begins and ends at the host's calls: a
 // call that the module made itself is replayed only inside the host's call around it.
-void CheckCallsInRecording(const Recording& recording, const ReplayOptions& options) {
+void CheckCallsInRecording(const RecordingSurvey& survey, const ReplayOptions& options) {
     const CallRange& range = options.calls;
     if (range.text.empty()) return;
     const std::string named = "--calls '" + range.text + "': ";
-    const auto find = [&](std::uint32_t sequence) -> const RecordedCall* {
-        for (const RecordedCall& call : recording.calls) {
-            if (call.sequence == sequence) return &call;
-        }
-        return nullptr;
-    };
     const bool open = range.to == CallRange{}.to;
-    const RecordedCall* first = find(range.from);
-    const RecordedCall* last = open ? nullptr : find(range.to);
-    if (!first || (!open && !last)) {
+    if (!survey.fromDepth || (!open && !survey.toDepth)) {
         throw InputError(named + "the recording '" + options.recordingPath + "' holds " +
-                         (recording.calls.empty() ? std::string("no calls")
-                                                  : "calls " + std::to_string(recording.calls.front().sequence) +
-                                                        " to " + std::to_string(recording.calls.back().sequence)) +
+                         (!survey.firstSequence ? std::string("no calls")
+                                                : "calls " + std::to_string(*survey.firstSequence) + " to " +
+                                                      std::to_string(survey.lastSequence)) +
                          "; give calls that it holds (zgxhost dump lists them)");
     }
-    for (const RecordedCall* end : {first, last}) {
-        if (!end || end->depth == 0) continue;
-        throw InputError(named + "call " + std::to_string(end->sequence) +
+    for (const auto& [sequence, depth] : {std::pair{range.from, survey.fromDepth}, std::pair{range.to, survey.toDepth}}) {
+        if (!depth || *depth == 0) continue;
+        throw InputError(named + "call " + std::to_string(sequence) +
                          " is one that the module made itself, inside the host's call after it; begin and end the "
                          "range at the host's calls (zgxhost dump marks the module's own)");
     }
@@ -157,11 +211,11 @@ public:
         return status;
     }
 
-    int Done(const Recording& recording, std::size_t hostCallsReplayed, const std::vector<Difference>& differences,
-             const std::optional<ReplayCrash>& crash, const std::string& crashedModule,
-             const std::vector<std::string>& notes) {
+    // `recording`: the head of the recording; `held`, what it holds, in the count of `compared`.
+    int Done(const Recording& recording, const CallCount& compared, const CallCount& held,
+             const std::vector<Difference>& differences, const std::optional<ReplayCrash>& crash,
+             const std::string& crashedModule, const std::vector<std::string>& notes) {
         const int status = crash ? kModuleCrashed : differences.empty() ? kChecksHeld : kCheckFailed;
-        const CallCount compared = CountCalls(recording, hostCallsReplayed, options_.calls);
         document_["status"] = status;
         document_["recordingVersion"] = recording.moduleVersion;
         document_["recordingComplete"] = recording.ended;
@@ -182,8 +236,6 @@ public:
         }
         for (const Difference& difference : differences) PrintDifference(difference, "", options_);
         if (recording.cutAt || !recording.ended) {
-            // What the recording holds, in the same count as the verdict's last line.
-            const CallCount held = CountCalls(recording, HostCalls(recording).size(), CallRange{});
             if (recording.cutAt) {
                 std::printf("the recording is cut short at byte offset %llu (the host crashed or was killed), after %zu "
                             "whole calls",
@@ -226,12 +278,131 @@ private:
     Report document_;
 };
 
+// One side of a big block that a call gave back: held, or left in a file and read from there.
+class WrittenSide {
+public:
+    using Copy = std::function<void(const FileRange&, std::uint64_t, std::uint8_t*, std::size_t)>;
+    WrittenSide(std::vector<std::uint8_t>& bytes, std::optional<FileRange>& range, Copy copy)
+        : bytes_(bytes), range_(range), copy_(std::move(copy)) {}
+
+    bool Left() const { return range_.has_value(); }
+    std::size_t Size() const { return range_ ? range_->length : bytes_.size(); }
+    void Piece(std::size_t at, std::uint8_t* into, std::size_t count) const {
+        if (range_) {
+            copy_(*range_, at, into, count);
+        } else {
+            std::memcpy(into, bytes_.data() + at, count);
+        }
+    }
+    // Held whole, for the comparison to name what differs.
+    void Hold() {
+        if (!range_) return;
+        bytes_.resize(range_->length);
+        copy_(*range_, 0, bytes_.data(), bytes_.size());
+        range_.reset();
+    }
+    // Found the same as the other side: neither holds it.
+    void Drop() {
+        std::vector<std::uint8_t>().swap(bytes_);
+        range_.reset();
+    }
+
+private:
+    std::vector<std::uint8_t>& bytes_;
+    std::optional<FileRange>& range_;
+    Copy copy_;
+};
+
+// A big block compared a piece at a time where it lies, in the recording's file or a replay's
+// outcome: where the two sides are the same, neither is held, else both are read whole for
+// the comparison to name what differs.
+void MatchBigBlock(WrittenSide expected, WrittenSide got) {
+    if (!expected.Left() && !got.Left()) return;
+    if (expected.Size() == got.Size()) {
+        constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+        std::vector<std::uint8_t> want(std::min(kPieceBytes, expected.Size()));
+        std::vector<std::uint8_t> have(want.size());
+        bool same = true;
+        for (std::size_t at = 0; same && at < expected.Size(); at += kPieceBytes) {
+            const std::size_t count = std::min(kPieceBytes, expected.Size() - at);
+            expected.Piece(at, want.data(), count);
+            got.Piece(at, have.data(), count);
+            same = std::equal(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(count), have.begin());
+        }
+        if (same) {
+            expected.Drop();
+            got.Drop();
+            return;
+        }
+    }
+    expected.Hold();
+    got.Hold();
+}
+
+WrittenSide::Copy FromOutcome(ModuleOutcome& outcome) {
+    return [&outcome](const FileRange& range, std::uint64_t from, std::uint8_t* into, std::size_t count) {
+        outcome.CopyRange(range, from, into, count);
+    };
+}
+
+// The call's big blocks as the recording holds them against what the module gave back (the
+// comparison takes no item past either side's).
+void MatchBigBlocks(RecordedCall& call, CallPasses& passes, ObservedCall& got, ModuleOutcome& outcome) {
+    const auto fromRecording = [&passes](const FileRange& range, std::uint64_t from, std::uint8_t* into,
+                                         std::size_t count) { passes.CopyRange(range, from, into, count); };
+    for (std::size_t i = 0; i < call.written.size() && i < got.written.size(); ++i) {
+        MatchBigBlock({call.written[i].bytes, call.written[i].inFile, fromRecording},
+                      {got.written[i].bytes, got.written[i].inOutcome, FromOutcome(outcome)});
+    }
+}
+
+// The call's big blocks as one module gave them back against the other's.
+void MatchBigBlocks(ObservedCall& first, ModuleOutcome& firstOutcome, ObservedCall& second,
+                    ModuleOutcome& secondOutcome) {
+    for (std::size_t i = 0; i < first.written.size() && i < second.written.size(); ++i) {
+        MatchBigBlock({first.written[i].bytes, first.written[i].inOutcome, FromOutcome(firstOutcome)},
+                      {second.written[i].bytes, second.written[i].inOutcome, FromOutcome(secondOutcome)});
+    }
+}
+
+// Both replays at once with --against: each process writes its outcome file, read after.
+std::pair<ReplayProcessEnd, std::optional<ReplayProcessEnd>> RunReplays(const RecordingSurvey& survey,
+                                                                        std::size_t callCount,
+                                                                        const ReplayOptions& options) {
+    std::optional<ReplayProcessEnd> second;
+    std::exception_ptr secondFailed;
+    std::thread against;
+    if (options.againstPath) {
+        against = std::thread([&] {
+            try {
+                second = RunReplayProcess(survey.hostCalls, callCount, options.recordingPath, *options.againstPath,
+                                          options.callTimeout, false);
+            } catch (...) {
+                secondFailed = std::current_exception();
+            }
+        });
+    }
+    std::optional<ReplayProcessEnd> first;
+    std::exception_ptr firstFailed;
+    try {
+        first = RunReplayProcess(survey.hostCalls, callCount, options.recordingPath, options.modulePath,
+                                 options.callTimeout, true);
+    } catch (...) {
+        firstFailed = std::current_exception();
+    }
+    if (against.joinable()) against.join();
+    if (firstFailed) std::rethrow_exception(firstFailed);
+    if (secondFailed) std::rethrow_exception(secondFailed);
+    return {std::move(*first), std::move(second)};
+}
+
 }  // namespace
 
 int RunReplay(const ReplayOptions& options) {
     Verdict verdict(options);
     try {
-        const Recording recording = ReadRecordingFile(options.recordingPath);
+        RecordingFilePasses passes(options.recordingPath, kLeftInFileBytes);
+        const Recording& recording = passes.Head();
         if (recording.slotListHash != recording::SlotListHash()) {
             return verdict.Fail(kBadInput,
                                 "recording '" + options.recordingPath +
@@ -239,27 +410,58 @@ int RunReplay(const ReplayOptions& options) {
                                     "with the zgxhost of the release that recorded it",
                                 20);
         }
-        CheckReplayable(recording);
-        CheckCallsInRecording(recording, options);
-        const ModuleReplay first = ReplayOn(recording, options, options.modulePath);
+        const RecordingSurvey survey = Survey(passes, options);
+        CheckCallsInRecording(survey, options);
+        auto [firstEnd, secondEnd] = RunReplays(survey, passes.CallCount(), options);
+        ModuleOutcome first(std::move(firstEnd), options.modulePath);
+        std::optional<ModuleOutcome> second;
+        if (secondEnd) second.emplace(std::move(*secondEnd), *options.againstPath);
+        // The recording again, with what each process saw of each call, one call at a time.
+        ReplayComparison comparison(options.calls);
+        CallCounter compared(options.calls);
+        CallCounter held{CallRange{}};
+        std::vector<RecordedCall> made;
+        std::vector<const RecordedCall*> inner;
+        bool replaying = true;
+        passes.Begin();
+        for (RecordedCall call; passes.Next(call);) {
+            held.Add(call, true);
+            if (call.depth != 0) {
+                made.push_back(std::move(call));
+                compared.Add(made.back(), false);
+                continue;
+            }
+            for (const RecordedCall& in : made) inner.push_back(&in);
+            ObservedCall* got = replaying ? first.Next() : nullptr;
+            ObservedCall* against = got && second ? second->Next() : nullptr;
+            replaying = got != nullptr && (!second || against != nullptr);
+            compared.Add(call, replaying);
+            if (replaying) {
+                if (second) {
+                    MatchBigBlocks(*got, first, *against, *second);
+                    comparison.Add(call, *got, *against);
+                } else {
+                    MatchBigBlocks(call, passes, *got, first);
+                    comparison.Add(call, TakeRecordedObservation(call, inner), *got);
+                }
+            }
+            made.clear();
+            inner.clear();
+        }
+        first.Drain();
+        if (second) second->Drain();
         std::optional<ReplayCrash> crash = first.crash;
         std::string crashedModule = options.modulePath;
-        std::vector<Difference> differences;
         std::vector<std::string> notes = first.notes;
-        std::size_t replayed = first.calls.size();
-        if (options.againstPath) {
-            const ModuleReplay second = ReplayOn(recording, options, *options.againstPath);
-            if (!crash && second.crash) {
-                crash = second.crash;
+        if (second) {
+            if (!crash && second->crash) {
+                crash = second->crash;
                 crashedModule = *options.againstPath;
             }
-            replayed = std::min(replayed, second.calls.size());
-            notes.insert(notes.end(), second.notes.begin(), second.notes.end());
-            differences = CompareReplays(recording, first.calls, &second.calls, options.calls);
-        } else {
-            differences = CompareReplays(recording, first.calls, nullptr, options.calls);
+            notes.insert(notes.end(), second->notes.begin(), second->notes.end());
         }
-        return verdict.Done(recording, replayed, differences, crash, crashedModule, notes);
+        return verdict.Done(recording, compared.Count(), held.Count(), std::move(comparison).Differences(), crash,
+                            crashedModule, notes);
     } catch (const ChildFailure& failure) {
         return verdict.Fail(failure.status, failure.message, failure.offset);
     } catch (const MalformedRecording& error) {

@@ -9,6 +9,7 @@
 
 #include "host/mesh_records.h"
 #include "host/object_words.h"
+#include "tools/zgxhost/recording/call_passes.h"
 #include "tools/zgxhost/recording/value_text.h"
 #include "tools/zgxhost/replay/observation.h"
 #include "tools/zgxhost/replay/slot_caller.h"
@@ -44,7 +45,7 @@ std::string CallText(const RecordedCall& call) {
 
 // How far into each of the module's records and block data the module handed out bytes in
 // the calls so far: a host may give them back, and the module then reads them.
-using HandedOut = std::map<std::uint64_t, std::uint64_t>;
+using HandedOut = HandedOutBytes;
 
 // A place where the replay writes the host's bytes before the call: a host block, which the
 // replay makes as big as the recording needs, the words of a scene object that the host may
@@ -110,31 +111,27 @@ void CheckArguments(const RecordedCall& call) {
 
 // The module's records by IdentityKey, each with the bytes that the slots handing it out make
 // it: none for a text, which is as long as the module made it.
-using RecordSizes = std::map<std::uint64_t, std::optional<std::uint32_t>>;
+using RecordSizes = ModuleRecordSizes;
 
 // A module record is what a slot that hands out a record answered; its size is its type's.
-RecordSizes ModuleRecordSizes(const Recording& recording) {
-    RecordSizes sizes;
-    for (const RecordedCall& call : recording.calls) {
-        if (!call.result || !Is(*call.result, ValueKind::ModuleRecord)) continue;
-        const HandedOutRecord record = RecordHandedOut(call.where, call.slot);
-        if (record.shape == HandedOutRecord::Shape::None) {
-            Refuse(call.offset, call, "answered " + ValueText(*call.result) + ", where the slot hands out no record");
-        }
-        const std::optional<std::uint32_t> bytes =
-            record.shape == HandedOutRecord::Shape::Fixed ? std::optional(record.bytes) : std::nullopt;
-        const auto [known, first] = sizes.emplace(IdentityKey(*call.result), bytes);
-        if (!first && known->second != bytes) {
-            Refuse(call.offset, call, "answered " + ValueText(*call.result) + ", which another slot handed out as a " +
-                                          "record of another size");
-        }
+void NoteRecordSize(const RecordedCall& call, RecordSizes& sizes) {
+    if (!call.result || !Is(*call.result, ValueKind::ModuleRecord)) return;
+    const HandedOutRecord record = RecordHandedOut(call.where, call.slot);
+    if (record.shape == HandedOutRecord::Shape::None) {
+        Refuse(call.offset, call, "answered " + ValueText(*call.result) + ", where the slot hands out no record");
     }
-    return sizes;
+    const std::optional<std::uint32_t> bytes =
+        record.shape == HandedOutRecord::Shape::Fixed ? std::optional(record.bytes) : std::nullopt;
+    const auto [known, first] = sizes.emplace(IdentityKey(*call.result), bytes);
+    if (!first && known->second != bytes) {
+        Refuse(call.offset, call, "answered " + ValueText(*call.result) + ", which another slot handed out as a " +
+                                      "record of another size");
+    }
 }
 
 void CheckReadsAndPointers(const RecordedCall& call, const RecordSizes& recordSizes, HandedOut& handedOut) {
     for (const RecordedBytes& read : call.reads) {
-        CheckWritable(read.at, call, "a read", read.where, read.bytes.size(), handedOut);
+        CheckWritable(read.at, call, "a read", read.where, read.Size(), handedOut);
     }
     for (const RecordedPointer& pointer : call.pointers) {
         if (pointer.side == PointerSide::Read) {
@@ -165,7 +162,7 @@ void CheckReadsAndPointers(const RecordedCall& call, const RecordSizes& recordSi
     // The replay reads what the module gave back where the module made it: no further than
     // the module's object and block records, or a block's entries as allocated.
     for (const RecordedBytes& written : call.written) {
-        const std::uint64_t end = std::uint64_t{written.where.offset} + written.bytes.size();
+        const std::uint64_t end = std::uint64_t{written.where.offset} + written.Size();
         std::optional<std::uint64_t> room;
         if (Is(written.where, ValueKind::Object) || Is(written.where, ValueKind::Block)) {
             room = ReachInModuleIdentity(written.where.kind).to;
@@ -184,7 +181,7 @@ void CheckReadsAndPointers(const RecordedCall& call, const RecordSizes& recordSi
             }
         }
         if (room && end > *room) {
-            Refuse(written.at, call, std::to_string(written.bytes.size()) + " bytes given back at " +
+            Refuse(written.at, call, std::to_string(written.Size()) + " bytes given back at " +
                                          ValueText(written.where) + ", past the " + std::to_string(*room) +
                                          " bytes that the module made there");
         }
@@ -192,7 +189,7 @@ void CheckReadsAndPointers(const RecordedCall& call, const RecordSizes& recordSi
             continue;
         }
         std::uint64_t& reach = handedOut[IdentityKey(written.where)];
-        reach = std::max(reach, std::uint64_t{written.where.offset} + written.bytes.size());
+        reach = std::max(reach, std::uint64_t{written.where.offset} + written.Size());
     }
 }
 
@@ -223,33 +220,10 @@ std::vector<PlacedValue> PlacedValues(const RecordedCall& call) {
     return values;
 }
 
-// Ordinals count from 1 in each kind as the identities appear, so a module-made identity of
-// an ordinal past the number of its kind's identities is one the module never made.
-void CheckOrdinals(const Recording& recording) {
-    std::map<std::uint32_t, std::set<std::uint32_t>> ordinals;
-    for (const RecordedCall& call : recording.calls) {
-        for (const PlacedValue& placed : PlacedValues(call)) {
-            if (!IsIdentity(placed.value)) continue;
-            if (placed.value.ordinal == 0) Refuse(placed.at, call, ValueText(placed.value) + ": ordinals count from 1");
-            // The module hands out its records, blocks and objects by their start: the replay
-            // binds each to the address that the module gives.
-            if (ModuleMade(placed.value) && !placed.place && placed.value.offset != 0) {
-                Refuse(placed.at, call, ValueText(placed.value) + " is inside a record of the module's, where the "
-                                                                  "recording names the record itself");
-            }
-            if (ModuleMade(placed.value)) ordinals[placed.value.kind].insert(placed.value.ordinal);
-        }
-    }
-    for (const RecordedCall& call : recording.calls) {
-        for (const PlacedValue& placed : PlacedValues(call)) {
-            if (!ModuleMade(placed.value)) continue;
-            if (placed.value.ordinal > ordinals[placed.value.kind].size()) {
-                Refuse(placed.at, call,
-                       ValueText(placed.value) + ", but the recording has only " +
-                           std::to_string(ordinals[placed.value.kind].size()) + " of its kind: the module never made it");
-            }
-        }
-    }
+[[noreturn]] void Changed(std::uint64_t at, const RecordedCall& call) {
+    throw MalformedRecording(at, CallText(call) +
+                                     ": the recording changed since zgxhost first checked it (something wrote it "
+                                     "meanwhile); replay it again once nothing writes it");
 }
 
 }  // namespace
@@ -264,50 +238,113 @@ HostReach ReachInModuleIdentity(std::uint32_t kind) {
     }
 }
 
-std::map<std::uint64_t, std::size_t> HostBlockSizes(const Recording& recording) {
-    const std::uint64_t bound = HostMemoryBound(recording.fileBytes);
-    std::map<std::uint64_t, std::size_t> sizes;
-    std::uint64_t total = 0;
-    auto reach = [&](const RecordedCall& call, std::uint64_t at, const Value& where, std::uint64_t bytes) {
+CallCheck::CallCheck(std::uint64_t fileBytes, const ReplayFacts* first) : first_(first) { facts_.fileBytes = fileBytes; }
+
+void CallCheck::Check(const RecordedCall& call) {
+    CheckTarget(call);
+    CheckArguments(call);
+    NoteRecordSize(call, recordSizes_);
+    CheckReadsAndPointers(call, recordSizes_, handedOut_);
+    CheckOrdinals(call);
+    CheckHostReach(call);
+    for (const RecordedAllocation& allocation : call.allocations) {
+        if (!IsIdentity(allocation.given)) continue;
+        if (first_ && !first_->allocated.contains(IdentityKey(allocation.given))) Changed(call.offset, call);
+        facts_.allocated.insert(IdentityKey(allocation.given));
+    }
+}
+
+// Ordinals count from 1 in each kind as the identities appear, so a module-made identity of
+// an ordinal past the number of its kind's identities is one the module never made: found at
+// the end, at the first value past that number, which raised its kind's highest ordinal.
+void CallCheck::CheckOrdinals(const RecordedCall& call) {
+    for (const PlacedValue& placed : PlacedValues(call)) {
+        if (!IsIdentity(placed.value)) continue;
+        if (placed.value.ordinal == 0) Refuse(placed.at, call, ValueText(placed.value) + ": ordinals count from 1");
+        if (!ModuleMade(placed.value)) continue;
+        // The module hands out its records, blocks and objects by their start: the replay
+        // binds each to the address that the module gives.
+        if (!placed.place && placed.value.offset != 0) {
+            Refuse(placed.at, call, ValueText(placed.value) + " is inside a record of the module's, where the "
+                                                              "recording names the record itself");
+        }
+        ReplayFacts::Ordinals& kind = facts_.ordinals[placed.value.kind];
+        kind.seen.insert(placed.value.ordinal);
+        if (first_) {
+            const auto known = first_->ordinals.find(placed.value.kind);
+            if (known == first_->ordinals.end() || placed.value.ordinal > known->second.seen.size()) {
+                Changed(placed.at, call);
+            }
+        }
+        if (kind.highest.empty() || placed.value.ordinal > kind.highest.back().value.ordinal) {
+            kind.highest.push_back({placed.value, placed.at, CallText(call)});
+        }
+    }
+}
+
+// A host block is as big as the heap says the host made it, and as the furthest byte that a
+// call reads, is given or points at there; all of them within HostMemoryBound.
+void CallCheck::CheckHostReach(const RecordedCall& call) {
+    const std::uint64_t bound = HostMemoryBound(facts_.fileBytes);
+    auto reach = [&](std::uint64_t at, const Value& where, std::uint64_t bytes) {
         if (!Is(where, ValueKind::HostBlock)) return;
         const std::uint64_t end = std::uint64_t{where.offset} + bytes;
-        std::size_t& size = sizes[IdentityKey(where)];
+        std::size_t& size = facts_.hostBlockSizes[IdentityKey(where)];
         if (end <= size) return;
-        total += end - size;
-        if (total > bound) {
+        if (first_) {
+            const auto known = first_->hostBlockSizes.find(IdentityKey(where));
+            if (known == first_->hostBlockSizes.end() || end > known->second) Changed(at, call);
+        }
+        hostTotal_ += end - size;
+        if (hostTotal_ > bound) {
             Refuse(at, call,
-                   ValueText(where) + " would take the host's blocks to " + std::to_string(total) +
-                       " bytes, more than a recording of " + std::to_string(recording.fileBytes) +
-                       " bytes can describe (" + std::to_string(bound) + ")");
+                   ValueText(where) + " would take the host's blocks to " + std::to_string(hostTotal_) +
+                       " bytes, more than a recording of " + std::to_string(facts_.fileBytes) + " bytes can describe (" +
+                       std::to_string(bound) + ")");
         }
         size = static_cast<std::size_t>(end);
     };
-    for (const RecordedCall& call : recording.calls) {
-        ForEachValue(call, [&](ValueRole, const Value& where, std::optional<std::size_t> bytes, std::uint64_t at) {
-            if (bytes) reach(call, at, where, *bytes);
-        });
-        // A slot that takes an address of words may read or write the word there, whatever the
-        // recording shows of it.
-        if (call.where == Interface::Export || call.arguments.size() != ArgumentCount(call.where, call.slot)) continue;
-        for (std::size_t i = 0; i < call.arguments.size(); ++i) {
-            if (ParameterOf(call.where, call.slot, static_cast<unsigned>(i)) == Parameter::WordsAddress) {
-                reach(call, call.argumentsAt[i], call.arguments[i], sizeof(std::uint32_t));
-            }
+    ForEachValue(call, [&](ValueRole, const Value& where, std::optional<std::size_t> bytes, std::uint64_t at) {
+        if (bytes) reach(at, where, *bytes);
+    });
+    // A slot that takes an address of words may read or write the word there, whatever the
+    // recording shows of it.
+    if (call.where == Interface::Export || call.arguments.size() != ArgumentCount(call.where, call.slot)) return;
+    for (std::size_t i = 0; i < call.arguments.size(); ++i) {
+        if (ParameterOf(call.where, call.slot, static_cast<unsigned>(i)) == Parameter::WordsAddress) {
+            reach(call.argumentsAt[i], call.arguments[i], sizeof(std::uint32_t));
         }
     }
-    return sizes;
+}
+
+ReplayFacts CallCheck::Finish() {
+    for (const auto& [kind, ordinals] : facts_.ordinals) {
+        for (const ReplayFacts::Ordinals::Highest& highest : ordinals.highest) {
+            if (highest.value.ordinal <= ordinals.seen.size()) continue;
+            throw MalformedRecording(highest.at, highest.call + ": " + ValueText(highest.value) + ", but the recording has only " +
+                                                     std::to_string(ordinals.seen.size()) +
+                                                     " of its kind: the module never made it" + kRecordAgain);
+        }
+    }
+    return std::move(facts_);
+}
+
+ReplayFacts CheckReplayable(CallPasses& passes) {
+    CallCheck check(passes.Head().fileBytes);
+    passes.Begin();
+    for (RecordedCall call; passes.Next(call);) check.Check(call);
+    return check.Finish();
 }
 
 void CheckReplayable(const Recording& recording) {
-    HandedOut handedOut;
-    const RecordSizes recordSizes = ModuleRecordSizes(recording);
-    for (const RecordedCall& call : recording.calls) {
-        CheckTarget(call);
-        CheckArguments(call);
-        CheckReadsAndPointers(call, recordSizes, handedOut);
-    }
-    CheckOrdinals(recording);
-    HostBlockSizes(recording);
+    RecordingPasses passes(recording);
+    CheckReplayable(passes);
+}
+
+std::map<std::uint64_t, std::size_t> HostBlockSizes(const Recording& recording) {
+    CallCheck check(recording.fileBytes);
+    for (const RecordedCall& call : recording.calls) check.CheckHostReach(call);
+    return check.Finish().hostBlockSizes;
 }
 
 }  // namespace tolm::zgxhost

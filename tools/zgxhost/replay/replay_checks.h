@@ -6,7 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "tools/zgxhost/recording/call_passes.h"
 #include "tools/zgxhost/recording/recording.h"
 
 namespace tolm::zgxhost {
@@ -19,13 +24,64 @@ namespace tolm::zgxhost {
 // far less than a 32-bit process has.
 std::uint64_t HostMemoryBound(std::uint64_t fileBytes);
 
-// The size of each host block, by IdentityKey: as big as the heap says the host made it, and
-// as the furthest byte that a call reads, is given or points at there. Throws
-// MalformedRecording at the item that takes the sum past HostMemoryBound.
-std::map<std::uint64_t, std::size_t> HostBlockSizes(const Recording& recording);
+// What the checks found that the replay builds on, all of it per identity.
+struct ReplayFacts {
+    std::uint64_t fileBytes = 0;
+    // The size of each host block, by IdentityKey: as big as the heap says the host made it,
+    // and as the furthest byte that a call reads, is given or points at there.
+    std::map<std::uint64_t, std::size_t> hostBlockSizes;
+    // The identities that the recording's allocations gave.
+    std::set<std::uint64_t> allocated;
+    // Of each module-made kind, the ordinals named, and each value that named a higher one
+    // than all before it, with its place: the first past their number is refused.
+    struct Ordinals {
+        struct Highest {
+            Value value;
+            std::uint64_t at;
+            std::string call;
+        };
+        std::set<std::uint32_t> seen;
+        std::vector<Highest> highest;
+    };
+    std::map<std::uint32_t, Ordinals> ordinals;
+};
 
-// Throws MalformedRecording at the first field that the replay cannot take as it stands.
+// How far into each of the module's records and block data the module handed out bytes in
+// the calls so far, by IdentityKey: a host may give them back, and the module then reads them.
+using HandedOutBytes = std::map<std::uint64_t, std::uint64_t>;
+// The module's records handed out so far, each with the bytes that the slots handing it out
+// make it: none for a text, which is as long as the module made it.
+using ModuleRecordSizes = std::map<std::uint64_t, std::optional<std::uint32_t>>;
+
+// The checks, call by call in the recording's order. Given the facts of a first pass, a call
+// that reaches further than they say (a host block longer, an identity that it never named) is
+// refused as a recording that changed since: what the replay made from those facts stays
+// within them whatever the file holds now.
+class CallCheck {
+public:
+    explicit CallCheck(std::uint64_t fileBytes, const ReplayFacts* first = nullptr);
+    // Throws MalformedRecording at the first field that the replay cannot take as it stands.
+    void Check(const RecordedCall& call);
+    void CheckHostReach(const RecordedCall& call);
+    // The checks that need every call: throws as Check does.
+    ReplayFacts Finish();
+
+private:
+    void CheckOrdinals(const RecordedCall& call);
+
+    const ReplayFacts* first_;
+    ReplayFacts facts_;
+    HandedOutBytes handedOut_;
+    ModuleRecordSizes recordSizes_;
+    std::uint64_t hostTotal_ = 0;
+};
+
+// A pass of the checks over every call. Throws MalformedRecording at the item that breaks one,
+// also at the item that takes the host blocks past HostMemoryBound.
+ReplayFacts CheckReplayable(CallPasses& passes);
 void CheckReplayable(const Recording& recording);
+// The facts' host block sizes, for the tests of the host side.
+std::map<std::uint64_t, std::size_t> HostBlockSizes(const Recording& recording);
 
 // The bytes of a module-made identity that the host may write and the replay rebuilds or
 // looks at: a scene object's words, a vertex block's record; none of the others.

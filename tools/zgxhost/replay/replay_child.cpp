@@ -47,12 +47,14 @@ using namespace recording;
 
 class Replayer {
 public:
-    Replayer(const Recording& recording, const tools::ModuleLoader& module, const HostLibraryRecord& hostLibrary)
-        : recording_(recording),
-          identities_(recording),
+    Replayer(const ReplayFacts& facts, CallPasses& file, const tools::ModuleLoader& module,
+             const HostLibraryRecord& hostLibrary)
+        : fileBytes_(facts.fileBytes),
+          file_(file),
+          identities_(facts.hostBlockSizes, facts.fileBytes),
           module_(module),
           hostLibrary_(hostLibrary),
-          allocated_(AllocatedIdentities(recording)) {}
+          allocated_(facts.allocated) {}
 
     // `inner`: the calls that the module made itself during this one, recorded before it.
     ObservedCall Replay(const RecordedCall& call, const std::vector<const RecordedCall*>& inner) {
@@ -110,9 +112,9 @@ private:
     std::string RebuildHostSide(const RecordedCall& call, const std::vector<const RecordedCall*>& inner) {
         CheckRoomInModuleBlocks(call);
         for (const RecordedCall* made : inner) CheckRoomInModuleBlocks(*made);
-        std::string notMade = zgxhost::RebuildHostSide(call, identities_);
+        std::string notMade = zgxhost::RebuildHostSide(call, identities_, &file_);
         for (auto made = inner.rbegin(); made != inner.rend() && notMade.empty(); ++made) {
-            notMade = zgxhost::RebuildHostSide(**made, identities_);
+            notMade = zgxhost::RebuildHostSide(**made, identities_, &file_);
         }
         return notMade;
     }
@@ -143,7 +145,7 @@ private:
                            " reach past the block that the module allocated for it");
             }
         };
-        for (const RecordedBytes& read : call.reads) check(read.where, read.bytes.size(), read.at);
+        for (const RecordedBytes& read : call.reads) check(read.where, read.Size(), read.at);
         for (const RecordedPointer& pointer : call.pointers) {
             if (pointer.side == PointerSide::Read) check(pointer.where, sizeof(std::uint32_t), pointer.at);
         }
@@ -165,7 +167,7 @@ private:
         }
         for (const RecordedBytes& read : call.reads) {
             if (IdentityKey(read.where) == IdentityKey(where) && read.where.offset <= where.offset &&
-                where.offset - read.where.offset < read.bytes.size()) {
+                where.offset - read.where.offset < read.Size()) {
                 return read.at;
             }
         }
@@ -196,7 +198,7 @@ private:
         if (needed - had > identities_.HostBytesLeft()) {
             Refuse(call, PlaceOf(call, sizeWord.value_or(pointerWord)),
                    what + " (" + std::to_string(bytes) + " bytes at " + ValueText(at) + ") reaches past the " +
-                       std::to_string(HostMemoryBound(recording_.fileBytes)) +
+                       std::to_string(HostMemoryBound(fileBytes_)) +
                        " bytes of host memory that the recording can describe");
         }
         identities_.AtLeast(at, static_cast<std::size_t>(needed));
@@ -205,7 +207,7 @@ private:
 
     // After a host block moved: its pointer words and the arguments lead to the new place.
     void Rebuilt(const RecordedCall& call, std::vector<std::uint32_t>& arguments) {
-        zgxhost::RebuildHostSide(call, identities_);
+        zgxhost::RebuildHostSide(call, identities_, &file_);
         arguments = ArgumentWords(call);
     }
 
@@ -537,18 +539,32 @@ private:
                     return digest.where.kind == static_cast<std::uint32_t>(ValueKind::BlockData);
                 });
             if (!digested && call.entries.empty()) return;
-            if (const std::optional<EntriesRefusal> refused = PutBackVertexEntries(call, *source(), identities_)) {
+            if (const std::optional<EntriesRefusal> refused = PutBackVertexEntries(call, *source(), identities_, file_)) {
                 Refuse(call, refused->at, refused->what);
             }
             return;
         }
+        // The entries as the recording holds them: from the file a piece at a time when they
+        // were left there.
+        std::vector<std::uint8_t> piece;
+        std::size_t pieceAt = 0;
+        const auto entryBytes = [&](std::size_t at) -> const std::uint8_t* {
+            if (!entries->inFile) return entries->bytes.data() + at;
+            if (piece.empty() || at < pieceAt || at + sizeof(VertexEntry) > pieceAt + piece.size()) {
+                constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+                pieceAt = at;
+                piece.resize(std::min<std::size_t>(kPieceBytes, entries->Size() - at));
+                file_.CopyRange(*entries->inFile, at, piece.data(), piece.size());
+            }
+            return piece.data() + (at - pieceAt);
+        };
         std::size_t entry = 0;
         for (std::uint32_t i = 0; i < groupCount; ++i) {
             if (!rebuilt(i)) continue;
             const MeshGroup& at = *group(i);
             auto* vertices = const_cast<std::uint8_t*>(at.vertices);
             for (std::uint64_t j = 0; j < std::uint64_t{at.triangles} * kEntriesPerTriangle &&
-                                      entry + sizeof(VertexEntry) <= entries->bytes.size();
+                                      entry + sizeof(VertexEntry) <= entries->Size();
                  ++j) {
                 // The indices and vertices may share a block: what was copied may have changed
                 // an index or a pointer since they were measured.
@@ -559,8 +575,8 @@ private:
                     Refuse(call, entries->at,
                            "the block's entries land outside the mesh's vertices, which they overwrite");
                 }
-                std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(place)),
-                            entries->bytes.data() + entry, sizeof(VertexEntry));
+                std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(place)), entryBytes(entry),
+                            sizeof(VertexEntry));
                 entry += sizeof(VertexEntry);
             }
         }
@@ -620,11 +636,13 @@ private:
         for (std::size_t i = 0; i < call.written.size(); ++i) {
             const RecordedBytes& written = call.written[i];
             if (!identities_.Bound(written.where)) continue;
-            const std::optional<std::size_t> bytes = ReadableBytes(written.where, written.bytes.size());
+            const std::optional<std::size_t> bytes = ReadableBytes(written.where, written.Size());
             if (!bytes) continue;
             const auto* at = reinterpret_cast<const std::uint8_t*>(
                 static_cast<std::uintptr_t>(identities_.AddressOf(written.where)));
-            observed.written[i] = {true, {at, at + *bytes}};
+            observed.written[i].handedOut = true;
+            observed.written[i].lying = at;
+            observed.written[i].lyingBytes = *bytes;
         }
         for (std::size_t i = 0; i < call.pointers.size(); ++i) {
             const RecordedPointer& pointer = call.pointers[i];
@@ -781,22 +799,12 @@ private:
         }
     }
 
-    // The identities that the recording's allocations gave.
-    static std::set<std::uint64_t> AllocatedIdentities(const Recording& recording) {
-        std::set<std::uint64_t> allocated;
-        for (const RecordedCall& call : recording.calls) {
-            for (const RecordedAllocation& allocation : call.allocations) {
-                if (IsIdentity(allocation.given)) allocated.insert(IdentityKey(allocation.given));
-            }
-        }
-        return allocated;
-    }
-
-    const Recording& recording_;
+    std::uint64_t fileBytes_;
+    CallPasses& file_;  // what the calls' big byte fields left in the file
     ReplayIdentities identities_;
     const tools::ModuleLoader& module_;
     const HostLibraryRecord& hostLibrary_;
-    const std::set<std::uint64_t> allocated_;
+    const std::set<std::uint64_t>& allocated_;
     bool allocationsWatched_ = false;
     std::map<std::uint32_t, std::uint32_t> moduleBlocks_;  // the module's live blocks seen allocated, by address
     // The mesh that the call being replayed builds from, rebuilt here, for a digested block's data.
@@ -804,38 +812,50 @@ private:
     std::map<std::uint64_t, HandedOutRecord> records_;     // the module's records handed out, by IdentityKey
 };
 
-void WriteLine(std::FILE* outcome, const Report& document) {
-    const std::string line = document.dump(-1, ' ', false, Report::error_handler_t::replace) + "\n";
-    if (std::fwrite(line.data(), 1, line.size(), outcome) != line.size() || std::fflush(outcome) != 0) {
-        throw ToolError("cannot write the replay's outcome file");
-    }
-}
+void WriteLine(OutcomeWriter& outcome, const Report& document) { WriteDocument(outcome, document); }
 
 }  // namespace
+
+void ReplayRecording(CallPasses& passes, const tools::ModuleLoader& module, const HostLibraryRecord& hostLibrary,
+                     const std::function<void(std::size_t)>& starting,
+                     const std::function<void(const ObservedCall&)>& observed) {
+    const ReplayFacts facts = CheckReplayable(passes);
+    Replayer replayer(facts, passes, module, hostLibrary);
+    // Each call is checked again as it is read, against what the first pass found.
+    CallCheck check(facts.fileBytes, &facts);
+    // Calls that the module made itself are part of the call after them.
+    std::vector<RecordedCall> made;
+    std::vector<const RecordedCall*> inner;
+    std::size_t innerCount = 0;
+    std::size_t hostCall = 0;
+    passes.Begin();
+    for (RecordedCall call; passes.Next(call);) {
+        check.Check(call);
+        if (call.depth != 0) {
+            if (innerCount == made.size()) made.emplace_back();
+            std::swap(made[innerCount++], call);
+            continue;
+        }
+        inner.clear();
+        for (std::size_t i = 0; i < innerCount; ++i) inner.push_back(&made[i]);
+        starting(hostCall++);
+        observed(replayer.Replay(call, inner));
+        innerCount = 0;
+    }
+    check.Finish();
+}
 
 void ReplayRecording(const Recording& recording, const tools::ModuleLoader& module,
                      const HostLibraryRecord& hostLibrary, const std::function<void(std::size_t)>& starting,
                      const std::function<void(const ObservedCall&)>& observed) {
-    CheckReplayable(recording);
-    Replayer replayer(recording, module, hostLibrary);
-    // Calls that the module made itself are part of the call after them.
-    std::vector<const RecordedCall*> inner;
-    std::size_t hostCall = 0;
-    for (const RecordedCall& call : recording.calls) {
-        if (call.depth != 0) {
-            inner.push_back(&call);
-            continue;
-        }
-        starting(hostCall++);
-        observed(replayer.Replay(call, inner));
-        inner.clear();
-    }
+    RecordingPasses passes(recording);
+    ReplayRecording(passes, module, hostLibrary, starting, observed);
 }
 
 namespace {
 
 // Runs the replay; anything that stops it goes to the outcome's "error" line.
-int ReplayInto(std::FILE* outcome, const Recording& recording, const std::string& modulePath, ChannelWords* words) {
+int ReplayInto(OutcomeWriter& outcome, CallPasses& recording, const std::string& modulePath, ChannelWords* words) {
     const auto announce = [words](std::uint32_t unit) {
         if (words != nullptr) words->unit.store(unit, std::memory_order_release);
     };
@@ -861,12 +881,14 @@ int ReplayInto(std::FILE* outcome, const Recording& recording, const std::string
     const HostLibraryRecord hostLibrary = BindHostLibraryRecord();
     ReplayRecording(
         recording, module, hostLibrary, [&announce](std::size_t hostCall) { announce(CallUnit(hostCall)); },
-        [outcome](const ObservedCall& call) { WriteLine(outcome, ObservationDocument(call)); });
+        [&outcome, scratch = std::vector<std::uint8_t>()](const ObservedCall& call) mutable {
+            WriteObservation(outcome, call, scratch);
+        });
     WriteLine(outcome, {{"finished", true}});
     return kChecksHeld;
 }
 
-int LeaveError(std::FILE* outcome, int status, const std::string& message, std::optional<std::uint64_t> offset = {}) {
+int LeaveError(OutcomeWriter& outcome, int status, const std::string& message, std::optional<std::uint64_t> offset = {}) {
     try {
         WriteLine(outcome,
                   {{"error",
@@ -889,11 +911,13 @@ int RunReplayChild(const std::string& recordingPath, const std::string& modulePa
     // The crash's description goes to the parent, which knows the call from the unit.
     InstallCrashHandler(words);
 #endif
-    std::FILE* outcome = OpenFile(outcomePath, "wb");
-    if (outcome == nullptr) throw ToolError("cannot write the replay's outcome file '" + outcomePath + "'");
+    std::optional<OutcomeWriter> written;
+    written.emplace(outcomePath);
+    OutcomeWriter& outcome = *written;
     int status = kToolFailed;
     try {
-        status = ReplayInto(outcome, ReadRecordingFile(recordingPath), modulePath, words);
+        RecordingFilePasses passes(recordingPath, kLeftInFileBytes);
+        status = ReplayInto(outcome, passes, modulePath, words);
     } catch (const MalformedRecording& error) {
         status = LeaveError(outcome, kBadInput, "recording '" + recordingPath + "': " + error.what(), error.Offset());
     } catch (const InputError& error) {
@@ -903,7 +927,7 @@ int RunReplayChild(const std::string& recordingPath, const std::string& modulePa
     } catch (const std::exception& error) {
         status = LeaveError(outcome, kToolFailed, error.what());
     }
-    std::fclose(outcome);
+    written.reset();
     if (words != nullptr) words->finished.store(1, std::memory_order_release);
     // Whatever the recording left live (a host that crashed deleted no driver) is left so: the
     // process ends here, without the leak checks of a sanitizer build counting it as ours.

@@ -1,9 +1,10 @@
 #pragma once
-// The replay's own process for one module: it rebuilds the host's side of each recorded call
-// (the records and arrays the call read, at new addresses), makes the call, and writes what
-// the module did, one document a line, to the outcome file, flushed after each call, so that
-// a crash loses no call that had ended. It says each call to its parent as a unit of the
-// child channel (see replay_process.h).
+// The replay's own process for one module: it reads the recording a call at a time as it
+// replays it, rebuilds the host's side of each recorded call (the records and arrays the call
+// read, at new addresses), makes the call, and writes what the module did, one record a call
+// (observation.h), to the outcome file, flushed after each call, so that a crash loses no call
+// that had ended. It says each call to its parent as a unit of the child channel (see
+// replay_process.h).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "tools/module_loader/module_loader.h"
+#include "tools/zgxhost/recording/call_passes.h"
 #include "tools/zgxhost/recording/recording.h"
 #include "tools/zgxhost/replay/observation.h"
 #include "tools/zgxhost/report/document.h"
@@ -19,16 +21,20 @@
 
 namespace tolm::zgxhost {
 
-// Checks the recording, then replays each of the host's calls on `module`, in this process:
-// `starting` is told each host call's index before it is made, `observed` what the module did.
+// Checks the recording in a pass of its own, then replays each of the host's calls on `module`, in this process:
+// `starting` is told each host call's index before it is made, `observed` what the module did (the
+// bytes that it gave back where they lie, good until the next call).
 // Throws MalformedRecording at a field that cannot be trusted, found before or during the call
 // that it belongs to.
+void ReplayRecording(CallPasses& passes, const tools::ModuleLoader& module, const HostLibraryRecord& hostLibrary,
+                     const std::function<void(std::size_t)>& starting,
+                     const std::function<void(const ObservedCall&)>& observed);
 void ReplayRecording(const Recording& recording, const tools::ModuleLoader& module,
                      const HostLibraryRecord& hostLibrary, const std::function<void(std::size_t)>& starting,
                      const std::function<void(const ObservedCall&)>& observed);
 
-// The first line of the outcome names the module's failure to load instead, or its crash
-// while loading that the Windows loader caught ("loadCrash"); a line with
+// The outcome's documents: the first names the module's failure to load instead, or its crash
+// while loading that the Windows loader caught ("loadCrash"); one with
 // "finished" ends a replay that ran to the end, and one with "error" a replay that zgxhost
 // could not go on with (a malformed recording among them, with its byte offset). Returns an
 // exit status.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/replay/replay_checks.h"
@@ -18,7 +19,10 @@ std::uint32_t WordAt(std::uint32_t address) {
 }
 
 ReplayIdentities::ReplayIdentities(const Recording& recording)
-    : hostBytes_(HostBlockSizes(recording)), hostBound_(HostMemoryBound(recording.fileBytes)) {
+    : ReplayIdentities(HostBlockSizes(recording), recording.fileBytes) {}
+
+ReplayIdentities::ReplayIdentities(std::map<std::uint64_t, std::size_t> hostBlockSizes, std::uint64_t fileBytes)
+    : hostBytes_(std::move(hostBlockSizes)), hostBound_(HostMemoryBound(fileBytes)) {
     for (const auto& [key, bytes] : hostBytes_) hostTotal_ += bytes;
 }
 

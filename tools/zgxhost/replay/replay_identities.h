@@ -21,6 +21,8 @@ std::uint32_t WordAt(std::uint32_t address);
 class ReplayIdentities {
 public:
     explicit ReplayIdentities(const Recording& recording);
+    // The host blocks as the checks sized them (ReplayFacts), in a recording of `fileBytes`.
+    ReplayIdentities(std::map<std::uint64_t, std::size_t> hostBlockSizes, std::uint64_t fileBytes);
     ReplayIdentities(const ReplayIdentities&) = delete;
     ReplayIdentities& operator=(const ReplayIdentities&) = delete;
     // The host blocks that the module did not free go back with the replay.

@@ -1,6 +1,7 @@
 #include "tools/zgxhost/replay/replay_process.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "tools/zgxhost/child/child_process.h"
 #include "tools/zgxhost/child/progress.h"
@@ -9,7 +10,6 @@
 #include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/recording/value_text.h"
 #include "tools/zgxhost/replay/observation.h"
-#include "tools/zgxhost/system/file_bytes.h"
 #include "tools/zgxhost/system/platform_io.h"
 
 namespace tolm::zgxhost {
@@ -31,49 +31,45 @@ std::string HowItEnded(const ChildEnd& end, std::chrono::seconds callTimeLimit) 
 
 }  // namespace
 
-std::vector<const RecordedCall*> HostCalls(const Recording& recording) {
-    std::vector<const RecordedCall*> calls;
-    for (const RecordedCall& call : recording.calls) {
-        if (call.depth == 0) calls.push_back(&call);
-    }
-    return calls;
-}
+OutcomeFile::OutcomeFile() : path_(TemporaryFilePath("for the replay's outcome")) {}
 
-ReplayProcessEnd RunReplayProcess(const Recording& recording, const std::string& recordingPath,
-                                  const std::string& modulePath, std::chrono::seconds callTimeLimit) {
-    const std::string outcomePath = TemporaryFilePath("for the replay's outcome");
+OutcomeFile::~OutcomeFile() { std::remove(path_.c_str()); }
+
+ReplayProcessEnd RunReplayProcess(const std::vector<HostCallPlace>& calls, std::size_t callCount,
+                                  const std::string& recordingPath, const std::string& modulePath,
+                                  std::chrono::seconds callTimeLimit, bool showProgress) {
+    ReplayProcessEnd replay;
+    replay.outcome = std::make_unique<OutcomeFile>();
+    const std::string& outcomePath = replay.outcome->Path();
     ChildRun run;
     run.arguments = {"replay-child", recordingPath, "--module", modulePath, "--outcome", outcomePath};
     run.unitLimit = callTimeLimit;
     // Loading the module is its code too.
     run.limited = [](std::uint32_t unit) { return unit >= kLoadingUnit; };
-    const std::vector<const RecordedCall*> calls = HostCalls(recording);
     ChildEnd end;
-    try {
+    {
         // How far the replay has come, on a terminal, from the call that the child last said.
-        Progress progress(stderr);
+        std::optional<Progress> shown;
+        if (showProgress) shown.emplace(stderr);
+        const auto progress = [&shown](auto&& tell) {
+            if (shown) tell(*shown);
+        };
         const std::string replaying = "replaying on " + modulePath.substr(modulePath.find_last_of("/\\") + 1);
-        progress.Begin(replaying + ", loading it");
+        progress([&](Progress& line) { line.Begin(replaying + ", loading it"); });
         std::uint32_t lastUnit = 0;
         run.onUnit = [&lastUnit](std::uint32_t unit) { lastUnit = unit; };
         run.onIdle = [&] {
             // Numbered as the recording numbers its calls, the module's own inside another too.
-            if (lastUnit >= CallUnit(0) && lastUnit - CallUnit(0) < calls.size()) {
-                progress.Retell(replaying + ", call " + std::to_string(calls[lastUnit - CallUnit(0)]->sequence) +
-                                " of " + std::to_string(recording.calls.size()));
-            }
-            progress.Tick();
+            progress([&](Progress& line) {
+                if (lastUnit >= CallUnit(0) && lastUnit - CallUnit(0) < calls.size()) {
+                    line.Retell(replaying + ", call " + std::to_string(calls[lastUnit - CallUnit(0)].sequence) +
+                                " of " + std::to_string(callCount));
+                }
+                line.Tick();
+            });
         };
         end = RunChildProcess(run);
-    } catch (...) {
-        std::remove(outcomePath.c_str());
-        throw;
     }
-    ReplayProcessEnd replay;
-    try {
-        replay.outcome = ReadRegularFile(outcomePath, "replay outcome");
-    } catch (const InputError&) {}
-    std::remove(outcomePath.c_str());
     // Its own word that it finished: whatever status it ended with is zgxhost's.
     if (end.finished && !end.crash && !end.overTime) return replay;
     if (!end.lastUnit) {
@@ -86,7 +82,7 @@ ReplayProcessEnd RunReplayProcess(const Recording& recording, const std::string&
     }
     ReplayCrash crash{0, kLoadingSlot, HowItEnded(end, callTimeLimit)};
     if (*end.lastUnit >= CallUnit(0) && *end.lastUnit - CallUnit(0) < calls.size()) {
-        const RecordedCall& call = *calls[*end.lastUnit - CallUnit(0)];
+        const HostCallPlace& call = calls[*end.lastUnit - CallUnit(0)];
         crash.call = call.sequence;
         crash.slot = SlotDescription(call.where, call.slot);
     }

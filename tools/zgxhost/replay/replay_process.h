@@ -3,6 +3,7 @@
 // as a unit (see RunReplayChild), and its end is read here as the module's or zgxhost's.
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,17 +26,37 @@ struct ReplayCrash {
     std::string how;         // "crashed: segmentation fault ... at x.so+0x1234"
 };
 
-struct ReplayProcessEnd {
-    std::string outcome;               // the lines that the process left, see RunReplayChild
-    std::optional<ReplayCrash> crash;  // when the module is to blame
+// The replay's outcome file, removed with this.
+class OutcomeFile {
+public:
+    OutcomeFile();
+    ~OutcomeFile();
+    OutcomeFile(const OutcomeFile&) = delete;
+    OutcomeFile& operator=(const OutcomeFile&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
 };
 
-// The recording's calls of depth 0, the ones that the replay makes.
-std::vector<const RecordedCall*> HostCalls(const Recording& recording);
+struct ReplayProcessEnd {
+    std::unique_ptr<OutcomeFile> outcome;  // the records that the process left, see RunReplayChild
+    std::optional<ReplayCrash> crash;      // when the module is to blame
+};
+
+// Where each of the recording's calls of depth 0, the ones that the replay makes, is, in their
+// order: what names a call that a replay process was in.
+struct HostCallPlace {
+    std::uint32_t sequence;
+    recording::Interface where;
+    std::uint16_t slot;
+};
 
 // Throws ToolError when zgxhost is to blame: the process could not start, failed before it
-// loaded the module, or was ended from outside.
-ReplayProcessEnd RunReplayProcess(const Recording& recording, const std::string& recordingPath,
-                                  const std::string& modulePath, std::chrono::seconds callTimeLimit);
+// loaded the module, or was ended from outside. `callCount` is the recording's calls, of any
+// depth; the progress line is shown with `progress`.
+ReplayProcessEnd RunReplayProcess(const std::vector<HostCallPlace>& hostCalls, std::size_t callCount,
+                                  const std::string& recordingPath, const std::string& modulePath,
+                                  std::chrono::seconds callTimeLimit, bool progress);
 
 }  // namespace tolm::zgxhost

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace tolm::zgxhost {
 
 std::optional<EntriesRefusal> PutBackVertexEntries(const RecordedCall& call, const MeshSource& mesh,
-                                                   ReplayIdentities& identities) {
+                                                   ReplayIdentities& identities, CallPasses& file) {
     std::size_t item = 0;
     for (std::uint32_t g = 0; g < mesh.groupCount; ++g) {
         const MeshGroup& group = mesh.groups[g];
@@ -33,8 +34,21 @@ std::optional<EntriesRefusal> PutBackVertexEntries(const RecordedCall& call, con
                                                   std::to_string(group.stride) + " bytes apart"};
         }
         auto* base = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(first));
-        for (std::size_t k = 0; k < entries.Count(); ++k) {
-            std::memcpy(base + k * entries.stride, entries.bytes.data() + k * entries.size, entries.size);
+        // A mesh's entries left in the file come through a piece of whole entries at a time.
+        constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+        const std::size_t perPiece = std::max<std::size_t>(1, kPieceBytes / entries.size);
+        std::vector<std::uint8_t> piece;
+        for (std::size_t k = 0; k < entries.Count(); k += perPiece) {
+            const std::size_t count = std::min(perPiece, entries.Count() - k);
+            const std::uint8_t* from = entries.bytes.data() + k * entries.size;
+            if (entries.inFile) {
+                piece.resize(count * entries.size);
+                file.CopyRange(*entries.inFile, k * entries.size, piece.data(), piece.size());
+                from = piece.data();
+            }
+            for (std::size_t i = 0; i < count; ++i) {
+                std::memcpy(base + (k + i) * entries.stride, from + i * entries.size, entries.size);
+            }
         }
     }
     if (item != call.entries.size()) {

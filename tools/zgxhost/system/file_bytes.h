@@ -20,7 +20,9 @@ public:
     // Up to `size` bytes into `buffer`, 0 at the end; throws InputError when reading fails.
     std::size_t Read(char* buffer, std::size_t size);
     // Back to the first byte.
-    void Rewind();
+    void Rewind() { Seek(0); }
+    // To the byte at `offset`, the next one read.
+    void Seek(std::uint64_t offset);
     std::uint64_t Size() const { return size_; }
 
 private:

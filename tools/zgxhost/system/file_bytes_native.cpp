@@ -41,8 +41,8 @@ std::size_t RegularFile::Read(char* buffer, std::size_t size) {
     }
 }
 
-void RegularFile::Rewind() {
-    if (lseek(static_cast<int>(handle_), 0, SEEK_SET) != 0) {
+void RegularFile::Seek(std::uint64_t offset) {
+    if (lseek64(static_cast<int>(handle_), static_cast<off64_t>(offset), SEEK_SET) != static_cast<off64_t>(offset)) {
         throw InputError("cannot read " + named_ + " again: " + std::strerror(errno));
     }
 }

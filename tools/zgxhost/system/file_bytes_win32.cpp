@@ -68,8 +68,9 @@ std::size_t RegularFile::Read(char* buffer, std::size_t size) {
     return got;
 }
 
-void RegularFile::Rewind() {
+void RegularFile::Seek(std::uint64_t offset) {
     LARGE_INTEGER start{};
+    start.QuadPart = static_cast<LONGLONG>(offset);
     if (!SetFilePointerEx(Handle(handle_), start, nullptr, FILE_BEGIN)) {
         throw InputError("cannot read " + named_ + " again: " + Reason(GetLastError()));
     }

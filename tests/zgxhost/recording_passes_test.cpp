@@ -1,0 +1,261 @@
+// The recording read as it is replayed: in passes over its file, a call at a time, its big
+// byte fields left in the file, against a reader of the whole bytes; what a pass keeps does not
+// grow with a recording that repeats itself; a file that changes between passes is refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/recording_format.h"
+#include "tools/zgxhost/recording/recording_file.h"
+#include "tools/zgxhost/recording/recording_parser.h"
+#include "tools/zgxhost/replay/replay_checks.h"
+
+namespace tolm::zgxhost {
+namespace {
+
+using namespace recording;
+
+constexpr std::uint16_t kFourWordsSlot = 155;  // takes four plain words, answers a number
+
+class Bytes {
+public:
+    void Word(std::uint32_t word) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
+    }
+    void Put(ValueKind kind, std::uint32_t ordinal, std::uint32_t offset = 0) {
+        Word(static_cast<std::uint32_t>(kind));
+        Word(ordinal);
+        Word(offset);
+    }
+    // A record or an item: its frame, then what `fill` puts.
+    template <typename Fill>
+    void Framed(std::uint32_t kind, Fill fill) {
+        Word(kind);
+        const std::size_t lengthAt = bytes.size();
+        Word(0);
+        fill();
+        const auto length = static_cast<std::uint32_t>(bytes.size() - lengthAt - 4);
+        for (int i = 0; i < 4; ++i) bytes[lengthAt + i] = static_cast<std::uint8_t>(length >> (8 * i));
+    }
+    std::vector<std::uint8_t> bytes;
+};
+
+// A host's session in the frames of format 1.1, which the reader reads as it reads 2.0 but for
+// the fields' encoding: the driver made, then `frames` calls that each read `readBytes` of one
+// host block and answer a number; ended unless cut.
+std::vector<std::uint8_t> Session(std::uint32_t frames, std::uint32_t readBytes, bool ended = true) {
+    Bytes out;
+    out.bytes.assign(std::begin(kMagic), std::end(kMagic));
+    out.Framed(static_cast<std::uint32_t>(RecordKind::Header), [&] {
+        out.Word(1 | std::uint32_t{1} << 16);
+        out.Word(SlotListHash());
+        out.Word(1234);
+        out.Word(5);
+        for (char c : std::string("1.0.0")) out.bytes.push_back(static_cast<std::uint8_t>(c));
+    });
+    std::uint32_t sequence = 0;
+    auto call = [&](Interface where, std::uint16_t slot, auto items) {
+        out.Framed(static_cast<std::uint32_t>(RecordKind::Call), [&] {
+            out.Word(++sequence);
+            out.bytes.push_back(static_cast<std::uint8_t>(where));
+            out.bytes.push_back(0);
+            out.bytes.push_back(static_cast<std::uint8_t>(slot));
+            out.bytes.push_back(static_cast<std::uint8_t>(slot >> 8));
+            if (where == Interface::Export) {
+                out.Put(ValueKind::Null, 0);
+            } else {
+                out.Put(ValueKind::Driver, 1);
+            }
+            items();
+        });
+    };
+    call(Interface::Export, 0,
+         [&] { out.Framed(static_cast<std::uint32_t>(ItemKind::Result), [&] { out.Put(ValueKind::Driver, 1); }); });
+    for (std::uint32_t frame = 0; frame < frames; ++frame) {
+        call(Interface::Driver, kFourWordsSlot, [&] {
+            for (std::uint32_t i = 0; i < 4; ++i) {
+                out.Framed(static_cast<std::uint32_t>(ItemKind::Argument),
+                           [&] { out.Put(ValueKind::Number, frame + i); });
+            }
+            out.Framed(static_cast<std::uint32_t>(ItemKind::Read), [&] {
+                out.Put(ValueKind::HostBlock, 1);
+                out.Word(readBytes);
+                for (std::uint32_t i = 0; i < readBytes; ++i) out.bytes.push_back(static_cast<std::uint8_t>(frame + i));
+            });
+            out.Framed(static_cast<std::uint32_t>(ItemKind::Result), [&] { out.Put(ValueKind::Number, frame); });
+        });
+    }
+    if (ended) {
+        out.Framed(static_cast<std::uint32_t>(RecordKind::End), [&] { out.Word(sequence); });
+    } else {
+        out.bytes.resize(out.bytes.size() - 3);  // a last record cut short
+    }
+    return out.bytes;
+}
+
+class RecordingFile {
+public:
+    explicit RecordingFile(const std::vector<std::uint8_t>& bytes) {
+        // Each test of its own file: CTest runs them side by side.
+        const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(test.test_suite_name()) + "-" + test.name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        path_ = testing::TempDir() + "passes-" + name + ".tolmrec";
+        Write(bytes);
+    }
+    ~RecordingFile() { std::remove(path_.c_str()); }
+    void Write(const std::vector<std::uint8_t>& bytes) const {
+        std::FILE* file = std::fopen(path_.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        std::fclose(file);
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+bool SameCall(const RecordedCall& a, const RecordedCall& b) {
+    auto same = [](const Value& x, const Value& y) {
+        return x.kind == y.kind && x.ordinal == y.ordinal && x.offset == y.offset;
+    };
+    if (a.offset != b.offset || a.sequence != b.sequence || a.slot != b.slot || !same(a.target, b.target) ||
+        a.arguments.size() != b.arguments.size() || a.reads.size() != b.reads.size() ||
+        a.result.has_value() != b.result.has_value() || a.argumentsAt != b.argumentsAt) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.reads.size(); ++i) {
+        if (!same(a.reads[i].where, b.reads[i].where) || a.reads[i].bytes != b.reads[i].bytes ||
+            a.reads[i].at != b.reads[i].at) {
+            return false;
+        }
+    }
+    return !a.result || same(*a.result, *b.result);
+}
+
+// Records that cross the file's windows, records bigger than a window, and a cut end.
+struct ReadRow {
+    const char* what;
+    std::uint32_t frames;
+    std::uint32_t readBytes;
+    bool ended;
+};
+
+void PrintTo(const ReadRow& row, std::ostream* out) { *out << row.what; }
+
+class ReadInPasses : public testing::TestWithParam<ReadRow> {};
+
+TEST_P(ReadInPasses, AsTheWholeBytesRead) {
+    const std::vector<std::uint8_t> bytes = Session(GetParam().frames, GetParam().readBytes, GetParam().ended);
+    const RecordingFile file(bytes);
+    const Recording whole = ParseRecording(bytes);
+    // A replay's passes: the big reads left in the file, and copied from there.
+    RecordingFilePasses passes(file.Path(), kLeftInFileBytes);
+    EXPECT_EQ(passes.CallCount(), whole.calls.size());
+    EXPECT_EQ(passes.Head().ended, whole.ended);
+    EXPECT_EQ(passes.Head().cutAt, whole.cutAt);
+    std::size_t ranges = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        passes.Begin();
+        std::size_t i = 0;
+        for (RecordedCall call; passes.Next(call); ++i) {
+            ASSERT_LT(i, whole.calls.size());
+            for (RecordedBytes& read : call.reads) {
+                if (!read.inFile) continue;
+                ++ranges;
+                read.bytes.resize(read.inFile->length);
+                passes.CopyRange(*read.inFile, 0, read.bytes.data(), read.bytes.size());
+            }
+            EXPECT_TRUE(SameCall(call, whole.calls[i])) << "call " << i << " of pass " << pass;
+        }
+        EXPECT_EQ(i, whole.calls.size());
+    }
+    EXPECT_EQ(ranges != 0, GetParam().readBytes >= kLeftInFileBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, ReadInPasses,
+                         testing::Values(ReadRow{"records across windows", 2000, 3001, true},
+                                         ReadRow{"records longer than a window", 3, 3 << 20, true},
+                                         ReadRow{"a last record cut short", 50, 100, false}));
+
+// A pass holds the call at hand, in the same room call after call, and what it keeps of the
+// recording is per identity: a session ten times as long keeps as much.
+TEST(RecordingPasses, KeepAsMuchForALongerSessionOfTheSameIdentities) {
+    std::vector<std::size_t> kept;
+    for (const std::uint32_t frames : {100u, 1000u}) {
+        const RecordingFile file(Session(frames, 64));
+        RecordingFilePasses passes(file.Path());
+        const ReplayFacts facts = CheckReplayable(passes);
+        kept.push_back(facts.hostBlockSizes.size() + facts.allocated.size() + facts.ordinals.size() +
+                       facts.ordinals.at(static_cast<std::uint32_t>(ValueKind::Driver)).seen.size() +
+                       facts.ordinals.at(static_cast<std::uint32_t>(ValueKind::Driver)).highest.size());
+        passes.Begin();
+        RecordedCall call;
+        ASSERT_TRUE(passes.Next(call));
+        ASSERT_TRUE(passes.Next(call));
+        const RecordedBytes* reads = call.reads.data();
+        const Value* arguments = call.arguments.data();
+        while (passes.Next(call)) {
+            ASSERT_EQ(call.reads.data(), reads) << "call " << call.sequence;
+            ASSERT_EQ(call.arguments.data(), arguments) << "call " << call.sequence;
+        }
+    }
+    EXPECT_EQ(kept[0], kept[1]);
+}
+
+// Whatever changed the file since the first pass, the next pass refuses it with a byte offset.
+struct ChangeRow {
+    const char* what;
+    std::vector<std::uint8_t> (*changed)();
+};
+
+void PrintTo(const ChangeRow& row, std::ostream* out) { *out << row.what; }
+
+class ChangedBetweenPasses : public testing::TestWithParam<ChangeRow> {};
+
+TEST_P(ChangedBetweenPasses, IsRefused) {
+    const RecordingFile file(Session(20, 16));
+    RecordingFilePasses passes(file.Path());
+    file.Write(GetParam().changed());
+    try {
+        passes.Begin();
+        for (RecordedCall call; passes.Next(call);) {}
+        FAIL() << "the changed recording was read";
+    } catch (const MalformedRecording& error) {
+        EXPECT_NE(error.Message().find("changed"), std::string::npos) << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangedBetweenPasses,
+                         testing::Values(ChangeRow{"more calls", [] { return Session(30, 16); }},
+                                         ChangeRow{"fewer calls", [] { return Session(10, 16); }},
+                                         ChangeRow{"longer reads", [] { return Session(20, 32); }},
+                                         ChangeRow{"the same length, other bytes", [] {
+                                                       std::vector<std::uint8_t> bytes = Session(20, 16);
+                                                       bytes[bytes.size() / 2] ^= 0xff;
+                                                       return bytes;
+                                                   }}));
+
+// A later pass that the file's bytes take further than the first pass found (a host block that
+// the replay made too short) is refused, even where the file's stamp did not show the change.
+TEST(ChangedBetweenPasses, ReachFurtherThanTheFirstPassFoundIsRefused) {
+    const Recording first = ParseRecording(Session(5, 16));
+    RecordingPasses firstPasses(first);
+    const ReplayFacts facts = CheckReplayable(firstPasses);
+    const Recording later = ParseRecording(Session(5, 32));
+    CallCheck check(later.fileBytes, &facts);
+    try {
+        for (const RecordedCall& call : later.calls) check.Check(call);
+        FAIL() << "a read past the host block that the first pass sized was taken";
+    } catch (const MalformedRecording& error) {
+        EXPECT_NE(error.Message().find("changed since"), std::string::npos) << error.what();
+        EXPECT_EQ(error.Offset(), later.calls[1].reads[0].at);
+    }
+}
+
+}  // namespace
+}  // namespace tolm::zgxhost
