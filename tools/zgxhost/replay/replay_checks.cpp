@@ -100,6 +100,15 @@ void CheckArguments(const RecordedCall& call) {
                    "argument " + std::to_string(i + 1) + " is " + ValueText(argument) +
                        ", not at a whole word, where the slot takes an address of words");
         }
+        // The module would take its own driver, or an object, for a record of the host's words
+        // there, and write over its table. (An object may be given as an untyped address: the
+        // module hands its own objects to itself so.)
+        if ((parameter == Parameter::Address && Is(argument, ValueKind::Driver)) ||
+            (parameter == Parameter::WordsAddress && (Is(argument, ValueKind::Driver) || Is(argument, ValueKind::Object)))) {
+            Refuse(call.argumentsAt[i], call,
+                   "argument " + std::to_string(i + 1) + " is " + ValueText(argument) +
+                       ", the module's own, where the slot takes an address of the host's memory");
+        }
         if (!fits) {
             Refuse(call.argumentsAt[i], call,
                    "argument " + std::to_string(i + 1) + " is " + ValueText(argument) + ", where the slot takes " +
@@ -253,6 +262,8 @@ void CheckOrdinals(const Recording& recording) {
 }
 
 }  // namespace
+
+std::uint64_t TargetOffset(const RecordedCall& call) { return call.offset + kTargetAt; }
 
 std::uint64_t HostMemoryBound(std::uint64_t fileBytes) { return kMegabyte + kMemoryPerFileByte * fileBytes; }
 

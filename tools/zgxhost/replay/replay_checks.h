@@ -24,6 +24,9 @@ std::uint64_t HostMemoryBound(std::uint64_t fileBytes);
 // MalformedRecording at the item that takes the sum past HostMemoryBound.
 std::map<std::uint64_t, std::size_t> HostBlockSizes(const Recording& recording);
 
+// Where a call record names the driver or object that it is called on.
+std::uint64_t TargetOffset(const RecordedCall& call);
+
 // Throws MalformedRecording at the first field that the replay cannot take as it stands.
 void CheckReplayable(const Recording& recording);
 

@@ -26,6 +26,7 @@
 #include "tools/zgxhost/replay/host_side.h"
 #include "tools/zgxhost/replay/in_order_matching.h"
 #include "tools/zgxhost/replay/observation.h"
+#include "tools/zgxhost/replay/put_back_guard.h"
 #include "tools/zgxhost/replay/replay_checks.h"
 #include "tools/zgxhost/replay/replay_environment.h"
 #include "tools/zgxhost/replay/replay_identities.h"
@@ -79,9 +80,13 @@ public:
             // What moved leads to its new place.
             arguments = ArgumentWords(call);
         }
+        if (target != nullptr) CheckTable(call, target);
+        const std::optional<std::uint32_t> deleted = DriverToDelete(call, arguments);
         BeginWatchedCall(allocations);
         hostLibrary_.clear();
         const std::optional<std::uint32_t> answer = Call(call, target, arguments);
+        // Its memory may be given back: nothing is called through it again.
+        if (deleted) tables_.erase(*deleted);
         const WatchedCall watched = EndWatchedCall();
         BindAllocations(allocations, watched, observed);
         if (answer) observed.result = AnswerValue(call, *answer);
@@ -93,6 +98,7 @@ public:
             arguments[0] == CMD_RELEASE) {
             identities_.Forget(Word(target));
             moduleBlocks_.erase(Word(target));
+            tables_.erase(Word(target));
         }
         ObserveWritten(call, observed);
         return observed;
@@ -102,6 +108,31 @@ private:
     static constexpr unsigned kBuildVertexBlock = 79;
     static constexpr unsigned kDoCommand = 11;
     using InnerCalls = std::vector<const RecordedCall*>;
+
+    // A slot is called through the table that the module made its driver or object with.
+    // Another identity bound to the same place, or an earlier call that had the module write
+    // over the object's first word (an argument that named the object where the slot takes
+    // the host's memory), would have the call go through whatever is there now.
+    void CheckTable(const RecordedCall& call, void* target) {
+        const auto made = tables_.find(Word(target));
+        if (made == tables_.end()) {
+            Refuse(call, TargetOffset(call),
+                   "called on " + ValueText(call.target) + ", which is not a driver or object that the module made here");
+        }
+        if (WordAt(made->first) != made->second) {
+            Refuse(call, TargetOffset(call),
+                   "called on " + ValueText(call.target) +
+                       ", whose table an earlier call had the module write over: an argument named it where the slot "
+                       "takes the host's memory");
+        }
+    }
+
+    // The driver that the variable given to ZGX_DeleteDriver holds, where the variable is the host's.
+    std::optional<std::uint32_t> DriverToDelete(const RecordedCall& call, const std::vector<std::uint32_t>& arguments) {
+        if (call.where != Interface::Export || call.slot != kDeleteDriver || arguments.size() != 1) return {};
+        if (identities_.ValueAt(arguments[0]).kind != static_cast<std::uint32_t>(ValueKind::HostBlock)) return {};
+        return WordAt(arguments[0]);
+    }
 
     // What the module's own inner calls read is the host's too (a block of the host's that a
     // release gives back through slot 81), and read before the call's later reads: the
@@ -447,35 +478,84 @@ private:
     // indices: each is put back at its index in its group's vertex array.
     void RebuildVertices(const RecordedCall& call, std::vector<std::uint32_t>& arguments) {
         if (arguments.size() < 2 || arguments[0] == 0 || arguments[1] == 0) return;
+        // A block made longer moves, and a word that no pointer item names still leads to its
+        // old place: the walk starts again from the mesh after each move, until it has followed
+        // every pointer to where the module will find it.
+        while (MeasureMesh(call, arguments)) {
+        }
+        const auto entries = std::find_if(call.written.begin(), call.written.end(), [](const RecordedBytes& written) {
+            return written.where.kind == static_cast<std::uint32_t>(ValueKind::BlockData);
+        });
+        if (entries == call.written.end()) return;
+        const PutBackGuard guard = BytesTheBuildRead(call, arguments);
+        auto source = [&] { return reinterpret_cast<const MeshSource*>(static_cast<std::uintptr_t>(arguments[0])); };
+        std::size_t entry = 0;
+        for (std::uint32_t i = 0; i < source()->groupCount; ++i) {
+            const MeshGroup& at = source()->groups[i];
+            if (!Rebuilt(at)) continue;
+            for (std::uint64_t j = 0; j < std::uint64_t{at.triangles} * kEntriesPerTriangle &&
+                                      entry + sizeof(VertexEntry) <= entries->bytes.size();
+                 ++j) {
+                const std::uint64_t place = Word(at.vertices) + std::uint64_t{at.indices[j]} * at.stride;
+                const Value into = identities_.ValueAt(place > UINT32_MAX ? 0 : static_cast<std::uint32_t>(place));
+                if (into.kind != static_cast<std::uint32_t>(ValueKind::HostBlock) ||
+                    into.offset + sizeof(VertexEntry) > identities_.HostBytes(into)) {
+                    Refuse(call, entries->at,
+                           "the block's entries land outside the mesh's vertices, which they overwrite");
+                }
+                if (!guard.PutBack(static_cast<std::uint32_t>(place), entries->bytes.data() + entry,
+                                   sizeof(VertexEntry))) {
+                    Refuse(call, entries->at,
+                           "the block's entry " + std::to_string(entry / sizeof(VertexEntry)) + " would change " +
+                               ValueText(into) + ", which the build read: a session's vertices hold what it read "
+                                                 "there already");
+                }
+                entry += sizeof(VertexEntry);
+            }
+        }
+    }
+
+    // A build that stopped early (its allocation failed) read no further than the recording
+    // shows: a group whose pointers it never read is not rebuilt.
+    static bool Rebuilt(const MeshGroup& group) {
+        return group.triangles != 0 && group.indices != nullptr && group.vertices != nullptr;
+    }
+
+    // One walk over the mesh, each host record made as long as the build reads it. Whether a
+    // block moved: the walk must then start again.
+    bool MeasureMesh(const RecordedCall& call, std::vector<std::uint32_t>& arguments) {
         if (HostRecordAt(call, call.arguments[0], arguments[0], sizeof(MeshSource), "the mesh")) {
             Rebuilt(call, arguments);
+            return true;
         }
         const Value sourceAt = identities_.ValueAt(arguments[0]);
         auto source = [&] { return reinterpret_cast<MeshSource*>(static_cast<std::uintptr_t>(arguments[0])); };
         const std::uint32_t groupCount = source()->groupCount;
-        if (groupCount == 0) return;
+        if (groupCount == 0) return false;
         const Value groupsWord{sourceAt.kind, sourceAt.ordinal,
                                sourceAt.offset + static_cast<std::uint32_t>(offsetof(MeshSource, groups))};
         if (HostRecordAt(call, groupsWord, Word(source()->groups), std::uint64_t{groupCount} * sizeof(MeshGroup),
                          "the mesh's groups")) {
             Rebuilt(call, arguments);
+            return true;
         }
         const Value groupsAt = identities_.ValueAt(Word(source()->groups));
-        auto group = [&](std::uint32_t i) { return const_cast<MeshGroup*>(source()->groups) + i; };
+        auto group = [&](std::uint32_t i) { return source()->groups + i; };
         auto wordOf = [&](std::uint32_t i, std::size_t field) {
             return Value{groupsAt.kind, groupsAt.ordinal,
                          groupsAt.offset + i * static_cast<std::uint32_t>(sizeof(MeshGroup)) +
                              static_cast<std::uint32_t>(field)};
         };
-        // A build that stopped early (its allocation failed) read no further than the recording
-        // shows: a group whose pointers it never read is not rebuilt.
-        auto rebuilt = [&](std::uint32_t i) {
-            return group(i)->triangles != 0 && group(i)->indices != nullptr && group(i)->vertices != nullptr;
+        // A build gathers its entries unless the memory for them failed it: the replay fails
+        // again only an allocation that failed in the recording, so where none failed, the
+        // module is given its memory and reads every group with triangles through both of its
+        // pointers, whatever the recording shows of them. One of them null is no session that
+        // such a build returned from.
+        const auto failed = [](const RecordedAllocation& allocation) {
+            return allocation.given.kind == static_cast<std::uint32_t>(ValueKind::Null);
         };
-        // A build that got the memory for its entries gathered them, reading every group with
-        // triangles through both of its pointers: one of them null is no session that such a
-        // build returned from.
         const bool gathered =
+            std::none_of(call.allocations.begin(), call.allocations.end(), failed) ||
             std::any_of(call.allocations.begin(), call.allocations.end(), [](const RecordedAllocation& allocation) {
                 return allocation.given.kind == static_cast<std::uint32_t>(ValueKind::BlockData);
             }) ||
@@ -491,26 +571,24 @@ private:
                 if (missing) {
                     Refuse(call, PlaceOf(call, wordOf(i, field)),
                            "a group of " + std::to_string(group(i)->triangles) + " triangles with no " + what +
-                               ", which the build that gathered them read");
+                               ", which the build that gathers them reads");
                 }
             }
         }
-        bool moved = false;
         for (std::uint32_t i = 0; i < groupCount; ++i) {
-            if (!rebuilt(i)) continue;
-            moved |= HostRecordAt(call, wordOf(i, offsetof(MeshGroup, indices)), Word(group(i)->indices),
-                                  std::uint64_t{group(i)->triangles} * kEntriesPerTriangle * sizeof(std::uint32_t),
-                                  "a group's indices");
-            if (moved) {
+            if (!Rebuilt(*group(i))) continue;
+            if (HostRecordAt(call, wordOf(i, offsetof(MeshGroup, indices)), Word(group(i)->indices),
+                             std::uint64_t{group(i)->triangles} * kEntriesPerTriangle * sizeof(std::uint32_t),
+                             "a group's indices")) {
                 Rebuilt(call, arguments);
-                moved = false;
+                return true;
             }
         }
         // Each group's vertex array by its identity, grown to reach its highest index: groups
         // may share one array.
         for (std::uint32_t i = 0; i < groupCount; ++i) {
-            if (!rebuilt(i)) continue;
             const MeshGroup& at = *group(i);
+            if (!Rebuilt(at)) continue;
             // The build copies each vertex's leading words.
             if (at.stride % sizeof(std::uint32_t) != 0) {
                 Refuse(call, PlaceOf(call, wordOf(i, offsetof(MeshGroup, stride))),
@@ -523,34 +601,37 @@ private:
             if (HostRecordAt(call, wordOf(i, offsetof(MeshGroup, vertices)), Word(at.vertices),
                              std::uint64_t{highest} * at.stride + sizeof(VertexEntry), "a group's vertices")) {
                 Rebuilt(call, arguments);
+                return true;
             }
         }
-        const auto entries = std::find_if(call.written.begin(), call.written.end(), [](const RecordedBytes& written) {
-            return written.where.kind == static_cast<std::uint32_t>(ValueKind::BlockData);
-        });
-        if (entries == call.written.end()) return;
-        std::size_t entry = 0;
-        for (std::uint32_t i = 0; i < groupCount; ++i) {
-            if (!rebuilt(i)) continue;
-            const MeshGroup& at = *group(i);
-            auto* vertices = const_cast<std::uint8_t*>(at.vertices);
-            for (std::uint64_t j = 0; j < std::uint64_t{at.triangles} * kEntriesPerTriangle &&
-                                      entry + sizeof(VertexEntry) <= entries->bytes.size();
-                 ++j) {
-                // The indices and vertices may share a block: what was copied may have changed
-                // an index or a pointer since they were measured.
-                const std::uint64_t place = Word(vertices) + std::uint64_t{at.indices[j]} * at.stride;
-                const Value into = identities_.ValueAt(place > UINT32_MAX ? 0 : static_cast<std::uint32_t>(place));
-                if (into.kind != static_cast<std::uint32_t>(ValueKind::HostBlock) ||
-                    into.offset + sizeof(VertexEntry) > identities_.HostBytes(into)) {
-                    Refuse(call, entries->at,
-                           "the block's entries land outside the mesh's vertices, which they overwrite");
-                }
-                std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(place)),
-                            entries->bytes.data() + entry, sizeof(VertexEntry));
-                entry += sizeof(VertexEntry);
+        return false;
+    }
+
+    // What the build reads of the host's memory, as the walk measured it and as the recording
+    // says it read it: the put-back of its entries leaves all of it as it is.
+    PutBackGuard BytesTheBuildRead(const RecordedCall& call, const std::vector<std::uint32_t>& arguments) {
+        PutBackGuard guard;
+        for (const RecordedBytes& read : call.reads) {
+            if (read.where.kind == static_cast<std::uint32_t>(ValueKind::HostBlock)) {
+                guard.Read(Address(read.where), read.bytes.size());
             }
         }
+        for (const RecordedPointer& pointer : call.pointers) {
+            if (pointer.side == PointerSide::Read && pointer.where.kind == static_cast<std::uint32_t>(ValueKind::HostBlock)) {
+                guard.Pointer(Address(pointer.where));
+            }
+        }
+        const auto* source = reinterpret_cast<const MeshSource*>(static_cast<std::uintptr_t>(arguments[0]));
+        guard.Read(Word(&source->groupCount), sizeof source->groupCount);
+        guard.Read(Word(&source->groups), sizeof source->groups);
+        for (std::uint32_t i = 0; i < source->groupCount; ++i) {
+            const MeshGroup& group = source->groups[i];
+            guard.Read(Word(&group.stride), offsetof(MeshGroup, indices) + sizeof group.indices - offsetof(MeshGroup, stride));
+            if (Rebuilt(group)) {
+                guard.Read(Word(group.indices), std::uint64_t{group.triangles} * kEntriesPerTriangle * sizeof(std::uint32_t));
+            }
+        }
+        return guard;
     }
 
     std::optional<std::uint32_t> Call(const RecordedCall& call, void* target,
@@ -567,6 +648,8 @@ private:
         if (!address) return {static_cast<std::uint32_t>(ValueKind::Number), answer, 0};
         // Only an identity of the kind that the slot hands out: any other would have the replay
         // call through, or write into, whatever the answer is.
+        const ValueKind made = IdentityHandedOut(call.where, call.slot);
+        if ((made == ValueKind::Driver || made == ValueKind::Object) && answer != 0) tables_[answer] = WordAt(answer);
         if (call.result && IsIdentity(*call.result) && !identities_.Bound(*call.result) && answer != 0 &&
             call.result->kind == static_cast<std::uint32_t>(IdentityHandedOut(call.where, call.slot))) {
             identities_.Bind(*call.result, answer);
@@ -754,6 +837,7 @@ private:
             if (!free.made) continue;
             identities_.Forget(free.block);
             moduleBlocks_.erase(free.block);
+            tables_.erase(free.block);
         }
     }
 
@@ -776,6 +860,7 @@ private:
     bool allocationsWatched_ = false;
     std::map<std::uint32_t, std::uint32_t> moduleBlocks_;  // the module's live blocks seen allocated, by address
     std::map<std::uint64_t, HandedOutRecord> records_;     // the module's records handed out, by IdentityKey
+    std::map<std::uint32_t, std::uint32_t> tables_;  // each live driver and object made, by address: its table
 };
 
 void WriteLine(std::FILE* outcome, const Report& document) {
