@@ -68,6 +68,7 @@ public:
                 observed.notMade = "the module never handed out " + ValueText(call.target);
                 return observed;
             }
+            CheckTable(call, target);
         }
         observed.notMade = RebuildHostSide(call, inner);
         if (!observed.notMade.empty()) return observed;
@@ -80,7 +81,6 @@ public:
             // What moved leads to its new place.
             arguments = ArgumentWords(call);
         }
-        if (target != nullptr) CheckTable(call, target);
         const std::optional<std::uint32_t> deleted = DriverToDelete(call, arguments);
         BeginWatchedCall(allocations);
         hostLibrary_.clear();
