@@ -492,7 +492,7 @@ private:
         std::size_t entry = 0;
         for (std::uint32_t i = 0; i < source()->groupCount; ++i) {
             const MeshGroup& at = source()->groups[i];
-            if (!Rebuilt(at)) continue;
+            if (!GroupIsRebuilt(at)) continue;
             for (std::uint64_t j = 0; j < std::uint64_t{at.triangles} * kEntriesPerTriangle &&
                                       entry + sizeof(VertexEntry) <= entries->bytes.size();
                  ++j) {
@@ -517,7 +517,7 @@ private:
 
     // A build that stopped early (its allocation failed) read no further than the recording
     // shows: a group whose pointers it never read is not rebuilt.
-    static bool Rebuilt(const MeshGroup& group) {
+    static bool GroupIsRebuilt(const MeshGroup& group) {
         return group.triangles != 0 && group.indices != nullptr && group.vertices != nullptr;
     }
 
@@ -546,16 +546,19 @@ private:
                          groupsAt.offset + i * static_cast<std::uint32_t>(sizeof(MeshGroup)) +
                              static_cast<std::uint32_t>(field)};
         };
-        // A build gathers its entries unless the memory for them failed it: the replay fails
-        // again only an allocation that failed in the recording, so where none failed, the
-        // module is given its memory and reads every group with triangles through both of its
-        // pointers, whatever the recording shows of them. One of them null is no session that
-        // such a build returned from.
+        // A build gathers its entries unless the memory for them failed it or their array would
+        // not fit in 32 bits: the replay fails again only an allocation that failed in the
+        // recording, so where none failed, the module is given its memory and reads every group
+        // with triangles through both of its pointers, whatever the recording shows of them.
+        // One of them null is no session that such a build returned from.
         const auto failed = [](const RecordedAllocation& allocation) {
             return allocation.given.kind == static_cast<std::uint32_t>(ValueKind::Null);
         };
+        std::uint64_t triangles = 0;
+        for (std::uint32_t i = 0; i < groupCount; ++i) triangles += group(i)->triangles;
         const bool gathered =
-            std::none_of(call.allocations.begin(), call.allocations.end(), failed) ||
+            (std::none_of(call.allocations.begin(), call.allocations.end(), failed) &&
+             triangles * kTriangleBytes <= UINT32_MAX) ||
             std::any_of(call.allocations.begin(), call.allocations.end(), [](const RecordedAllocation& allocation) {
                 return allocation.given.kind == static_cast<std::uint32_t>(ValueKind::BlockData);
             }) ||
@@ -576,7 +579,7 @@ private:
             }
         }
         for (std::uint32_t i = 0; i < groupCount; ++i) {
-            if (!Rebuilt(*group(i))) continue;
+            if (!GroupIsRebuilt(*group(i))) continue;
             if (HostRecordAt(call, wordOf(i, offsetof(MeshGroup, indices)), Word(group(i)->indices),
                              std::uint64_t{group(i)->triangles} * kEntriesPerTriangle * sizeof(std::uint32_t),
                              "a group's indices")) {
@@ -588,7 +591,7 @@ private:
         // may share one array.
         for (std::uint32_t i = 0; i < groupCount; ++i) {
             const MeshGroup& at = *group(i);
-            if (!Rebuilt(at)) continue;
+            if (!GroupIsRebuilt(at)) continue;
             // The build copies each vertex's leading words.
             if (at.stride % sizeof(std::uint32_t) != 0) {
                 Refuse(call, PlaceOf(call, wordOf(i, offsetof(MeshGroup, stride))),
@@ -627,7 +630,7 @@ private:
         for (std::uint32_t i = 0; i < source->groupCount; ++i) {
             const MeshGroup& group = source->groups[i];
             guard.Read(Word(&group.stride), offsetof(MeshGroup, indices) + sizeof group.indices - offsetof(MeshGroup, stride));
-            if (Rebuilt(group)) {
+            if (GroupIsRebuilt(group)) {
                 guard.Read(Word(group.indices), std::uint64_t{group.triangles} * kEntriesPerTriangle * sizeof(std::uint32_t));
             }
         }
