@@ -110,6 +110,18 @@ def argument_the_driver_for_a_record_of_words(data):
     return put(data, item + 8, DRIVER, 1, 0), item
 
 
+def object_cleared_as_a_record(data):
+    # A call of ObjSlot8 on object 1 with the object itself as the record to clear, put before
+    # call 11: the module clears the object's table, and call 11 on it would go through nulls.
+    argument = struct.pack("<II", ARGUMENT, 12) + struct.pack("<III", OBJECT, 1, 0)
+    payload = struct.pack("<IBBH", 10, 2, 0, 8) + struct.pack("<III", OBJECT, 1, 0) + argument
+    at = call_of(data, 11)["at"]
+    changed = data[:at] + struct.pack("<II", 2, len(payload)) + payload + data[at:]
+    end = len(changed) - 12  # the end record, which counts the calls
+    changed = put(changed, end + 8, struct.unpack_from("<I", changed, end + 8)[0] + 1)
+    return changed, call_of(changed, 11)["at"] + 16
+
+
 def target_ordinal_never_made(data):
     call = call_of(data, 14)
     return put(data, call["at"] + 20, 9), call["at"] + 16
@@ -230,7 +242,7 @@ def node_buffer_in_the_nodes_own_block(data):
 
 rows = [read_at_a_number, read_offset_near_the_top, read_over_the_objects_table, read_length_past_the_file,
         block_size_of_2_gb, argument_offset_of_2_gb, argument_number_for_an_address,
-        argument_the_driver_for_a_record_of_words, target_ordinal_never_made,
+        argument_the_driver_for_a_record_of_words, object_cleared_as_a_record, target_ordinal_never_made,
         driver_slot_on_a_host_block, pointer_where_a_module_record, pointer_what_a_number,
         pointer_offset_near_the_top, pointer_where_astride_two_words, view_projection_past_its_type,
         record_answered_by_a_slot_of_none, name_longer_than_the_module_made, build_group_count_huge,

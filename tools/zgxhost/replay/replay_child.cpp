@@ -111,8 +111,8 @@ private:
 
     // A slot is called through the table that the module made its driver or object with.
     // Another identity bound to the same place, or an earlier call that had the module write
-    // over the object's first word (an argument that named the object where the slot takes
-    // the host's memory), would have the call go through whatever is there now.
+    // over the object's first word (the object given as a record that a slot clears), would
+    // have the call go through whatever is there now.
     void CheckTable(const RecordedCall& call, void* target) {
         const auto made = tables_.find(Word(target));
         if (made == tables_.end()) {
@@ -122,8 +122,8 @@ private:
         if (WordAt(made->first) != made->second) {
             Refuse(call, TargetOffset(call),
                    "called on " + ValueText(call.target) +
-                       ", whose table an earlier call had the module write over: an argument named it where the slot "
-                       "takes the host's memory");
+                       ", whose table an earlier call had the module write over: the object was given as a "
+                       "record of the host's");
         }
     }
 
@@ -267,6 +267,7 @@ private:
     };
 
     void RecordArguments(const RecordedCall& call, const InnerCalls& inner, std::vector<std::uint32_t>& arguments) {
+        CheckWordArguments(call, arguments);
         for (const RecordArgument& record : kRecordArguments) {
             if (record.where != call.where || record.slot != call.slot || record.argument >= arguments.size()) continue;
             const std::uint32_t address = arguments[record.argument];
@@ -298,6 +299,26 @@ private:
             if (HostRecordAt(call, call.arguments[record.argument], address, record.bytes, record.what)) {
                 Rebuild(call, inner);
                 arguments = ArgumentWords(call);
+            }
+        }
+    }
+
+    // A slot that takes an address of words may read or write the word there, whatever the
+    // recording shows of it (a host block is made that long): one of the module's own must
+    // hold that word in what the module made there.
+    void CheckWordArguments(const RecordedCall& call, const std::vector<std::uint32_t>& arguments) {
+        if (call.where == Interface::Export) return;
+        for (unsigned i = 0; i < arguments.size(); ++i) {
+            if (ParameterOf(call.where, call.slot, i) != Parameter::WordsAddress || arguments[i] == 0) continue;
+            const Value at = identities_.ValueAt(arguments[i]);
+            if (at.kind == static_cast<std::uint32_t>(ValueKind::HostBlock) || !IsIdentity(at)) continue;
+            const bool holds = at.kind == static_cast<std::uint32_t>(ValueKind::ModuleRecord)
+                                   ? ReadableBytes(at, sizeof(std::uint32_t)).value_or(0) >= sizeof(std::uint32_t)
+                                   : FitsModuleAllocation(at, sizeof(std::uint32_t));
+            if (!holds) {
+                Refuse(call, call.argumentsAt[i],
+                       "argument " + std::to_string(i + 1) + " is " + ValueText(at) +
+                           ", where the slot reads or writes a word, but the module made no word there");
             }
         }
     }
