@@ -81,6 +81,7 @@ public:
             // What moved leads to its new place.
             arguments = ArgumentWords(call);
         }
+        CheckFollowed(call);
         const std::optional<std::uint32_t> deleted = DriverToDelete(call, arguments);
         BeginWatchedCall(allocations);
         hostLibrary_.clear();
@@ -337,7 +338,29 @@ private:
         if (address == 0) return {};
         const Value record = identities_.ValueAt(address);
         if (HostRecordAt(call, word, address, bytes, what, sizeWord)) Rebuild(call, inner);
+        followed_.push_back({word, record, what});
         return record;
+    }
+
+    // A word that the preparation followed, and the record that it led to then.
+    struct Followed {
+        Value word;
+        Value record;
+        std::string what;
+    };
+
+    // A pointer word of the recording's is rebuilt to lead to its record's new place when a
+    // block grows; one that no pointer item names still holds the old, freed place. Each word
+    // followed must still lead to its record when the module is called.
+    void CheckFollowed(const RecordedCall& call) {
+        for (const Followed& followed : followed_) {
+            if (WordAt(Address(followed.word)) != Address(followed.record)) {
+                Refuse(call, PlaceOf(call, followed.word),
+                       followed.what + " at " + ValueText(followed.record) + " grew, and the word at " +
+                           ValueText(followed.word) + " that leads to it is no pointer that the recording names");
+            }
+        }
+        followed_.clear();
     }
 
     // After a host block moved: the pointer words that the call and its inner calls read lead
@@ -885,6 +908,7 @@ private:
     std::map<std::uint32_t, std::uint32_t> moduleBlocks_;  // the module's live blocks seen allocated, by address
     std::map<std::uint64_t, HandedOutRecord> records_;     // the module's records handed out, by IdentityKey
     std::map<std::uint32_t, std::uint32_t> tables_;  // each live driver and object made, by address: its table
+    std::vector<Followed> followed_;                 // by this call's preparation so far
 };
 
 void WriteLine(std::FILE* outcome, const Report& document) {
