@@ -108,12 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {7, 7, 7, 7, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9, 9}},
         PutBackRow{"read bytes put back as they are change nothing", 2, {7, 7, 1, 2, 3, 4, 5, 6}, true,
                    {0, 0, 7, 7, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9, 9}},
-        PutBackRow{"a read byte changed refuses the entry, which writes nothing", 0, {7, 7, 7, 7, 1, 2, 3, 4, 5, 0}, false,
-                   {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9, 9}},
+        PutBackRow{"a read byte changed refuses the entry, which writes nothing", 0, {7, 7, 7, 7, 1, 2, 3, 4, 5, 0},
+                   false, {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9, 9}},
         PutBackRow{"the second of two touching reads is read too", 10, {7, 0}, false,
                    {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9, 9}},
-        PutBackRow{"a pointer word keeps the replay's address, neither compared nor written", 8, {5, 6, 7, 8, 1, 1, 1, 1},
-                   true, {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9, 9}}));
+        PutBackRow{"a pointer word keeps the replay's address: neither compared nor written", 8,
+                   {5, 6, 7, 8, 1, 1, 1, 1}, true, {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9, 9}}));
 
 }  // namespace
 }  // namespace tolm::zgxhost

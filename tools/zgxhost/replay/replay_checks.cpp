@@ -72,7 +72,7 @@ void CheckTarget(const RecordedCall& call) {
                              : call.where == Interface::Driver ? ValueKind::Driver
                                                                : ValueKind::Object;
     if (!Is(call.target, wanted)) {
-        Refuse(call.offset + kTargetAt, call,
+        Refuse(TargetOffset(call), call,
                "called on " + ValueText(call.target) + ", where it is called on " +
                    std::string(kValueKindNames[static_cast<std::uint32_t>(wanted)]) +
                    (wanted == ValueKind::Null ? " (an export)" : ""));
@@ -104,7 +104,8 @@ void CheckArguments(const RecordedCall& call) {
         // there, and write over its table. (An object may be given as an untyped address: the
         // module hands its own objects to itself so.)
         if ((parameter == Parameter::Address && Is(argument, ValueKind::Driver)) ||
-            (parameter == Parameter::WordsAddress && (Is(argument, ValueKind::Driver) || Is(argument, ValueKind::Object)))) {
+            (parameter == Parameter::WordsAddress &&
+             (Is(argument, ValueKind::Driver) || Is(argument, ValueKind::Object)))) {
             Refuse(call.argumentsAt[i], call,
                    "argument " + std::to_string(i + 1) + " is " + ValueText(argument) +
                        ", the module's own, where the slot takes an address of the host's memory");
@@ -214,7 +215,7 @@ struct PlacedValue {
 };
 
 std::vector<PlacedValue> PlacedValues(const RecordedCall& call) {
-    std::vector<PlacedValue> values{{call.target, call.offset + kTargetAt}};
+    std::vector<PlacedValue> values{{call.target, TargetOffset(call)}};
     for (std::size_t i = 0; i < call.arguments.size(); ++i) values.push_back({call.arguments[i], call.argumentsAt[i]});
     if (call.result) values.push_back({*call.result, call.offset});
     for (const RecordedBytes& read : call.reads) values.push_back({read.where, read.at, true});

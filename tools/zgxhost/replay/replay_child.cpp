@@ -117,8 +117,9 @@ private:
     void CheckTable(const RecordedCall& call, void* target) {
         const auto made = tables_.find(Word(target));
         if (made == tables_.end()) {
-            Refuse(call, TargetOffset(call),
-                   "called on " + ValueText(call.target) + ", which is not a driver or object that the module made here");
+            Refuse(
+                call, TargetOffset(call),
+                "called on " + ValueText(call.target) + ", which is not a driver or object that the module made here");
         }
         if (WordAt(made->first) != made->second) {
             Refuse(call, TargetOffset(call),
@@ -525,8 +526,7 @@ private:
         // A block made longer moves, and a word that no pointer item names still leads to its
         // old place: the walk starts again from the mesh after each move, until it has followed
         // every pointer to where the module will find it.
-        while (MeasureMesh(call, arguments)) {
-        }
+        while (MeasureMesh(call, arguments)) {}
         const auto entries = std::find_if(call.written.begin(), call.written.end(), [](const RecordedBytes& written) {
             return written.where.kind == static_cast<std::uint32_t>(ValueKind::BlockData);
         });
@@ -551,8 +551,9 @@ private:
                                    sizeof(VertexEntry))) {
                     Refuse(call, entries->at,
                            "the block's entry " + std::to_string(entry / sizeof(VertexEntry)) + " would change " +
-                               ValueText(into) + ", which the build read: a session's vertices hold what it read "
-                                                 "there already");
+                               ValueText(into) +
+                               ", which the build read: a session's vertices hold what it read "
+                               "there already");
                 }
                 entry += sizeof(VertexEntry);
             }
@@ -603,9 +604,10 @@ private:
         const bool gathered =
             (std::none_of(call.allocations.begin(), call.allocations.end(), failed) &&
              triangles * kTriangleBytes <= UINT32_MAX) ||
-            std::any_of(call.allocations.begin(), call.allocations.end(), [](const RecordedAllocation& allocation) {
-                return allocation.given.kind == static_cast<std::uint32_t>(ValueKind::BlockData);
-            }) ||
+            std::any_of(call.allocations.begin(), call.allocations.end(),
+                        [](const RecordedAllocation& allocation) {
+                            return allocation.given.kind == static_cast<std::uint32_t>(ValueKind::BlockData);
+                        }) ||
             std::any_of(call.written.begin(), call.written.end(), [](const RecordedBytes& written) {
                 return written.where.kind == static_cast<std::uint32_t>(ValueKind::BlockData);
             });
@@ -664,7 +666,8 @@ private:
             }
         }
         for (const RecordedPointer& pointer : call.pointers) {
-            if (pointer.side == PointerSide::Read && pointer.where.kind == static_cast<std::uint32_t>(ValueKind::HostBlock)) {
+            if (pointer.side == PointerSide::Read &&
+                pointer.where.kind == static_cast<std::uint32_t>(ValueKind::HostBlock)) {
                 guard.Pointer(Address(pointer.where));
             }
         }
@@ -673,9 +676,11 @@ private:
         guard.Read(Word(&source->groups), sizeof source->groups);
         for (std::uint32_t i = 0; i < source->groupCount; ++i) {
             const MeshGroup& group = source->groups[i];
-            guard.Read(Word(&group.stride), offsetof(MeshGroup, indices) + sizeof group.indices - offsetof(MeshGroup, stride));
+            guard.Read(Word(&group.stride),
+                       offsetof(MeshGroup, indices) + sizeof group.indices - offsetof(MeshGroup, stride));
             if (GroupIsRebuilt(group)) {
-                guard.Read(Word(group.indices), std::uint64_t{group.triangles} * kEntriesPerTriangle * sizeof(std::uint32_t));
+                guard.Read(Word(group.indices),
+                           std::uint64_t{group.triangles} * kEntriesPerTriangle * sizeof(std::uint32_t));
             }
         }
         return guard;
@@ -907,8 +912,8 @@ private:
     bool allocationsWatched_ = false;
     std::map<std::uint32_t, std::uint32_t> moduleBlocks_;  // the module's live blocks seen allocated, by address
     std::map<std::uint64_t, HandedOutRecord> records_;     // the module's records handed out, by IdentityKey
-    std::map<std::uint32_t, std::uint32_t> tables_;  // each live driver and object made, by address: its table
-    std::vector<Followed> followed_;                 // by this call's preparation so far
+    std::map<std::uint32_t, std::uint32_t> tables_;        // each live driver and object made, by address: its table
+    std::vector<Followed> followed_;                       // by this call's preparation so far
 };
 
 void WriteLine(std::FILE* outcome, const Report& document) {
