@@ -10,9 +10,11 @@ Usage: mesh_timing.py ROUNDS TRIANGLES -- ANCHOR COMMAND... -- ZGXHOST COMMAND..
 Prints one line a run and the medians, with the ratios of time and the bytes a triangle."""
 import os
 import resource
+import signal
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 
@@ -65,7 +67,10 @@ def peak_of(pid):
     return 0
 
 
-def measure(command):
+def run(command, env=None, timeout=None):
+    """Runs `command` to its end, or past `timeout` seconds ends it (status None). Returns the
+    seconds that passed, the CPU time (None under Wine), the peak in bytes summed over its
+    processes, the exit status and what it wrote to the error stream."""
     exe = [word for word in command if word.endswith(".exe")]
     marker = os.path.abspath(exe[0]) if exe else None
     if marker:
@@ -73,19 +78,32 @@ def measure(command):
     peaks = {}
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.monotonic()
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    while process.poll() is None:
-        for pid in set(descendants(process.pid) + (running(marker) if marker else [])):
-            peaks[pid] = max(peaks.get(pid, 0), peak_of(pid))
-        time.sleep(0.02)
-    seconds = time.monotonic() - start
+    with tempfile.TemporaryFile() as error:
+        # Its own process group, so that a run past its time is ended with all it started.
+        process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=error, env=env, start_new_session=True)
+        status = None
+        while (status := process.poll()) is None:
+            if timeout is not None and time.monotonic() - start > timeout:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+                break
+            for pid in set(descendants(process.pid) + (running(marker) if marker else [])):
+                peaks[pid] = max(peaks.get(pid, 0), peak_of(pid))
+            time.sleep(0.02)
+        seconds = time.monotonic() - start
+        error.seek(0)
+        text = error.read().decode(errors="replace")
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     # Under Wine the processes that do the work are not ours to wait for: no CPU figure.
     cpu = None if marker else (after.ru_utime + after.ru_stime) - (before.ru_utime + before.ru_stime)
-    error = process.stderr.read().decode(errors="replace")
-    if process.returncode != 0:
-        sys.exit(f"mesh_timing: {' '.join(command)} ended with status {process.returncode}:\n{error}")
-    return seconds, cpu, sum(peaks.values())
+    return seconds, cpu, sum(peaks.values()), status, text
+
+
+def measure(command):
+    seconds, cpu, peak, status, error = run(command)
+    if status != 0:
+        sys.exit(f"mesh_timing: {' '.join(command)} ended with status {status}:\n{error}")
+    return seconds, cpu, peak
 
 
 def cpu_text(cpu):

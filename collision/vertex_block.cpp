@@ -142,6 +142,7 @@ void GatherTriangles(const MeshSource& source, VertexEntry* out) {
         trace::RecordRead(source.groups, groupsBytes, i * sizeof(MeshGroup) + offsetof(MeshGroup, vertices), 8, {0, 4});
         const std::uint32_t indexBytes = group.triangles * kEntriesPerTriangle * sizeof(std::uint32_t);
         trace::RecordSteadyRead(group.indices, indexBytes, 0, indexBytes);
+        trace::RecordGroupGathered(group.vertices, group.stride, group.indices, group.triangles * kEntriesPerTriangle);
         out = group.stride == PackedStride::value ? GatherGroup(group, PackedStride{}, out)
                                                   : GatherGroup(group, group.stride, out);
     }
@@ -185,7 +186,7 @@ void BuildVertexBlock(const MeshSource* source, ZGX_obj* object) {
     trace::NoteBlockBuilt(block);
     trace::NoteModuleWords(block, sizeof *block / 4);
     trace::RecordWritten(block, 0, sizeof *block, recording::ValueKind::Block, {offsetof(VertexBlock, data)});
-    trace::RecordSteadyWritten(data, 0, *triangles * kTriangleBytes, recording::ValueKind::BlockData);
+    trace::RecordGathered(data, *triangles * kTriangleBytes);
 }
 
 namespace {

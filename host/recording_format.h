@@ -16,8 +16,10 @@ namespace tolm::recording {
 
 inline constexpr char kMagic[8] = {'T', 'O', 'L', 'M', 'R', 'E', 'C', '\0'};
 // A reader refuses a newer major version; a newer minor one only adds kinds it may step over.
-inline constexpr std::uint16_t kMajorVersion = 1;
-inline constexpr std::uint16_t kMinorVersion = 1;
+// The recorder writes 2.0; the tools read every 1.x recording too.
+inline constexpr std::uint16_t kMajorVersion = 2;
+inline constexpr std::uint16_t kMinorVersion = 0;
+inline constexpr std::uint16_t kFirstCompactMajorVersion = 2;
 
 // Every record and every item in a call record starts with its kind and its length: the
 // bytes that follow the eight of this frame. Records and items are packed: a frame may lie at
@@ -30,6 +32,23 @@ static_assert(sizeof(Frame) == 8);
 static_assert(offsetof(Frame, kind) == 0 && offsetof(Frame, length) == 4);
 
 enum class RecordKind : std::uint32_t { Header = 1, Call = 2, End = 3 };
+
+// From format 2.0 on, every record after the header and every item is framed by a kind byte and
+// a LEB128 length (host/leb128.h); the header keeps the frame above, so that a reader of 1.x
+// reads the version and refuses it.
+inline constexpr std::size_t kCompactKindBytes = 1;
+
+// Format 2.0's call record starts with the step of its sequence number from the previous
+// call record's (from 0 before the first), then one byte: the interface in the low four bits,
+// the depth in the high four.
+inline constexpr unsigned kDepthShift = 4;
+inline constexpr std::uint8_t kInterfaceBits = 0x0F;
+
+// Format 2.0's value: a tag byte, the kind in its low three bits and kValueHasOffset set when
+// the offset is not 0; then the ordinal (or the number) as LEB128, except for null, and the
+// offset as LEB128 when the tag says so.
+inline constexpr std::uint8_t kValueKindBits = 0x07;
+inline constexpr std::uint8_t kValueHasOffset = 0x08;
 // Never a record's kind: the zeros of room reserved past the last record, which a host killed
 // before its clean end leaves in the file. A record's kind is stored after the rest of it.
 inline constexpr std::uint32_t kUnwrittenRoomKind = 0;
@@ -42,7 +61,7 @@ inline constexpr std::uint32_t kUnwrittenRoomKind = 0;
 //
 //   type  Value: 12 bytes; U32; Side: a u32 PointerSide; Heap: a u32 Heap; Function: a u32
 //         HostFunction; Bytes: u32 n, n bytes; Text: u32 n, n bytes of text; Line: text up to
-//         the item's end
+//         the item's end; Digests: u32 n, n 8-byte page digests (host/page_digest.h)
 //   role  what a Value field is to the call (ValueRole); Data for the other types
 //
 // What a call record holds after its fixed part, in this order: arguments; the host bytes
@@ -61,10 +80,14 @@ inline constexpr std::uint32_t kUnwrittenRoomKind = 0;
     X(8, Freed, "freed", F(Heap, heap, Data) F(Value, block, FreedBlock))                                    \
     X(9, DebugLine, "debug line", F(Line, text, Data))                                                       \
     X(10, Alias, "alias", F(Value, alias, Alias) F(Value, of, AliasOf))                                      \
-    X(11, BlockSize, "block size", F(Value, block, BlockSizeBlock) F(U32, bytes, Data))
+    X(11, BlockSize, "block size", F(Value, block, BlockSizeBlock) F(U32, bytes, Data))                         \
+    X(12, WrittenDigest, "written digest",                                                                   \
+      F(Value, where, WrittenWhere) F(U32, bytes, Data) F(Digests, pages, Data))                             \
+    X(13, Entries, "entries",                                                                                \
+      F(Value, where, ReadWhere) F(U32, stride, Data) F(U32, size, Data) F(Bytes, bytes, Data))
 
 // The types of an item's fields.
-enum class FieldType { Value, U32, Side, Heap, Function, Bytes, Text, Line };
+enum class FieldType { Value, U32, Side, Heap, Function, Bytes, Text, Line, Digests };
 
 #define TOLM_RECORDING_ITEM_ENUM(number, Name, name, fields) Name = number,
 enum class ItemKind : std::uint32_t { TOLM_RECORDING_ITEMS(TOLM_RECORDING_ITEM_ENUM, TOLM_RECORDING_NO_FIELDS) };

@@ -19,7 +19,7 @@ void RecordArgument(const void* address);
 void RecordResult(std::uint32_t number);
 void RecordResult(float number);
 void RecordResult(const void* address);
-void EndCallRecord(std::uint32_t sequenceNumber, std::string_view line);
+void EndCallRecord(std::uint32_t sequenceNumber);
 
 // True inside a call that the open recording records, on the thread that makes it: the
 // recorder's lock is then held, so what the hooks keep for the recording needs no lock.

@@ -153,7 +153,7 @@ void Finish() {
     Lock();
     const WholeEndRecord end = EndRecordOf(callsWritten);
     // Stop, when the end record could not be written, has the file closed already.
-    if (file.Finish(&end, sizeof end)) {
+    if (file.Finish(end.bytes, end.size)) {
         state = State::Off;
     } else {
         Stop();

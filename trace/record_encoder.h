@@ -1,12 +1,13 @@
 #pragma once
-// The recording's bytes as the file holds them (host/recording_format.h), put together on the
-// recorder's pages: the records' fixed parts from their structs, and each item from the
-// format's item list, written by its kind and its fields' values.
+// The recording's bytes as the file holds them (host/recording_format.h, format 2.0), put
+// together on the recorder's pages: the header as its struct, the call records' fixed parts,
+// and each item from the format's item list, written by its kind and its fields' values.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#include "host/leb128.h"
 #include "host/recording_format.h"
 #include "trace/page_buffer.h"
 
@@ -18,6 +19,12 @@ struct ByteRun {
     const void* bytes;
     std::uint32_t count;
     bool steady;
+};
+
+// The page digests of a Digests field, copied as the item is put.
+struct DigestRun {
+    const std::uint64_t* pages;
+    std::uint32_t count;
 };
 
 // What the recorder hands over for a field of each type.
@@ -55,6 +62,10 @@ template <>
 struct FieldValue<recording::FieldType::Line> {
     using Type = std::string_view;
 };
+template <>
+struct FieldValue<recording::FieldType::Digests> {
+    using Type = DigestRun;
+};
 
 // Each item kind's fields, in file order, from the item list.
 namespace items {
@@ -63,17 +74,18 @@ using ItemField = FieldValue<Type>;
 TOLM_RECORDING_ITEM_STRUCTS
 }  // namespace items
 
-// The end record, frame and all, as it is written.
-#pragma pack(push, 1)
+// The end record, as it is written: its kind, its length and the count of call records.
 struct WholeEndRecord {
-    recording::Frame frame;
-    recording::EndRecord end;
+    std::uint8_t bytes[recording::kCompactKindBytes + 1 + recording::kLongestLeb128];
+    std::size_t size;
 };
-#pragma pack(pop)
-static_assert(sizeof(WholeEndRecord) == sizeof(recording::Frame) + sizeof(recording::EndRecord));
 
 inline WholeEndRecord EndRecordOf(std::uint32_t callsWritten) {
-    return {{static_cast<std::uint32_t>(recording::RecordKind::End), sizeof(recording::EndRecord)}, {callsWritten}};
+    WholeEndRecord end{};
+    end.bytes[0] = static_cast<std::uint8_t>(recording::RecordKind::End);
+    end.bytes[1] = static_cast<std::uint8_t>(recording::Leb128Size(callsWritten));
+    end.size = static_cast<std::size_t>(recording::PutLeb128(end.bytes + 2, callsWritten) - end.bytes);
+    return end;
 }
 
 // Every write is false without memory; the bytes put together so far are then to be dropped.
@@ -92,29 +104,21 @@ public:
 
     // The file's magic and its header record, whole.
     bool PutFileStart(const recording::HeaderRecord& header, std::string_view version);
-    // A call record's frame and fixed part; its items follow, and CloseCall ends it.
+    // A call record's fixed part but its sequence number; its items follow, and CloseCall
+    // frames it.
     bool OpenCall(const recording::CallRecord& call) {
-        return records_.Put(recording::Frame{static_cast<std::uint32_t>(recording::RecordKind::Call), 0}) &&
-               records_.Put(call);
+        return PutByte(static_cast<std::uint8_t>(call.where | call.depth << recording::kDepthShift)) &&
+               PutLeb(call.slot) && PutField(TypedField<recording::FieldType::Value>{call.target});
     }
-    // The call record opened at `from`: its length, and its sequence number, which is known only
-    // as the call ends.
-    void CloseCall(const Mark& from, std::uint32_t sequence) {
-        SetFrameLength(from.records);
-        std::memcpy(
-            records_.Data() + from.records + sizeof(recording::Frame) + offsetof(recording::CallRecord, sequence),
-            &sequence, sizeof sequence);
-    }
+    // The call record opened at `from`: its frame and its sequence number's step, which are
+    // known only as the call ends, put before its bytes.
+    bool CloseCall(const Mark& from, std::uint32_t sequence);
 
-    // An item of the open call record, whole.
-#define TOLM_ITEM_FIELD(type, member, role) &&PutField(Tag<recording::FieldType::type>{}, item.member)
-#define TOLM_ITEM_WRITER(number, Name, name, fields)                           \
-    bool Put(const items::Name& item) {                                        \
-        const std::size_t start = records_.Size();                             \
-        if (!(records_.Put(recording::Frame{number, 0}) fields)) return false; \
-        SetFrameLength(start);                                                 \
-        return true;                                                           \
-    }
+    // An item of the open call record, whole: its kind, its length, its fields.
+#define TOLM_ITEM_FIELD(type, member, role) \
+    , TypedField<recording::FieldType::type> { item.member }
+#define TOLM_ITEM_WRITER(number, Name, name, fields) \
+    bool Put(const items::Name& item) { return PutItem(number fields); }
     TOLM_RECORDING_ITEMS(TOLM_ITEM_WRITER, TOLM_ITEM_FIELD)
 #undef TOLM_ITEM_WRITER
 #undef TOLM_ITEM_FIELD
@@ -145,36 +149,77 @@ private:
     static constexpr std::uint32_t kShortestReference = 16 * 1024;
 
     std::size_t ReferenceCount() const { return references_.Size() / sizeof(Reference); }
-    // The length of the record or item that starts at `start` and ends where the bytes do, with
-    // the steady runs inside it; items are packed, so the frame may lie at any byte.
-    void SetFrameLength(std::size_t start);
 
-    // One writer for each field type, chosen by its tag.
-    template <recording::FieldType>
-    struct Tag {};
-    bool PutField(Tag<recording::FieldType::Value>, const recording::Value& value) { return records_.Put(value); }
-    bool PutField(Tag<recording::FieldType::U32>, std::uint32_t value) { return records_.Put(value); }
-    bool PutField(Tag<recording::FieldType::Side>, recording::PointerSide side) {
-        return records_.Put(static_cast<std::uint32_t>(side));
-    }
-    bool PutField(Tag<recording::FieldType::Heap>, recording::Heap heap) {
-        return records_.Put(static_cast<std::uint32_t>(heap));
-    }
-    bool PutField(Tag<recording::FieldType::Function>, recording::HostFunction function) {
-        return records_.Put(static_cast<std::uint32_t>(function));
-    }
-    bool PutField(Tag<recording::FieldType::Bytes>, const ByteRun& run) {
-        if (!records_.Put(run.count)) return false;
-        if (!run.steady || run.count < kShortestReference) return records_.Append(run.bytes, run.count);
-        return references_.Put(Reference{records_.Size(), run.bytes, run.count});
-    }
-    bool PutField(Tag<recording::FieldType::Text>, std::string_view text) {
-        return records_.Put(static_cast<std::uint32_t>(text.size())) && records_.Append(text.data(), text.size());
-    }
-    bool PutField(Tag<recording::FieldType::Line>, std::string_view line) {
-        return records_.Append(line.data(), line.size());
+    // A field's value with its type in the item list, so that one overload set measures and
+    // writes each type.
+    template <recording::FieldType Type>
+    struct TypedField {
+        const typename FieldValue<Type>::Type& value;
+    };
+
+    template <recording::FieldType... Types>
+    bool PutItem(std::uint8_t kind, const TypedField<Types>&... fields) {
+        const std::size_t length = (std::size_t{0} + ... + FieldSize(fields));
+        return PutByte(kind) && PutLeb(static_cast<std::uint32_t>(length)) && (... && PutField(fields));
     }
 
+    bool PutByte(std::uint8_t byte) { return records_.Put(byte); }
+    bool PutLeb(std::uint32_t number) {
+        std::uint8_t* at = records_.Extend(recording::Leb128Size(number));
+        if (at == nullptr) return false;
+        recording::PutLeb128(at, number);
+        return true;
+    }
+
+    static std::size_t FieldSize(const TypedField<recording::FieldType::Value>& field) {
+        const recording::Value& value = field.value;
+        const bool null = value.kind == static_cast<std::uint32_t>(recording::ValueKind::Null);
+        return 1 + (null ? 0 : recording::Leb128Size(value.ordinal)) +
+               (value.offset == 0 ? 0 : recording::Leb128Size(value.offset));
+    }
+    template <recording::FieldType Type>
+    static std::size_t FieldSize(const TypedField<Type>& field) {
+        if constexpr (Type == recording::FieldType::Bytes) {
+            return recording::Leb128Size(field.value.count) + field.value.count;
+        } else if constexpr (Type == recording::FieldType::Text) {
+            return recording::Leb128Size(static_cast<std::uint32_t>(field.value.size())) + field.value.size();
+        } else if constexpr (Type == recording::FieldType::Line) {
+            return field.value.size();
+        } else if constexpr (Type == recording::FieldType::Digests) {
+            return recording::Leb128Size(field.value.count) + std::size_t{field.value.count} * sizeof(std::uint64_t);
+        } else {
+            return recording::Leb128Size(static_cast<std::uint32_t>(field.value));
+        }
+    }
+
+    bool PutField(const TypedField<recording::FieldType::Value>& field) {
+        const recording::Value& value = field.value;
+        const bool null = value.kind == static_cast<std::uint32_t>(recording::ValueKind::Null);
+        const auto tag = static_cast<std::uint8_t>(value.kind | (value.offset == 0 ? 0 : recording::kValueHasOffset));
+        return PutByte(tag) && (null || PutLeb(value.ordinal)) && (value.offset == 0 || PutLeb(value.offset));
+    }
+    template <recording::FieldType Type>
+    bool PutField(const TypedField<Type>& field) {
+        if constexpr (Type == recording::FieldType::Bytes) {
+            const ByteRun& run = field.value;
+            if (!PutLeb(run.count)) return false;
+            if (!run.steady || run.count < kShortestReference) return records_.Append(run.bytes, run.count);
+            return references_.Put(Reference{records_.Size(), run.bytes, run.count});
+        } else if constexpr (Type == recording::FieldType::Text) {
+            return PutLeb(static_cast<std::uint32_t>(field.value.size())) &&
+                   records_.Append(field.value.data(), field.value.size());
+        } else if constexpr (Type == recording::FieldType::Line) {
+            return records_.Append(field.value.data(), field.value.size());
+        } else if constexpr (Type == recording::FieldType::Digests) {
+            return PutLeb(field.value.count) &&
+                   records_.Append(field.value.pages, std::size_t{field.value.count} * sizeof(std::uint64_t));
+        } else {
+            return PutLeb(static_cast<std::uint32_t>(field.value));
+        }
+    }
+
+    // The last call record's sequence number: the next one is written as its step from it.
+    std::uint32_t lastSequence_ = 0;
     PageBuffer records_;
     PageBuffer references_;
 };

@@ -1,9 +1,13 @@
 // The recorder's hooks: what a call carries, named by the recording's identities and put into
 // its call record, which the capture state writes as the call ends.
+#include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
+#include "host/mesh_records.h"
+#include "host/page_digest.h"
 #include "host/recording_format.h"
 #include "platform/heap_block_size.h"
 #include "trace/call_recording.h"
@@ -38,8 +42,21 @@ struct OpenCall {
 constexpr std::size_t kMostDepth = 8;
 constexpr Value kNull{static_cast<std::uint32_t>(ValueKind::Null), 0, 0};
 
+// A group that the open build gathered.
+struct GatheredGroup {
+    const std::uint8_t* vertices;
+    std::uint32_t stride;
+    const std::uint32_t* indices;
+    std::uint32_t entries;
+    std::uint32_t lowest;  // of its indices, once measured
+    std::uint32_t highest;
+};
+
 RecordingIdentities identities;
 PageBuffer pointers;
+PageBuffer gatheredGroups;
+// Copied entries and page digests, on their way into an item.
+PageBuffer scratch;
 OpenCall openCalls[kMostDepth];
 std::size_t openDepth = 0;
 
@@ -105,11 +122,40 @@ Value ReadItem(const void* base, std::uint32_t blockBytes, std::uint32_t offset,
     return where;
 }
 
-Value WrittenItem(const void* base, std::uint32_t offset, std::uint32_t bytes, ValueKind kind, bool steady) {
+// The bytes at `where` as a written digest item: their length and each page's digest.
+void PutDigest(const Value& where, const std::uint8_t* data, std::uint32_t bytes) {
+    const std::uint32_t pages = DigestPages(bytes);
+    scratch.Truncate(0);
+    auto* digests = reinterpret_cast<std::uint64_t*>(scratch.Extend(std::size_t{pages} * sizeof(std::uint64_t)));
+    if (digests == nullptr) {
+        capture::Stop();
+        return;
+    }
+    for (std::uint32_t page = 0; page < pages; ++page) {
+        const std::uint32_t start = page * kDigestPageBytes;
+        digests[page] = PageDigest(data + start, std::min(kDigestPageBytes, bytes - start));
+    }
+    Put(items::WrittenDigest{where, bytes, {digests, pages}});
+}
+
+// How the bytes that a call gave back are kept.
+enum class Keeping {
+    Whole,
+    // As page digests when they are long: what a replay compares them with is its own module's.
+    DigestedWhenLong,
+};
+
+Value WrittenItem(const void* base, std::uint32_t offset, std::uint32_t bytes, ValueKind kind, bool steady,
+                  Keeping keeping) {
     Value where = ValueOf(AddressWord(base), kind);
     // The base may itself lie inside a host block: the bytes are at its offset and beyond.
     where.offset += offset;
-    Put(items::Written{where, {static_cast<const std::uint8_t*>(base) + offset, bytes, steady}});
+    const auto* at = static_cast<const std::uint8_t*>(base) + offset;
+    if (keeping == Keeping::DigestedWhenLong && bytes >= kDigestFromBytes) {
+        PutDigest(where, at, bytes);
+    } else {
+        Put(items::Written{where, {at, bytes, steady}});
+    }
     return where;
 }
 
@@ -153,19 +199,23 @@ void RecordResult(const void* address) {
     if (capture::Recording()) Put(items::Result{ValueOf(AddressWord(address), ValueKind::ModuleRecord)});
 }
 
-void EndCallRecord(std::uint32_t sequenceNumber, std::string_view line) {
+void EndCallRecord(std::uint32_t sequenceNumber) {
     const OpenCall call = openCalls[--openDepth];
+    // The call's line is the module's own trace, which a replay leaves out: it is not recorded.
+    if (capture::Recording()) ResolvePointers(call);
     if (capture::Recording()) {
-        Put(items::DebugLine{line});
-        ResolvePointers(call);
-    }
-    if (capture::Recording()) {
-        capture::Records().CloseCall(call.record, sequenceNumber);
-        capture::WriteCallRecord(call.record);
+        if (capture::Records().CloseCall(call.record, sequenceNumber)) {
+            capture::WriteCallRecord(call.record);
+        } else {
+            capture::Stop();
+        }
     }
     // What an inner call freed keeps its identity until the outer call ends: the outer call's
     // pointers, named as it ends, may still point at it (a host's block given back by slot 81).
-    if (openDepth == 0) identities.ForgetFreedSince(call.freedStart);
+    if (openDepth == 0) {
+        identities.ForgetFreedSince(call.freedStart);
+        gatheredGroups.Truncate(0);
+    }
     capture::Records().Rewind(call.record);
     pointers.Truncate(call.pointersStart);
     capture::Unlock();
@@ -208,12 +258,87 @@ void RecordSteadyRead(const void* base, std::uint32_t blockBytes, std::uint32_t 
 void RecordWritten(const void* base, std::uint32_t offset, std::uint32_t bytes, ValueKind kind,
                    PointerOffsets pointerOffsets) {
     if (!Recording()) return;
-    const Value where = WrittenItem(base, offset, bytes, kind, false);
+    // Pointer words compare by identity, so bytes that hold any are kept whole.
+    const Value where = WrittenItem(base, offset, bytes, kind, false,
+                                    pointerOffsets.size() == 0 ? Keeping::DigestedWhenLong : Keeping::Whole);
     NotePointers(PointerSide::Written, base, where, offset, pointerOffsets);
 }
 
-void RecordSteadyWritten(const void* base, std::uint32_t offset, std::uint32_t bytes, ValueKind kind) {
-    if (Recording()) WrittenItem(base, offset, bytes, kind, true);
+void RecordGroupGathered(const void* vertices, std::uint32_t stride, const std::uint32_t* indices,
+                         std::uint32_t entries) {
+    if (!Recording()) return;
+    if (!gatheredGroups.Put(
+            GatheredGroup{static_cast<const std::uint8_t*>(vertices), stride, indices, entries, 0, 0})) {
+        capture::Stop();
+    }
+}
+
+namespace {
+
+std::uint64_t VertexReach(const GatheredGroup& group) {
+    return std::uint64_t{group.highest} * group.stride + sizeof(VertexEntry);
+}
+
+// Measures the group's indices; false when its vertices do not lie in 32 bits of address (the
+// block's data is then kept whole).
+bool Measure(GatheredGroup& group) {
+    group.lowest = UINT32_MAX;
+    group.highest = 0;
+    for (std::uint32_t i = 0; i < group.entries; ++i) {
+        group.lowest = std::min(group.lowest, group.indices[i]);
+        group.highest = std::max(group.highest, group.indices[i]);
+    }
+    return VertexReach(group) <= UINT32_MAX - AddressWord(group.vertices);
+}
+
+// The vertices of one measured group from its lowest index to its highest, as an entries item.
+void PutEntries(const GatheredGroup& group) {
+    Value where;
+    if (!identities.PlaceRead(AddressWord(group.vertices), static_cast<std::uint32_t>(VertexReach(group)), SayAlias,
+                              where)) {
+        capture::Stop();
+        return;
+    }
+    where.offset += group.lowest * group.stride;
+    const std::uint32_t count = group.highest - group.lowest + 1;
+    const std::uint8_t* first = group.vertices + std::size_t{group.lowest} * group.stride;
+    ByteRun run{first, count * static_cast<std::uint32_t>(sizeof(VertexEntry)), true};
+    // Packed vertices are the entries as they lie; others are copied out of their records.
+    if (group.stride != sizeof(VertexEntry)) {
+        scratch.Truncate(0);
+        std::uint8_t* out = scratch.Extend(run.count);
+        if (out == nullptr) {
+            capture::Stop();
+            return;
+        }
+        for (std::uint32_t k = 0; k < count; ++k) {
+            std::memcpy(out + std::size_t{k} * sizeof(VertexEntry), first + std::size_t{k} * group.stride,
+                        sizeof(VertexEntry));
+        }
+        run = {out, run.count, false};
+    }
+    Put(items::Entries{where, group.stride, static_cast<std::uint32_t>(sizeof(VertexEntry)), run});
+}
+
+}  // namespace
+
+void RecordGathered(const void* data, std::uint32_t bytes) {
+    if (!Recording()) return;
+    auto* groups = reinterpret_cast<GatheredGroup*>(gatheredGroups.Data());
+    const std::size_t groupCount = gatheredGroups.Size() / sizeof(GatheredGroup);
+    bool digested = bytes >= kDigestFromBytes;
+    for (std::size_t i = 0; i < groupCount && digested; ++i) digested = groups[i].entries == 0 || Measure(groups[i]);
+    for (std::size_t i = 0; i < groupCount && digested && capture::Recording(); ++i) {
+        if (groups[i].entries != 0) PutEntries(groups[i]);
+    }
+    gatheredGroups.Truncate(0);
+    if (!capture::Recording()) return;
+    // Without the entries a replay could not put the vertices back: the data is then kept whole.
+    if (!digested) {
+        WrittenItem(data, 0, bytes, ValueKind::BlockData, true, Keeping::Whole);
+        return;
+    }
+    PutDigest(ValueOf(AddressWord(data), ValueKind::BlockData), static_cast<const std::uint8_t*>(data), bytes);
 }
 
 void RecordAllocation(Heap heap, std::size_t bytes, const void* given, ValueKind kind) {

@@ -30,9 +30,13 @@ void RecordPointersRead(const void* base, std::uint32_t blockBytes, std::uint32_
 // here is an identity of `kind`.
 void RecordWritten(const void* base, std::uint32_t offset, std::uint32_t bytes, recording::ValueKind kind,
                    PointerOffsets pointers = {});
-// The same for bytes that stay as they are until the call returns (a block's data), taken
-// from there as the call ends.
-void RecordSteadyWritten(const void* base, std::uint32_t offset, std::uint32_t bytes, recording::ValueKind kind);
+// A group of a build, as its gather copies it: `entries` entries, each the leading 12 bytes of
+// the vertex at index × stride from `vertices`, the indices at `indices`.
+void RecordGroupGathered(const void* vertices, std::uint32_t stride, const std::uint32_t* indices,
+                         std::uint32_t entries);
+// The block data that the build gathered from the groups just noted: kept whole when it is
+// short; else as a digest of each page, and the vertices of each group that it copied.
+void RecordGathered(const void* data, std::uint32_t bytes);
 void RecordAllocation(recording::Heap heap, std::size_t bytes, const void* given, recording::ValueKind kind);
 void RecordFreed(recording::Heap heap, const void* block);
 void RecordHostCall(recording::HostFunction function, const void* first, const void* second, const char* text);
@@ -45,7 +49,8 @@ inline void RecordRead(const void*, std::uint32_t, std::uint32_t, std::uint32_t,
 inline void RecordSteadyRead(const void*, std::uint32_t, std::uint32_t, std::uint32_t) {}
 inline void RecordPointersRead(const void*, std::uint32_t, std::uint32_t, std::uint32_t) {}
 inline void RecordWritten(const void*, std::uint32_t, std::uint32_t, recording::ValueKind, PointerOffsets = {}) {}
-inline void RecordSteadyWritten(const void*, std::uint32_t, std::uint32_t, recording::ValueKind) {}
+inline void RecordGroupGathered(const void*, std::uint32_t, const std::uint32_t*, std::uint32_t) {}
+inline void RecordGathered(const void*, std::uint32_t) {}
 inline void RecordAllocation(recording::Heap, std::size_t, const void*, recording::ValueKind) {}
 inline void RecordFreed(recording::Heap, const void*) {}
 inline void RecordHostCall(recording::HostFunction, const void*, const void*, const char*) {}

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "host/recording_format.h"
+
 namespace tolm::trace {
 
 bool RecordingFileWriter::Create(const char* path, const char*& why) {
@@ -19,7 +21,7 @@ bool RecordingFileWriter::Append(const platform::RecordingPiece* pieces, std::si
 }
 
 bool RecordingFileWriter::Store(const platform::RecordingPiece& record) {
-    constexpr std::size_t kKindBytes = sizeof(std::uint32_t);
+    constexpr std::size_t kKindBytes = recording::kCompactKindBytes;
     if (view_ == nullptr || record.count < kKindBytes || record.count > viewStart_ + viewBytes_ - filled_) return false;
     std::uint8_t* at = view_ + (filled_ - viewStart_);
     const auto* bytes = static_cast<const std::uint8_t*>(record.bytes);

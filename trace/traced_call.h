@@ -63,7 +63,7 @@ std::invoke_result_t<Call&> Traced(const CallSite& site, Call&& call, const Argu
         const std::uint32_t number = StartCallLine(line, site);
         DescribeArguments<Description>(line, 0, arguments...);
         describeAnswer(line);
-        if (recorded) EndCallRecord(number, line.Content());
+        if (recorded) EndCallRecord(number);
         line.Write();
     };
     if constexpr (std::is_void_v<std::invoke_result_t<Call&>>) {

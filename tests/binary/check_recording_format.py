@@ -25,7 +25,7 @@ def field_words(field_type, member):
     """How the item table's field column names one field of the item list."""
     return {"Value": "value" if member == "value" else f"value {member}", "U32": f"u32 {member}",
             "Side": "u32 side", "Heap": "u32 heap", "Function": "u32 function", "Bytes": "u32 n, n bytes", "Text": "u32 n, n bytes of text",
-            "Line": "text to the item's end"}[field_type]
+            "Line": "text to the item's end", "Digests": "u32 n, n digests"}[field_type]
 
 
 def code_tables(text):

@@ -56,7 +56,7 @@ Value Of(ValueKind kind, std::uint32_t ordinal, std::uint32_t offset = 0) {
 void Record(std::uint32_t sequence, void (*body)()) {
     ASSERT_TRUE(BeginCallRecord({Interface::Driver, 0, &driver}));
     body();
-    EndCallRecord(sequence, "Tolm.dll: a call");
+    EndCallRecord(sequence);
 }
 
 class RecorderIdentities : public testing::Test {

@@ -216,15 +216,75 @@ else:
             not verdict["recordingCutAt"] or verdict["recordingCutAt"] >= os.path.getsize(killed)):
         fail(f"the killed host made {made} calls: {verdict}, the file {os.path.getsize(killed)} bytes")
 
+def leb128(data, at):
+    """The LEB128 number at `at` and the offset after it; None past the data."""
+    value, shift = 0, 0
+    while at < len(data):
+        value |= (data[at] & 0x7F) << shift
+        shift += 7
+        at += 1
+        if data[at - 1] < 0x80:
+            return value, at
+    return None, at
+
+
+def leb(value):
+    """The LEB128 bytes of a number."""
+    out = bytearray()
+    while value >= 0x80:
+        out.append(value & 0x7F | 0x80)
+        value >>= 7
+    return bytes(out + bytes([value]))
+
+
+def value_end(data, at):
+    """The offset after the format 2.0 value at `at`: its tag, its ordinal unless null, its offset."""
+    tag, at = data[at], at + 1
+    if tag & 7 != 1:
+        at = leb128(data, at)[1]
+    if tag & 8:
+        at = leb128(data, at)[1]
+    return at
+
+
+def calls_of(data):
+    """Each call record of a format 2.0 recording: its offset, the offsets of its sequence step,
+    interface byte, slot and target, its slot and interface, and its items as (offset, kind,
+    payload offset, length)."""
+    found = []
+    for at, kind, size in records_of(data):
+        if kind != 2:
+            continue
+        payload = leb128(data, at + 1)[1]
+        interface = leb128(data, payload)[1]
+        slot, target = leb128(data, interface + 1)
+        items, item = [], value_end(data, target)
+        while item < at + size:
+            length, item_payload = leb128(data, item + 1)
+            items.append((item, data[item], item_payload, length))
+            item = item_payload + length
+        found.append({"at": at, "step": payload, "interface": interface, "where": data[interface] & 15,
+                      "slot_at": interface + 1, "slot": slot, "target": target, "items": items, "end": at + size})
+    return found
+
+
 def records_of(data):
-    """(offset, kind, length) of each whole record after the magic."""
+    """(offset, kind, bytes) of each whole record after the magic: the header framed by two
+    words, the records after it (format 2.0) by a kind byte and a LEB128 length."""
     found, at = [], 8
-    while at + 8 <= len(data):
-        kind, length = int.from_bytes(data[at:at + 4], "little"), int.from_bytes(data[at + 4:at + 8], "little")
-        if at + 8 + length > len(data):
-            break
-        found.append((at, kind, length))
+    if at + 8 <= len(data):
+        length = int.from_bytes(data[at + 4:at + 8], "little")
+        found.append((at, 1, 8 + length))
         at += 8 + length
+    while at + 2 <= len(data):
+        if data[at] == 0:  # the recorder's unwritten room
+            found.append((at, 0, 0))
+            break
+        length, payload = leb128(data, at + 1)
+        if length is None or payload + length > len(data):
+            break
+        found.append((at, data[at], payload + length - at))
+        at = payload + length
     return found
 
 
@@ -235,6 +295,62 @@ done = subprocess.run([recorded_session, traced, "large-build"], capture_output=
 status, verdict = replay_json(large)
 if done.returncode != 0 or done.stdout or status != 0 or verdict is None or not verdict["recordingComplete"]:
     fail(f"the large-build session: exit {done.returncode}, {done.stdout!r}, replay {status}, {verdict}")
+
+print("large builds in format 2.0: block data kept as page digests, the vertices copied as entries")
+dumped_large = [json.loads(line) for line in run("dump", large, "--json")[1].splitlines()]
+large_line_schema = json.load(open(os.path.join(os.path.dirname(schema_path), "dump-line.schema.json")))
+for line in dumped_large:
+    try:
+        jsonschema.validate(line, large_line_schema)
+    except jsonschema.ValidationError as error:
+        fail(f"dump --json of the large builds: {error.message}")
+        break
+large_kinds = {(item["kind"], item["where"].rstrip("0123456789+").strip()) for line in dumped_large
+               if line["line"] == "call" for item in line["items"] if "where" in item}
+if not {("written digest", "block data"), ("entries", "host block")} <= large_kinds or (
+        "written", "block data") in large_kinds:
+    fail(f"the large builds' items: {sorted(large_kinds)}")
+status, verdict = replay_json(large, "--module", os.environ["SWAPPED_TRIANGLES"])
+first = verdict["differences"][0] if verdict and verdict["differences"] else {}
+if (status != 1 or len(verdict["differences"]) != 1 or first["slot"] != "driver slot 79 BuildVertexBlock" or
+        first["field"] != "gave back block data 1, triangle 0 (bytes at +0)" or
+        not re.fullmatch("[0-9a-f]{72}", first["recorded"]) or not re.fullmatch("[0-9a-f]{72}", first["got"]) or
+        first["recorded"] == first["got"] or
+        "object slot 11 DoCommand" not in [follower["slot"] for follower in first["following"]]):
+    fail(f"two triangles swapped in a digested block: status {status}, {json.dumps(verdict)[:800] if verdict else None}")
+large_data = open(large, "rb").read()
+large_build = next(call for call in calls_of(large_data) if call["where"] == 1 and call["slot"] == 79)
+ENTRIES, WRITTEN_DIGEST = 13, 12
+entries_at, _, entries_payload, entries_length = next(i for i in large_build["items"] if i[1] == ENTRIES)
+digest_at, _, digest_payload, _ = next(i for i in large_build["items"] if i[1] == WRITTEN_DIGEST)
+crafted = os.path.join(work, "crafted-large.tolmrec")
+# Entries that do not say what the build copied: the page is named, its bytes kept as a digest.
+tampered = bytearray(large_data)
+tampered[entries_payload + entries_length - 1] ^= 0x40
+open(crafted, "wb").write(tampered)
+status, verdict = replay_json(crafted)
+first = verdict["differences"][0] if verdict and verdict["differences"] else {}
+if (status != 1 or not re.fullmatch(r"gave back block data 1, page \d+ \(bytes at \+\d+\)", first.get("field", "")) or
+        not first["recorded"].startswith("kept as digest ")):
+    fail(f"entries unlike what the build copied: status {status}, {json.dumps(verdict)[:600] if verdict else None}")
+stride_at = value_end(large_data, entries_payload)
+size_at = leb128(large_data, stride_at)[1]
+digest_bytes, digest_bytes_end = leb128(large_data, value_end(large_data, digest_payload))
+more_bytes = leb(digest_bytes + 4096)
+# (what, where the bytes change, the new bytes, the offset named, words of the message)
+large_corruptions = [
+    ("a digest count that is not the pages'", value_end(large_data, digest_payload), more_bytes, digest_at,
+     "a written digest of"),
+    ("entries of 7 bytes each", size_at, leb(7), entries_at, "not a whole number of entries"),
+    ("entries 16 bytes apart in a group of 12", stride_at, leb(16), entries_at, "not group 0's vertices"),
+]
+for what, at, new, offset, words in large_corruptions:
+    assert what != large_corruptions[0][0] or len(new) == digest_bytes_end - at
+    open(crafted, "wb").write(large_data[:at] + new + large_data[at + len(new):])
+    status, verdict = replay_json(crafted)
+    error = verdict["error"] if verdict else None
+    if status != 2 or error is None or error["byteOffset"] != offset or words not in error["message"]:
+        fail(f"{what}: replay status {status}, {error}; byte offset {offset} and \"{words}\" expected")
 
 print("a full disk cuts a large record short: the host goes on, the file holds the calls before it")
 whole_large = open(large, "rb").read()
@@ -467,7 +583,7 @@ for cut in (len(data) - 5, len(data) - 150, len(data) - 290):
         fail(f"the text verdict of the recording cut at {cut}: {out[-400:]}")
 
 def items_of(data, call_at):
-    """(offset, kind, length) of each item of the call record at call_at."""
+    """(offset, kind, length) of each item of the call record at call_at, in a 1.x recording."""
     found, at = [], call_at + 8 + 20
     end = call_at + 8 + int.from_bytes(data[call_at + 4:call_at + 8], "little")
     while at < end:
@@ -477,10 +593,33 @@ def items_of(data, call_at):
     return found
 
 
+def records_of_1x(data):
+    """(offset, kind, bytes) of each whole record of a 1.x recording after the magic."""
+    found, at = [], 8
+    while at + 8 <= len(data):
+        kind, length = int.from_bytes(data[at:at + 4], "little"), int.from_bytes(data[at + 4:at + 8], "little")
+        if at + 8 + length > len(data):
+            break
+        found.append((at, kind, length))
+        at += 8 + length
+    return found
+
+
+# A recording of zgxhost's session made by the recorder of format 1.1, as a host may still keep.
+format_1x = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz", "recording_corpus",
+                         "zgxhost-session-with-block-sizes")
+print("a 1.x recording replays with no difference, and dumps")
+status, verdict = replay_json(format_1x)
+if status != 0 or verdict is None or verdict["differences"] or not verdict["recordingComplete"]:
+    fail(f"the 1.x recording: replay {status}, {verdict}")
+status, out, err = run("dump", format_1x)
+if status != 0 or "BuildVertexBlock" not in out:
+    fail(f"the 1.x recording: dump {status}: {err}")
+
 print("one field that no 1.x recording can hold: exit 2 with that field's byte offset")
 ARGUMENT, POINTER, RESULT, HOST_CALL, ALLOCATION, FREED, DEBUG_LINE, BLOCK_SIZE = 1, 3, 4, 6, 7, 8, 9, 11
-base = open(sessions["every-slot"], "rb").read()
-records = records_of(base)
+base = open(format_1x, "rb").read()
+records = records_of_1x(base)
 calls = [at for at, kind, _ in records if kind == 2]
 items = [(call, *item) for call in calls for item in items_of(base, call)]
 
@@ -538,9 +677,52 @@ for what, at, new, offset, words in corruptions:
     if status != 2 or f"byte offset {offset}:" not in err:
         fail(f"{what}: dump status {status}: {err}")
 
+print("format 2.0's numbers and values: a bad one is exit 2 at its byte offset")
+compact = open(sessions["every-slot"], "rb").read()
+compact_calls = calls_of(compact)
+
+
+def changed_call(call, at, old_bytes, new):
+    """The recording with the call record's `old_bytes` at `at` replaced by `new`, its frame's
+    length set to match; and where `at` is then."""
+    payload = leb128(compact, call["at"] + 1)[1]
+    body = compact[payload:at] + new + compact[at + old_bytes:call["end"]]
+    frame = bytes([2]) + leb(len(body))
+    return compact[:call["at"]] + frame + body + compact[call["end"]:], call["at"] + len(frame) + at - payload
+
+
+first_call, second_call = compact_calls[0], compact_calls[1]
+# The first result that is a number: its number is the item's last byte.
+number_result = next((call, at, payload, length) for call in compact_calls
+                     for at, kind, payload, length in call["items"] if kind == RESULT and compact[payload] == 0)
+result_call, _, result_payload, result_length = number_result
+past_the_item = bytearray(compact)
+past_the_item[result_payload + result_length - 1] |= 0x80
+# (what, the crafted bytes, the offset named, words of the message)
+compact_corruptions = [
+    ("a slot in six LEB128 bytes", *changed_call(first_call, first_call["slot_at"], 1, b"\x80" * 5 + b"\x00"),
+     "longer than 32 bits"),
+    ("a number whose last byte goes on past its item", bytes(past_the_item), result_payload + result_length,
+     "ends before its fields do"),
+    ("a value tag with bits of no kind", *changed_call(first_call, first_call["target"], 1,
+                                                        bytes([compact[first_call["target"]] | 0x40])),
+     "bits the format does not have"),
+    ("a sequence step past 32 bits", *changed_call(second_call, second_call["step"], 1, leb(0xFFFFFFFF)),
+     "past 32 bits"),
+    ("a call of depth 2", *changed_call(first_call, first_call["interface"], 1,
+                                        bytes([compact[first_call["interface"]] | 0x20])), "depth 2"),
+]
+for what, crafted_bytes, offset, words in compact_corruptions:
+    crafted = os.path.join(work, "crafted.tolmrec")
+    open(crafted, "wb").write(crafted_bytes)
+    status, verdict = replay_json(crafted)
+    error = verdict["error"] if verdict else None
+    if status != 2 or error is None or error["byteOffset"] != offset or words not in error["message"]:
+        fail(f"{what}: replay status {status}, {error}; byte offset {offset} and \"{words}\" expected")
+
 print("a newer major version, random bytes, a missing file")
 newer = bytearray(data)
-newer[8 + 8] = 2
+newer[8 + 8] = 3
 open(path, "wb").write(newer)
 status, verdict = replay_json(path)
 if status != 2 or verdict is None or "newer" not in verdict["error"]["message"] or verdict["error"]["byteOffset"] != 16:
@@ -611,11 +793,11 @@ if status != 2 or info is None or "no-such.tolmrec" not in info["error"]["messag
     fail(f"info of a missing recording: {status}, {info}")
 
 print("diff: two recordings call by call, identities as identities, in the verdict's form")
-answer_640 = next(at for call_at, kind, _ in own_records if kind == 2 and own_data[call_at + 12] == 1 and
-                  int.from_bytes(own_data[call_at + 14:call_at + 16], "little") == 15
-                  for at, item_kind, _ in items_of(own_data, call_at) if item_kind == RESULT)
+answer_640 = next(payload for call in calls_of(own_data) if call["where"] == 1 and call["slot"] == 15
+                  for _, item_kind, payload, _ in call["items"] if item_kind == RESULT)
 other_answer = os.path.join(work, "other-answer.tolmrec")
-open(other_answer, "wb").write(own_data[:answer_640 + 12] + u32(641) + own_data[answer_640 + 16:])
+# A number's value: its tag, then the number, 640 and 641 both in two bytes.
+open(other_answer, "wb").write(own_data[:answer_640 + 1] + leb(641) + own_data[answer_640 + 1 + len(leb(640)):])
 slot15 = next(int(line[1:].split()[0]) for line in own_calls if " Slot15(" in line)
 # first | second | status | (call, slot, field, first, second) of the one difference, or None
 diffs = [

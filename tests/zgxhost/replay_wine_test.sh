@@ -80,6 +80,21 @@ inner=$(run "$@" dump "$killed" | grep -c 'made by the module inside the next ca
   fail "the killed host: exit $status, said '$said', the file $(stat -c %s "$killed") bytes: $verdict"
 rm -f "$killed"
 
+# Large builds keep their block data as page digests: they replay with no difference, and two
+# swapped triangles are still named, the first that differs with both sides' bytes.
+large=zgxhost-replay-wine-large.tolmrec
+rm -f "$large"
+TOLM_RECORD=$large run "${wrapper[@]}" "$session" tolm_trace.dll large-build >/dev/null ||
+  fail "the large-build session exited $?"
+verdict=$(run "$@" replay "$large" --json)
+[ "$(jq -c '[.status, .differences]' <<<"$verdict")" = '[0,[]]' ] || fail "the large builds replayed: $verdict"
+got=$(run "$@" replay "$large" --json --module "$SWAPPED_TRIANGLES" |
+  jq -r '[(.differences | length), .differences[0].field, (.differences[0].recorded | test("^[0-9a-f]{72}$")),
+          (.differences[0].got | test("^[0-9a-f]{72}$"))] | map(tostring) | join("|")')
+[ "$got" = '1|gave back block data 1, triangle 0 (bytes at +0)|true|true' ] ||
+  fail "two triangles swapped in a digested build: $got"
+rm -f "$large"
+
 # Objects whose words the host sets itself, one recording a row of the session's table.
 rows=$(run "${wrapper[@]}" "$session" tolm_trace.dll host-words)
 [ -n "$rows" ] || fail "the session lists no host-words rows"
@@ -179,13 +194,14 @@ verdict=$(run "$@" diff "$recording" "$second" --json)
 [ "$(jq -c '[.status, .differences]' <<<"$verdict")" = '[0,[]]' ] || fail "diff of two recordings of one session: $verdict"
 grep -q '^[0-9]* calls compared, no difference$' <<<"$(run "$@" diff "$recording" "$second")" ||
   fail "diff's text verdict of two recordings of one session"
-# Slot 15's answer, 640, as 641: its result item is the only number 640 of the recording.
+# Slot 15's answer, 640, as 641: its result item (format 2.0: kind 4, 3 bytes long, a number's
+# tag, 640 in LEB128) is the only answer 640 of the recording.
 python3 - "$recording" "$changed" <<'PYTHON'
 import sys
 data = open(sys.argv[1], "rb").read()
-answer = b"".join(n.to_bytes(4, "little") for n in (4, 12, 0, 640))
+answer = bytes([4, 3, 0, 0x80, 0x05])
 assert data.count(answer) == 1
-open(sys.argv[2], "wb").write(data.replace(answer, answer[:12] + (641).to_bytes(4, "little")))
+open(sys.argv[2], "wb").write(data.replace(answer, answer[:3] + bytes([0x81, 0x05])))
 PYTHON
 got=$(run "$@" diff "$recording" "$changed" --json |
   jq -r '[.status, (.differences | length), .differences[0].slot, .differences[0].field, .differences[0].first,

@@ -141,7 +141,8 @@ target_link_libraries(zgxhost_mesh_tests PRIVATE zgxhost_mesh GTest::gtest_main)
 zgxhost_unit_tests(zgxhost_mesh_tests mesh_unit_tests)
 
 # The comparison of a replay with its recording, one rule a row, on hand-built recordings.
-add_executable(zgxhost_comparison_tests zgxhost/comparison_test.cpp)
+add_executable(zgxhost_comparison_tests zgxhost/comparison_test.cpp zgxhost/digest_comparison_test.cpp
+  ${PROJECT_SOURCE_DIR}/tools/zgxhost/replay/digest_comparison.cpp)
 target_link_libraries(zgxhost_comparison_tests PRIVATE zgxhost_comparison GTest::gtest_main)
 zgxhost_unit_tests(zgxhost_comparison_tests comparison_unit_tests)
 

@@ -52,6 +52,28 @@ struct RecordedFree {
     std::uint64_t at = 0;                // of the block size item when there is one, else of the freed item
 };
 
+// A large written item kept as its length and a digest of each of its pages (format 2.0).
+struct RecordedDigest {
+    Value where;
+    std::uint32_t bytes;
+    std::vector<std::uint64_t> pages;
+    std::uint64_t at = 0;  // of the item's frame in the file
+};
+
+// The vertices that a build copied, from its group's lowest index to its highest, when the
+// block's data is kept as a digest: entry k is the leading `size` bytes at k × stride from where.
+struct RecordedEntries {
+    Value where;
+    std::uint32_t stride;
+    std::uint32_t size;
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t at = 0;  // of the item's frame in the file
+
+    std::size_t Count() const { return bytes.size() / size; }
+    // The bytes from where that the entries cover.
+    std::uint64_t Reach() const { return Count() == 0 ? 0 : std::uint64_t{Count() - 1} * stride + size; }
+};
+
 struct RecordedCall {
     std::uint64_t offset;  // of the record's frame in the file
     std::uint32_t sequence;
@@ -69,6 +91,8 @@ struct RecordedCall {
     std::vector<RecordedAllocation> allocations;
     std::vector<RecordedFree> freed;
     std::string debugLine;
+    std::vector<RecordedDigest> writtenDigests;
+    std::vector<RecordedEntries> entries;
 };
 
 struct Recording {
@@ -100,6 +124,7 @@ template <typename Visit>
 void ForEachItem(const RecordedCall& call, Visit&& visit) {
     using recording::ItemKind;
     for (const RecordedBytes& read : call.reads) visit(ItemKindTag<ItemKind::Read>(), read);
+    for (const RecordedEntries& entries : call.entries) visit(ItemKindTag<ItemKind::Entries>(), entries);
     for (const RecordedAllocation& allocation : call.allocations) {
         visit(ItemKindTag<ItemKind::Allocation>(), allocation);
     }
@@ -109,6 +134,7 @@ void ForEachItem(const RecordedCall& call, Visit&& visit) {
         visit(ItemKindTag<ItemKind::Freed>(), freed);
     }
     for (const RecordedBytes& written : call.written) visit(ItemKindTag<ItemKind::Written>(), written);
+    for (const RecordedDigest& digest : call.writtenDigests) visit(ItemKindTag<ItemKind::WrittenDigest>(), digest);
     for (const RecordedPointer& pointer : call.pointers) visit(ItemKindTag<ItemKind::Pointer>(), pointer);
 }
 
@@ -147,6 +173,15 @@ void ForEachValue(Call& call, Visit&& visit) {
     for (auto& read : call.reads) visit(ValueRole::ReadWhere, read.where, std::optional(read.bytes.size()), read.at);
     for (auto& written : call.written) {
         visit(ValueRole::WrittenWhere, written.where, std::optional(written.bytes.size()), written.at);
+    }
+    for (auto& digest : call.writtenDigests) {
+        visit(ValueRole::WrittenWhere, digest.where, std::optional<std::size_t>(digest.bytes), digest.at);
+    }
+    // Entries that would reach past what a size can hold reach past every block the host has.
+    for (auto& entries : call.entries) {
+        const std::uint64_t reach = entries.Reach();
+        visit(ValueRole::ReadWhere, entries.where,
+              std::optional<std::size_t>(reach > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(reach)), entries.at);
     }
     for (auto& pointer : call.pointers) {
         visit(ValueRole::PointerWhere, pointer.where, std::optional<std::size_t>(4), pointer.at);

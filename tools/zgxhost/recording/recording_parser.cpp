@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "host/leb128.h"
+#include "host/page_digest.h"
 #include "tools/zgxhost/recording/value_text.h"
 
 namespace tolm::zgxhost {
@@ -15,11 +17,15 @@ using namespace recording;
 
 // Reads little-endian fields from one frame's bytes; any read past them is malformed. Every
 // length is checked against what is left of the frame, which lies in the file, before anything
-// is made of that size.
+// is made of that size. A compact reader (format 2.0) takes u32 fields as LEB128 and values
+// by their tags.
 class FieldReader {
 public:
-    FieldReader(const std::uint8_t* bytes, std::uint64_t start, std::uint64_t length, const char* what)
-        : bytes_(bytes), start_(start), end_(start + length), at_(start), what_(what) {}
+    FieldReader(const std::uint8_t* bytes, std::uint64_t start, std::uint64_t length, const char* what,
+                bool compact = false)
+        : bytes_(bytes), start_(start), end_(start + length), at_(start), what_(what), compact_(compact) {}
+
+    bool Compact() const { return compact_; }
 
     std::uint64_t At() const { return at_; }
     bool AtEnd() const { return at_ == end_; }
@@ -33,9 +39,39 @@ public:
         at_ += sizeof(T);
         return value;
     }
+    // A u32 field: four bytes, or from format 2.0 on a LEB128 number of at most 32 bits.
+    std::uint32_t TakeNumber() {
+        if (!compact_) return Take<std::uint32_t>();
+        const std::uint64_t at = at_;
+        std::uint32_t value = 0;
+        for (unsigned i = 0;; ++i) {
+            const auto byte = Take<std::uint8_t>();
+            if (i == kLongestLeb128 - 1 && byte > 0x0F) {
+                throw MalformedRecording(at, "a LEB128 number longer than 32 bits");
+            }
+            value |= std::uint32_t{byte & 0x7Fu} << (7 * i);
+            if ((byte & 0x80) == 0) return value;
+        }
+    }
     Value TakeValue() {
         const std::uint64_t at = at_;
-        Value value{Take<std::uint32_t>(), Take<std::uint32_t>(), Take<std::uint32_t>()};
+        Value value{};
+        if (compact_) {
+            const auto tag = Take<std::uint8_t>();
+            if ((tag & ~(kValueKindBits | kValueHasOffset)) != 0) {
+                throw MalformedRecording(at,
+                                         "a value tag " + std::to_string(tag) + " with bits the format does not have");
+            }
+            value.kind = tag & kValueKindBits;
+            if (value.kind != static_cast<std::uint32_t>(ValueKind::Null)) value.ordinal = TakeNumber();
+            if ((tag & kValueHasOffset) != 0) {
+                value.offset = TakeNumber();
+                // An offset of 0 is written as no offset: one value, one spelling.
+                if (value.offset == 0) throw MalformedRecording(at, "a value whose tag says it has an offset of 0");
+            }
+        } else {
+            value = {Take<std::uint32_t>(), Take<std::uint32_t>(), Take<std::uint32_t>()};
+        }
         if (value.kind >= std::size(kValueKindNames)) {
             throw MalformedRecording(at, "a value of unknown kind " + std::to_string(value.kind));
         }
@@ -87,6 +123,7 @@ private:
     std::uint64_t end_;
     std::uint64_t at_;
     const char* what_;
+    bool compact_;
 };
 
 // One field of an item, by its type in the item list.
@@ -100,12 +137,12 @@ struct Field<FieldType::Value> {
 template <>
 struct Field<FieldType::U32> {
     using Type = std::uint32_t;
-    static Type Take(FieldReader& fields) { return fields.Take<std::uint32_t>(); }
+    static Type Take(FieldReader& fields) { return fields.TakeNumber(); }
 };
 // A number of a closed list: one that the format does not have is malformed.
 std::uint32_t TakeListed(FieldReader& fields, std::uint32_t count, const char* what) {
     const std::uint64_t at = fields.At();
-    const auto number = fields.Take<std::uint32_t>();
+    const auto number = fields.TakeNumber();
     if (number >= count) {
         throw MalformedRecording(at,
                                  std::string(what) + " " + std::to_string(number) + ", which the format does not have");
@@ -132,17 +169,31 @@ struct Field<FieldType::Function> {
 template <>
 struct Field<FieldType::Bytes> {
     using Type = std::vector<std::uint8_t>;
-    static Type Take(FieldReader& fields) { return fields.TakeBytes(fields.Take<std::uint32_t>()); }
+    static Type Take(FieldReader& fields) { return fields.TakeBytes(fields.TakeNumber()); }
 };
 template <>
 struct Field<FieldType::Text> {
     using Type = std::string;
-    static Type Take(FieldReader& fields) { return fields.TakeText(fields.Take<std::uint32_t>()); }
+    static Type Take(FieldReader& fields) { return fields.TakeText(fields.TakeNumber()); }
 };
 template <>
 struct Field<FieldType::Line> {
     using Type = std::string;
     static Type Take(FieldReader& fields) { return fields.TakeText(fields.Left()); }
+};
+template <>
+struct Field<FieldType::Digests> {
+    using Type = std::vector<std::uint64_t>;
+    static Type Take(FieldReader& fields) {
+        const std::uint64_t at = fields.At();
+        const std::uint32_t count = fields.TakeNumber();
+        if (count > fields.Left() / sizeof(std::uint64_t)) {
+            throw MalformedRecording(at, "a count of " + std::to_string(count) + " digests, more than its item holds");
+        }
+        Type pages(count);
+        for (std::uint64_t& page : pages) page = fields.Take<std::uint64_t>();
+        return pages;
+    }
 };
 
 // Each item kind's fields as the file holds them, from the item list.
@@ -192,13 +243,13 @@ public:
     void Read(const std::uint8_t* bytes, FieldReader& fields) {
         while (!fields.AtEnd()) {
             const std::uint64_t itemAt = fields.At();
-            const auto kind = fields.Take<std::uint32_t>();
-            const auto length = fields.Take<std::uint32_t>();
+            const std::uint32_t kind = fields.Compact() ? fields.Take<std::uint8_t>() : fields.Take<std::uint32_t>();
+            const auto length = fields.TakeNumber();
             if (length > fields.Left()) {
                 throw MalformedRecording(
                     itemAt, "an item of " + std::to_string(length) + " bytes that runs past its call record");
             }
-            FieldReader item(bytes, fields.At(), length, "an item");
+            FieldReader item(bytes, fields.At(), length, "an item", fields.Compact());
             fields.Skip(length);
             itemAt_ = itemAt;
             if (!ReadItem(static_cast<ItemKind>(kind), item)) continue;  // a kind of a newer minor version
@@ -289,6 +340,25 @@ private:
         blockSize_ = item;
         blockSizeAt_ = itemAt_;
     }
+    void Keep(items::WrittenDigest&& item) {
+        Next();
+        if (item.pages.size() != DigestPages(item.bytes)) {
+            throw MalformedRecording(itemAt_, "a written digest of " + std::to_string(item.pages.size()) +
+                                                  " pages for " + std::to_string(item.bytes) + " bytes, which take " +
+                                                  std::to_string(DigestPages(item.bytes)) + " pages of " +
+                                                  std::to_string(kDigestPageBytes));
+        }
+        call_.writtenDigests.push_back({item.where, item.bytes, std::move(item.pages), itemAt_});
+    }
+    void Keep(items::Entries&& item) {
+        Next();
+        if (item.size == 0 || item.bytes.size() % item.size != 0) {
+            throw MalformedRecording(itemAt_, "entries of " + std::to_string(item.bytes.size()) +
+                                                  " bytes, not a whole number of entries of " +
+                                                  std::to_string(item.size) + " bytes");
+        }
+        call_.entries.push_back({item.where, item.stride, item.size, std::move(item.bytes), itemAt_});
+    }
     void Next() {
         if (blockSize_) {
             throw MalformedRecording(blockSizeAt_, "a block size item that the free of its block does not follow");
@@ -303,25 +373,52 @@ private:
     std::uint64_t blockSizeAt_ = 0;
 };
 
-RecordedCall ReadCall(const std::uint8_t* bytes, std::uint64_t frameAt, FieldReader fields, Aliases& aliases) {
+// `sequence`: the previous call record's sequence number, which format 2.0 counts from.
+RecordedCall ReadCall(const std::uint8_t* bytes, std::uint64_t frameAt, FieldReader fields, Aliases& aliases,
+                      std::uint32_t& sequence) {
     RecordedCall call;
     call.offset = frameAt;
-    call.sequence = fields.Take<std::uint32_t>();
-    const std::uint64_t interfaceAt = fields.At();
-    const auto where = fields.Take<std::uint8_t>();
-    call.depth = fields.Take<std::uint8_t>();
-    call.slot = fields.Take<std::uint16_t>();
+    const std::uint64_t sequenceAt = fields.At();
+    std::uint8_t where = 0;
+    std::uint32_t slot = 0;
+    std::uint64_t depthAt = 0;
+    std::uint64_t slotAt = 0;
+    std::uint64_t interfaceAt = 0;
+    if (fields.Compact()) {
+        const std::uint32_t step = fields.TakeNumber();
+        if (step > UINT32_MAX - sequence) {
+            throw MalformedRecording(sequenceAt, "a sequence step of " + std::to_string(step) +
+                                                     " that takes the call's number past 32 bits");
+        }
+        call.sequence = sequence + step;
+        interfaceAt = depthAt = fields.At();
+        const auto interfaceAndDepth = fields.Take<std::uint8_t>();
+        where = interfaceAndDepth & kInterfaceBits;
+        call.depth = static_cast<std::uint8_t>(interfaceAndDepth >> kDepthShift);
+        slotAt = fields.At();
+        slot = fields.TakeNumber();
+    } else {
+        call.sequence = fields.Take<std::uint32_t>();
+        interfaceAt = fields.At();
+        where = fields.Take<std::uint8_t>();
+        depthAt = fields.At();
+        call.depth = fields.Take<std::uint8_t>();
+        slotAt = fields.At();
+        slot = fields.Take<std::uint16_t>();
+    }
+    sequence = call.sequence;
     if (call.depth > 1) {
-        throw MalformedRecording(interfaceAt + offsetof(CallRecord, depth) - offsetof(CallRecord, where),
+        throw MalformedRecording(depthAt,
                                  "a call of depth " + std::to_string(call.depth) +
                                      "; a call is the host's (0) or the module's own inside the next call (1)");
     }
     const unsigned slotCount = SlotCount(where);
     if (slotCount == 0) throw MalformedRecording(interfaceAt, "a call on unknown interface " + std::to_string(where));
-    if (call.slot >= slotCount) {
-        throw MalformedRecording(interfaceAt + offsetof(CallRecord, slot) - offsetof(CallRecord, where),
-                                 "a call of slot " + std::to_string(call.slot) + ", which its interface does not have");
+    if (slot >= slotCount) {
+        throw MalformedRecording(slotAt,
+                                 "a call of slot " + std::to_string(slot) + ", which its interface does not have");
     }
+    call.slot = static_cast<std::uint16_t>(slot);
     call.where = static_cast<Interface>(where);
     call.target = fields.TakeValue();
     CallReader(call, aliases).Read(bytes, fields);
@@ -338,16 +435,28 @@ Recording ParseRecording(const std::vector<std::uint8_t>& bytes) {
     recording.fileBytes = bytes.size();
     Aliases aliases;
     bool headerSeen = false;
+    std::uint32_t sequence = 0;
     std::uint64_t at = sizeof kMagic;
     while (at < bytes.size()) {
-        if (bytes.size() - at < sizeof(Frame)) {
+        // The header keeps the frame of 1.x, so that any reader learns the version from it.
+        const bool compact = headerSeen && recording.majorVersion >= kFirstCompactMajorVersion;
+        std::uint64_t frameBytes = sizeof(Frame);
+        if (compact) {
+            // A kind byte and a LEB128 length, which a cut may have left unfinished.
+            frameBytes = kCompactKindBytes + 1;
+            while (at + frameBytes <= bytes.size() && frameBytes < kCompactKindBytes + kLongestLeb128 &&
+                   (bytes[at + frameBytes - 1] & 0x80) != 0) {
+                ++frameBytes;
+            }
+        }
+        if (bytes.size() - at < frameBytes) {
             recording.cutAt = at;
             break;
         }
-        FieldReader frame(bytes.data(), at, sizeof(Frame), "a record's frame");
-        const auto kind = frame.Take<std::uint32_t>();
-        const auto length = frame.Take<std::uint32_t>();
-        const std::uint64_t payloadAt = at + sizeof(Frame);
+        FieldReader frame(bytes.data(), at, frameBytes, "a record's frame", compact);
+        const std::uint32_t kind = compact ? frame.Take<std::uint8_t>() : frame.Take<std::uint32_t>();
+        const auto length = frame.TakeNumber();
+        const std::uint64_t payloadAt = at + frameBytes;
         // Room that the recorder had reserved and not yet filled when its host was killed: what
         // was written ends here, the whole records before it are good.
         if (kind == kUnwrittenRoomKind || length > bytes.size() - payloadAt) {
@@ -355,7 +464,7 @@ Recording ParseRecording(const std::vector<std::uint8_t>& bytes) {
             break;
         }
         if (recording.ended) throw MalformedRecording(at, "a record after the end record");
-        FieldReader payload(bytes.data(), payloadAt, length, "a record");
+        FieldReader payload(bytes.data(), payloadAt, length, "a record", compact);
         if (!headerSeen && kind != static_cast<std::uint32_t>(RecordKind::Header)) {
             throw MalformedRecording(at, "the first record is not the recording's header");
         }
@@ -365,9 +474,11 @@ Recording ParseRecording(const std::vector<std::uint8_t>& bytes) {
                 ReadHeader(payload, recording);
                 headerSeen = true;
                 break;
-            case RecordKind::Call: recording.calls.push_back(ReadCall(bytes.data(), at, payload, aliases)); break;
+            case RecordKind::Call:
+                recording.calls.push_back(ReadCall(bytes.data(), at, payload, aliases, sequence));
+                break;
             case RecordKind::End: {
-                const auto count = payload.Take<std::uint32_t>();
+                const auto count = payload.TakeNumber();
                 if (!payload.AtEnd()) throw MalformedRecording(payload.At(), "an end record longer than its field");
                 if (count != recording.calls.size()) {
                     throw MalformedRecording(at, "the end record counts " + std::to_string(count) +

@@ -75,9 +75,19 @@ struct UnlikeBytes {
     const std::vector<std::uint8_t>* got;
 };
 
+// The page digests, as each side has them, of a digested item that differed: a later item
+// with the same pages on both sides is a copy of those bytes.
+struct UnlikePages {
+    const std::vector<std::uint64_t>* expected;
+    const std::vector<std::uint64_t>* got;
+
+    bool Same(const UnlikePages& other) const { return *expected == *other.expected && *got == *other.got; }
+};
+
 struct FoundDifference {
     Difference difference;
     std::optional<UnlikeBytes> bytes;
+    std::optional<UnlikePages> pages;
 };
 
 std::optional<Value> NoIdentity(const auto&) { return {}; }
@@ -88,7 +98,8 @@ public:
 
     void Differ(const std::string& field, const std::string& expected, const std::string& got,
                 std::optional<Value> concerns = {}) {
-        found_.push_back({{call_.sequence, SlotDescription(call_.where, call_.slot), field, expected, got, {}, {}}, {}});
+        found_.push_back(
+            {{call_.sequence, SlotDescription(call_.where, call_.slot), field, expected, got, {}, {}}, {}, {}});
         if (concerns && IsIdentity(*concerns)) found_.back().difference.concerns = IdentityKey(*concerns);
     }
 
@@ -119,6 +130,10 @@ public:
         for (std::size_t i = 0; i < call_.written.size() && i < expected.written.size() && i < got.written.size();
              ++i) {
             CompareWritten(call_.written[i], expected.written[i], got.written[i]);
+        }
+        for (std::size_t i = 0;
+             i < call_.writtenDigests.size() && i < expected.digests.size() && i < got.digests.size(); ++i) {
+            CompareDigest(call_.writtenDigests[i], expected.digests[i], got.digests[i]);
         }
         for (std::size_t i = 0; i < call_.pointers.size() && i < expected.pointers.size() && i < got.pointers.size();
              ++i) {
@@ -154,6 +169,43 @@ private:
             return at < parts.size() ? parts[at].first + ": " + parts[at].second : std::string("none");
         };
         Differ("what the host gave it", whole(expected, i), whole(got, i));
+    }
+
+    // A block's data kept as page digests: the replay that saw its pages differ named the first
+    // difference from the recording; two replays that both differ there compare what each saw.
+    void CompareDigest(const RecordedDigest& item, const ObservedDigest& expected, const ObservedDigest& got) {
+        const std::string where = "gave back " + Text(item.where);
+        if (expected.handedOut != got.handedOut) {
+            Differ(where, expected.handedOut ? "handed out" : "not handed out",
+                   got.handedOut ? "handed out" : "not handed out", item.where);
+            return;
+        }
+        if (!expected.handedOut || expected.pages == got.pages) return;
+        DifferDigest(item, expected, got);
+        found_.back().pages = UnlikePages{&expected.pages, &got.pages};
+    }
+
+    void DifferDigest(const RecordedDigest& item, const ObservedDigest& expected, const ObservedDigest& got) {
+        const std::string where = "gave back " + Text(item.where);
+        if (got.difference && !expected.difference) {
+            Differ(got.difference->field, got.difference->recorded, got.difference->replayed, item.where);
+            return;
+        }
+        if (got.difference && expected.difference && got.difference->field == expected.difference->field) {
+            Differ(got.difference->field, expected.difference->replayed, got.difference->replayed, item.where);
+            return;
+        }
+        std::size_t page = 0;
+        while (page < expected.pages.size() && page < got.pages.size() && expected.pages[page] == got.pages[page]) {
+            ++page;
+        }
+        auto digest = [page](const ObservedDigest& side) {
+            if (page >= side.pages.size()) return std::string("no such page");
+            char text[24];
+            std::snprintf(text, sizeof text, "digest %016llx", static_cast<unsigned long long>(side.pages[page]));
+            return std::string(text);
+        };
+        Differ(where + ", page " + std::to_string(page), digest(expected), digest(got), item.where);
     }
 
     void CompareWritten(const RecordedBytes& item, const ObservedBytes& expected, const ObservedBytes& got) {
@@ -288,6 +340,7 @@ ObservedCall RecordedObservation(const RecordedCall& call) {
     observed.sequence = call.sequence;
     observed.result = call.result;
     for (const RecordedBytes& written : call.written) observed.written.push_back({true, written.bytes});
+    for (const RecordedDigest& digest : call.writtenDigests) observed.digests.push_back({true, digest.pages, {}});
     for (const RecordedPointer& pointer : call.pointers) {
         observed.pointers.push_back(pointer.side == PointerSide::Written
                                         ? pointer.what
@@ -339,6 +392,7 @@ std::vector<Difference> Compare(const Recording& recording, const std::vector<Ob
     std::map<std::uint64_t, std::size_t> brokenBy;
     // The bytes that differed, and the index of the difference that made them unlike.
     std::vector<std::pair<UnlikeBytes, std::size_t>> unlike;
+    std::vector<std::pair<UnlikePages, std::size_t>> unlikePages;
     std::size_t index = 0;
     for (const RecordedCall& call : recording.calls) {
         if (call.depth != 0) continue;
@@ -375,8 +429,12 @@ std::vector<Difference> Compare(const Recording& recording, const std::vector<Ob
                 if (broken != brokenBy.end()) cause = broken->second;
             }
             if (!cause && one.bytes) cause = CopiedFrom(*one.bytes, unlike);
+            for (std::size_t i = 0; !cause && one.pages && i < unlikePages.size(); ++i) {
+                if (one.pages->Same(unlikePages[i].first)) cause = unlikePages[i].second;
+            }
             const std::size_t root = cause ? *cause : differences.size();
             if (one.bytes) unlike.push_back({*one.bytes, root});
+            if (one.pages) unlikePages.push_back({*one.pages, root});
             if (cause) {
                 differences[*cause].following.push_back(std::move(difference));
                 continue;

@@ -30,7 +30,16 @@ constexpr std::pair<ItemKind, std::string_view> kItemLines[] = {
     {ItemKind::Allocation, "allocation of {bytes} bytes from {heap}: {given}"},
     {ItemKind::BlockSize, "block size of {block}: {bytes} bytes"},
     {ItemKind::Freed, "freed {block} to {heap}"},
+    {ItemKind::WrittenDigest, "gave back {where}: {bytes} bytes, kept as {pages}"},
+    {ItemKind::Entries, "entries at {where}, {stride} bytes apart, {size} bytes each: {bytes}"},
 };
+
+// A page digest as the dump writes it: 16 hexadecimal digits.
+std::string DigestHex(std::uint64_t digest) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(digest));
+    return text;
+}
 constexpr const char* kHeapNames[] = {"the process heap", "the module's heap"};
 static_assert(std::size(kHeapNames) == kHeapCount);
 
@@ -78,6 +87,12 @@ public:
     }
     void Add(std::string_view member, FieldTag<FieldType::Line>, ValueRole, const std::string& text) {
         Put(member, Quoted(text));
+    }
+    void Add(std::string_view member, FieldTag<FieldType::Digests>, ValueRole,
+             const std::vector<std::uint64_t>& pages) {
+        Put(member,
+            std::to_string(pages.size()) + " page digests" +
+                (pages.empty() ? std::string() : " " + DigestHex(pages.front()) + (pages.size() > 1 ? " ..." : "")));
     }
 
     // The kind's line with its fields' texts in it.
@@ -164,6 +179,12 @@ public:
     }
     void Add(std::string_view member, FieldTag<FieldType::Line>, ValueRole, const std::string& text) {
         item_[std::string(member)] = text;
+    }
+    void Add(std::string_view member, FieldTag<FieldType::Digests>, ValueRole,
+             const std::vector<std::uint64_t>& pages) {
+        Report digests = Report::array();
+        for (const std::uint64_t page : pages) digests.push_back(DigestHex(page));
+        item_[std::string(member)] = std::move(digests);
     }
 
     Report Item() && { return std::move(item_); }

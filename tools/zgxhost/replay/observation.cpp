@@ -44,6 +44,15 @@ Report ObservationDocument(const ObservedCall& call) {
         written.push_back(bytes.handedOut ? Report(Hex(bytes.bytes)) : Report(nullptr));
     }
     document["written"] = written;
+    Report digests = Report::array();
+    for (const ObservedDigest& digest : call.digests) {
+        Report one = {{"handedOut", digest.handedOut}, {"pages", digest.pages}};
+        if (digest.difference) {
+            one["difference"] = {digest.difference->field, digest.difference->recorded, digest.difference->replayed};
+        }
+        digests.push_back(std::move(one));
+    }
+    document["digests"] = std::move(digests);
     Report pointers = Report::array();
     for (const Value& value : call.pointers) pointers.push_back(ValueDocument(value));
     document["pointers"] = pointers;
@@ -79,6 +88,17 @@ ObservedCall ObservationFromDocument(const Report& document) {
                                                    : ObservedBytes{true, Unhex(bytes.get<std::string>())});
         }
         for (const Report& value : document.at("pointers")) call.pointers.push_back(ValueFrom(value));
+        for (const Report& digest : document.at("digests")) {
+            ObservedDigest one{
+                digest.at("handedOut").get<bool>(), digest.at("pages").get<std::vector<std::uint64_t>>(), {}};
+            if (digest.contains("difference")) {
+                const Report& difference = digest["difference"];
+                one.difference =
+                    DigestDifference{difference.at(0).get<std::string>(), difference.at(1).get<std::string>(),
+                                     difference.at(2).get<std::string>()};
+            }
+            call.digests.push_back(std::move(one));
+        }
         for (const Report& host : document.at("hostCalls")) {
             call.hostCalls.push_back({host.at(0).get<std::uint32_t>(), ValueFrom(host.at(1)), ValueFrom(host.at(2)),
                                       host.at(3).get<std::string>()});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/zgxhost/recording/recording.h"
+#include "tools/zgxhost/replay/digest_comparison.h"
 #include "tools/zgxhost/report/document.h"
 
 namespace tolm::zgxhost {
@@ -27,6 +28,14 @@ struct ObservedBytes {
     std::vector<std::uint8_t> bytes;
 };
 
+// A written item that the recording kept as page digests: the module's pages digested, and
+// where the replay found them unlike the recording's, the first difference it could name.
+struct ObservedDigest {
+    bool handedOut = false;
+    std::vector<std::uint64_t> pages;
+    std::optional<DigestDifference> difference;
+};
+
 struct ObservedCall {
     std::uint32_t sequence = 0;
     // Set when the call could not be made: what it needed that an earlier call did not give.
@@ -40,6 +49,7 @@ struct ObservedCall {
     std::optional<Value> result;
     std::vector<ObservedBytes> written;  // one for each of the recording's written items
     std::vector<Value> pointers;         // one for each of the recording's pointer items
+    std::vector<ObservedDigest> digests;  // one for each of the recording's written digest items
     std::vector<HostLibraryCall> hostCalls;
     // Both heaps' allocations in order, each given its recorded identity where it stands for a
     // recorded one (a block with no identity, ordinal 0, where none); where they can be seen.

@@ -44,6 +44,11 @@ std::vector<std::pair<std::string, std::string>> Asked(const RecordedCall& call)
     for (const RecordedBytes& read : call.reads) {
         parts.emplace_back("read " + ValueText(read.where), BytesText(call, PointerSide::Read, read));
     }
+    for (const RecordedEntries& entries : call.entries) {
+        parts.emplace_back("entries at " + ValueText(entries.where),
+                           std::to_string(entries.stride) + " bytes apart, " +
+                               BytesText(call, PointerSide::Read, {entries.where, entries.bytes, entries.at}));
+    }
     for (const RecordedPointer& pointer : call.pointers) {
         if (pointer.side == PointerSide::Read) parts.emplace_back("pointer read at " + ValueText(pointer.where), ValueText(pointer.what));
     }
@@ -55,6 +60,10 @@ std::string GaveBackPlaces(const RecordedCall& call) {
     std::string text;
     for (const RecordedBytes& written : call.written) {
         text += (text.empty() ? "" : ", ") + std::to_string(written.bytes.size()) + " bytes at " + ValueText(written.where);
+    }
+    for (const RecordedDigest& digest : call.writtenDigests) {
+        text += (text.empty() ? "" : ", ") + std::to_string(digest.bytes) + " bytes kept as digests at " +
+                ValueText(digest.where);
     }
     for (const RecordedPointer& pointer : call.pointers) {
         if (pointer.side == PointerSide::Written) text += ", a pointer at " + ValueText(pointer.where);

@@ -32,6 +32,7 @@
 #include "tools/zgxhost/replay/replay_identities.h"
 #include "tools/zgxhost/replay/replay_process.h"
 #include "tools/zgxhost/replay/slot_caller.h"
+#include "tools/zgxhost/replay/vertex_entries.h"
 #include "tools/zgxhost/session/host_library_record.h"
 #include "tools/zgxhost/session/load_crash_watch.h"
 #include "tools/zgxhost/system/platform_io.h"
@@ -527,12 +528,26 @@ private:
         // old place: the walk starts again from the mesh after each move, until it has followed
         // every pointer to where the module will find it.
         while (MeasureMesh(call, arguments)) {}
+        auto source = [&] { return reinterpret_cast<const MeshSource*>(static_cast<std::uintptr_t>(arguments[0])); };
+        if (source()->groupCount == 0) return;
         const auto entries = std::find_if(call.written.begin(), call.written.end(), [](const RecordedBytes& written) {
             return written.where.kind == static_cast<std::uint32_t>(ValueKind::BlockData);
         });
-        if (entries == call.written.end()) return;
+        builtMesh_ = source();
+        if (entries == call.written.end()) {
+            // A large block's data is kept as digests, and the vertices it copied as entries.
+            const bool digested =
+                std::any_of(call.writtenDigests.begin(), call.writtenDigests.end(), [](const RecordedDigest& digest) {
+                    return digest.where.kind == static_cast<std::uint32_t>(ValueKind::BlockData);
+                });
+            if (!digested && call.entries.empty()) return;
+            if (const std::optional<EntriesRefusal> refused =
+                    PutBackVertexEntries(call, *source(), identities_, BytesTheBuildRead(call, arguments))) {
+                Refuse(call, refused->at, refused->what);
+            }
+            return;
+        }
         const PutBackGuard guard = BytesTheBuildRead(call, arguments);
-        auto source = [&] { return reinterpret_cast<const MeshSource*>(static_cast<std::uintptr_t>(arguments[0])); };
         std::size_t entry = 0;
         for (std::uint32_t i = 0; i < source()->groupCount; ++i) {
             const MeshGroup& at = source()->groups[i];
@@ -756,6 +771,17 @@ private:
             }
             observed.pointers[i] = identities_.ValueAt(WordAt(identities_.AddressOf(pointer.where)));
         }
+        observed.digests.resize(call.writtenDigests.size());
+        for (std::size_t i = 0; i < call.writtenDigests.size(); ++i) {
+            const RecordedDigest& digest = call.writtenDigests[i];
+            if (!identities_.Bound(digest.where)) continue;
+            const std::optional<std::size_t> bytes = ReadableBytes(digest.where, digest.bytes);
+            if (!bytes) continue;
+            const auto* at =
+                reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(identities_.AddressOf(digest.where)));
+            observed.digests[i] = {true, PageDigests(at, *bytes), CompareDigested(digest, at, *bytes, builtMesh_)};
+        }
+        builtMesh_ = nullptr;
     }
 
     void ObserveHostCalls(ObservedCall& observed) {
@@ -911,6 +937,8 @@ private:
     const std::set<std::uint64_t> allocated_;
     bool allocationsWatched_ = false;
     std::map<std::uint32_t, std::uint32_t> moduleBlocks_;  // the module's live blocks seen allocated, by address
+    // The mesh that the call being replayed builds from, rebuilt here, for a digested block's data.
+    const MeshSource* builtMesh_ = nullptr;
     std::map<std::uint64_t, HandedOutRecord> records_;     // the module's records handed out, by IdentityKey
     std::map<std::uint32_t, std::uint32_t> tables_;        // each live driver and object made, by address: its table
     std::vector<Followed> followed_;                       // by this call's preparation so far
