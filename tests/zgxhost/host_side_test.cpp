@@ -9,6 +9,7 @@
 #include "tools/zgxhost/replay/host_side.h"
 #include "tools/zgxhost/replay/put_back_guard.h"
 #include "tools/zgxhost/replay/replay_identities.h"
+#include "tools/zgxhost/replay/vertex_entries.h"
 
 namespace tolm::zgxhost {
 namespace {
@@ -114,6 +115,40 @@ INSTANTIATE_TEST_SUITE_P(
                    {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9, 9}},
         PutBackRow{"a pointer word keeps the replay's address: neither compared nor written", 8,
                    {5, 6, 7, 8, 1, 1, 1, 1}, true, {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9, 9}}));
+
+// A 2.0 build's entries items go through the same guard: a group whose vertices are its own
+// index array (host block 3) may not have its indices changed by the vertices put back there.
+TEST(PutBackVertexEntries, ChangeNoIndexThatTheBuildRead) {
+    Recording recording;
+    RecordedCall& call = recording.calls.emplace_back();
+    MeshSource mesh{1, {}, nullptr};
+    MeshGroup group{{}, sizeof(VertexEntry), 1, nullptr, nullptr};
+    call.reads = {{HostBlock(3), {0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}}, {HostBlock(4), std::vector<std::uint8_t>(36)}};
+    ReplayIdentities identities(recording);
+    ASSERT_EQ(RebuildHostSide(call, identities), "");
+    const std::uint32_t indices = identities.AddressOf(HostBlock(3));
+    group.indices = reinterpret_cast<const std::uint32_t*>(static_cast<std::uintptr_t>(indices));
+    mesh.groups = &group;
+    PutBackGuard read;
+    read.Read(indices, 12);
+    const std::vector<std::uint8_t> vertices(36, 7);
+
+    for (const std::uint32_t block : {4u, 3u}) {
+        group.vertices = reinterpret_cast<const std::uint8_t*>(
+            static_cast<std::uintptr_t>(identities.AddressOf(HostBlock(block))));
+        call.entries = {{HostBlock(block), sizeof(VertexEntry), sizeof(VertexEntry), vertices, 100}};
+        const std::optional<EntriesRefusal> refused = PutBackVertexEntries(call, mesh, identities, read);
+        const std::vector<std::uint8_t> there(group.vertices, group.vertices + 12);
+        if (block == 4) {
+            EXPECT_FALSE(refused) << refused->what;
+            EXPECT_EQ(there, std::vector<std::uint8_t>(12, 7));
+        } else {
+            ASSERT_TRUE(refused);
+            EXPECT_EQ(refused->at, 100u);
+            EXPECT_EQ(there, (std::vector<std::uint8_t>{0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}));
+        }
+    }
+}
 
 }  // namespace
 }  // namespace tolm::zgxhost
