@@ -68,7 +68,13 @@ extern "C" const char* __asan_default_options() { return "handle_segv=0:handle_s
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static LoadedModule loaded;
-    if (sigsetjmp(inModule, 1) != 0) return 0;
+    if (sigsetjmp(inModule, 1) != 0) {
+        // The module faulted inside a watched call, which never came back to end the watch:
+        // left on, it would fail the next input's allocations and ask the replay that is gone
+        // here whether a block may be freed.
+        EndWatchedCall();
+        return 0;
+    }
     try {
         const Recording recording = ParseRecording({data, data + size});
         ReplayRecording(recording, loaded.module, loaded.hostLibrary, [](std::size_t) {}, [](const ObservedCall&) {});

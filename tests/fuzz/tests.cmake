@@ -41,7 +41,7 @@ if(TOLM_FUZZ)
             ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/recording_corpus)
 
   # The replay itself, in process against the real module, seeded with the same recordings.
-  set(replay_sources replay_checks.cpp replay_identities.cpp host_side.cpp replay_child.cpp vertex_entries.cpp digest_comparison.cpp slot_caller.cpp observation.cpp outcome_writer.cpp
+  set(replay_sources replay_checks.cpp replay_identities.cpp host_side.cpp put_back_guard.cpp replay_child.cpp vertex_entries.cpp digest_comparison.cpp slot_caller.cpp observation.cpp outcome_writer.cpp
     debugger_lines.cpp replay_environment_native.cpp)
   list(TRANSFORM replay_sources PREPEND ${PROJECT_SOURCE_DIR}/tools/zgxhost/replay/)
   add_executable(tolm_replay_fuzzer fuzz/replay_fuzzer.cpp ${replay_sources}

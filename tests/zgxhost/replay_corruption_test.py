@@ -27,7 +27,7 @@ zgxhost = arguments
 original = open(recording, "rb").read()
 
 READ, POINTER, ARGUMENT, WRITTEN, FREED, BLOCK_SIZE = 2, 3, 1, 5, 8, 11
-NUMBER, HOST_BLOCK, MODULE_RECORD, OBJECT = 0, 6, 7, 3
+NUMBER, DRIVER, OBJECT, BLOCK_DATA, HOST_BLOCK, MODULE_RECORD = 0, 2, 3, 5, 6, 7
 
 
 def calls(data):
@@ -102,6 +102,24 @@ def argument_offset_of_2_gb(data):
 def argument_number_for_an_address(data):
     item = item_of(data, 7, ARGUMENT)
     return put(data, item + 8, NUMBER, 0x41414141, 0), item
+
+
+def argument_the_driver_for_a_record_of_words(data):
+    # The module would read the camera from its own driver, and SetCamera's like write over it.
+    item = item_of(data, 7, ARGUMENT)
+    return put(data, item + 8, DRIVER, 1, 0), item
+
+
+def object_cleared_as_a_record(data):
+    # A call of ObjSlot8 on object 1 with the object itself as the record to clear, put before
+    # call 11: the module clears the object's table, and call 11 on it would go through nulls.
+    argument = struct.pack("<II", ARGUMENT, 12) + struct.pack("<III", OBJECT, 1, 0)
+    payload = struct.pack("<IBBH", 10, 2, 0, 8) + struct.pack("<III", OBJECT, 1, 0) + argument
+    at = call_of(data, 11)["at"]
+    changed = data[:at] + struct.pack("<II", 2, len(payload)) + payload + data[at:]
+    end = len(changed) - 12  # the end record, which counts the calls
+    changed = put(changed, end + 8, struct.unpack_from("<I", changed, end + 8)[0] + 1)
+    return changed, call_of(changed, 11)["at"] + 16
 
 
 def target_ordinal_never_made(data):
@@ -182,6 +200,14 @@ def build_index_far_away(data):
     return put(data, indices + 24, 0x7FFFFFFF), vertices_word
 
 
+def build_vertices_over_the_mesh(data):
+    # Group 2's vertices are the mesh record itself: its entries put back there would change the
+    # group count that the build read.
+    item = item_of(data, 10, POINTER, lambda at: value(data, at + 4) == (HOST_BLOCK, 8, 48))
+    entries = item_of(data, 10, WRITTEN, lambda at: value(data, at)[0] == BLOCK_DATA)
+    return put(data, item + 28, 7, 0), entries
+
+
 # What the module may touch, made as big as it may go there, whatever the file says of it.
 def block_data_copied_into_a_request(data):
     # The buffer word of the second request leads to the first request's 16 bytes: the copy of
@@ -215,11 +241,12 @@ def node_buffer_in_the_nodes_own_block(data):
 
 
 rows = [read_at_a_number, read_offset_near_the_top, read_over_the_objects_table, read_length_past_the_file,
-        block_size_of_2_gb, argument_offset_of_2_gb, argument_number_for_an_address, target_ordinal_never_made,
+        block_size_of_2_gb, argument_offset_of_2_gb, argument_number_for_an_address,
+        argument_the_driver_for_a_record_of_words, object_cleared_as_a_record, target_ordinal_never_made,
         driver_slot_on_a_host_block, pointer_where_a_module_record, pointer_what_a_number,
         pointer_offset_near_the_top, pointer_where_astride_two_words, view_projection_past_its_type,
         record_answered_by_a_slot_of_none, name_longer_than_the_module_made, build_group_count_huge,
-        build_index_far_away, block_data_copied_into_a_request, members_counted_past_their_array,
+        build_index_far_away, build_vertices_over_the_mesh, block_data_copied_into_a_request, members_counted_past_their_array,
         members_counted_past_the_memory_bound, node_buffer_inside_a_block,
         node_buffer_in_the_nodes_own_block]
 

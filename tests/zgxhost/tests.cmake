@@ -146,8 +146,10 @@ add_executable(zgxhost_comparison_tests zgxhost/comparison_test.cpp zgxhost/dige
 target_link_libraries(zgxhost_comparison_tests PRIVATE zgxhost_comparison GTest::gtest_main)
 zgxhost_unit_tests(zgxhost_comparison_tests comparison_unit_tests)
 
-# The host's side of a call rebuilt as the call found it, one rule a row.
-add_executable(zgxhost_host_side_tests zgxhost/host_side_test.cpp)
+# The host's side of a call rebuilt as the call found it, and a build's vertices put back over
+# it, one rule a row.
+add_executable(zgxhost_host_side_tests zgxhost/host_side_test.cpp
+  ${PROJECT_SOURCE_DIR}/tools/zgxhost/replay/vertex_entries.cpp)
 target_link_libraries(zgxhost_host_side_tests PRIVATE zgxhost_replay_host GTest::gtest_main)
 zgxhost_unit_tests(zgxhost_host_side_tests host_side_unit_tests)
 

@@ -73,7 +73,7 @@ void CheckTarget(const RecordedCall& call) {
                              : call.where == Interface::Driver ? ValueKind::Driver
                                                                : ValueKind::Object;
     if (!Is(call.target, wanted)) {
-        Refuse(call.offset + kTargetAt, call,
+        Refuse(TargetOffset(call), call,
                "called on " + ValueText(call.target) + ", where it is called on " +
                    std::string(kValueKindNames[static_cast<std::uint32_t>(wanted)]) +
                    (wanted == ValueKind::Null ? " (an export)" : ""));
@@ -100,6 +100,16 @@ void CheckArguments(const RecordedCall& call) {
             Refuse(call.argumentsAt[i], call,
                    "argument " + std::to_string(i + 1) + " is " + ValueText(argument) +
                        ", not at a whole word, where the slot takes an address of words");
+        }
+        // The module would take its own driver, or an object, for a record of the host's words
+        // there, and write over its table. (An object may be given as an untyped address: the
+        // module hands its own objects to itself so.)
+        if ((parameter == Parameter::Address && Is(argument, ValueKind::Driver)) ||
+            (parameter == Parameter::WordsAddress &&
+             (Is(argument, ValueKind::Driver) || Is(argument, ValueKind::Object)))) {
+            Refuse(call.argumentsAt[i], call,
+                   "argument " + std::to_string(i + 1) + " is " + ValueText(argument) +
+                       ", the module's own, where the slot takes an address of the host's memory");
         }
         if (!fits) {
             Refuse(call.argumentsAt[i], call,
@@ -202,7 +212,7 @@ struct PlacedValue {
 };
 
 std::vector<PlacedValue> PlacedValues(const RecordedCall& call) {
-    std::vector<PlacedValue> values{{call.target, call.offset + kTargetAt}};
+    std::vector<PlacedValue> values{{call.target, TargetOffset(call)}};
     for (std::size_t i = 0; i < call.arguments.size(); ++i) values.push_back({call.arguments[i], call.argumentsAt[i]});
     if (call.result) values.push_back({*call.result, call.offset});
     for (const RecordedBytes& read : call.reads) values.push_back({read.where, read.at, true});
@@ -227,6 +237,8 @@ std::vector<PlacedValue> PlacedValues(const RecordedCall& call) {
 }
 
 }  // namespace
+
+std::uint64_t TargetOffset(const RecordedCall& call) { return call.offset + kTargetAt; }
 
 std::uint64_t HostMemoryBound(std::uint64_t fileBytes) { return kMegabyte + kMemoryPerFileByte * fileBytes; }
 

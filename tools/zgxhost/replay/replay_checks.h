@@ -46,6 +46,9 @@ struct ReplayFacts {
     std::map<std::uint32_t, Ordinals> ordinals;
 };
 
+// Where a call record names the driver or object that it is called on.
+std::uint64_t TargetOffset(const RecordedCall& call);
+
 // How far into each of the module's records and block data the module handed out bytes in
 // the calls so far, by IdentityKey: a host may give them back, and the module then reads them.
 using HandedOutBytes = std::map<std::uint64_t, std::uint64_t>;

@@ -26,6 +26,7 @@
 #include "tools/zgxhost/replay/host_side.h"
 #include "tools/zgxhost/replay/in_order_matching.h"
 #include "tools/zgxhost/replay/observation.h"
+#include "tools/zgxhost/replay/put_back_guard.h"
 #include "tools/zgxhost/replay/replay_checks.h"
 #include "tools/zgxhost/replay/replay_environment.h"
 #include "tools/zgxhost/replay/replay_identities.h"
@@ -70,6 +71,7 @@ public:
                 observed.notMade = "the module never handed out " + ValueText(call.target);
                 return observed;
             }
+            CheckTable(call, target);
         }
         observed.notMade = RebuildHostSide(call, inner);
         if (!observed.notMade.empty()) return observed;
@@ -82,9 +84,13 @@ public:
             // What moved leads to its new place.
             arguments = ArgumentWords(call);
         }
+        CheckFollowed(call);
+        const std::optional<std::uint32_t> deleted = DriverToDelete(call, arguments);
         BeginWatchedCall(allocations);
         hostLibrary_.clear();
         const std::optional<std::uint32_t> answer = Call(call, target, arguments);
+        // Its memory may be given back: nothing is called through it again.
+        if (deleted) tables_.erase(*deleted);
         const WatchedCall watched = EndWatchedCall();
         BindAllocations(allocations, watched, observed);
         if (answer) observed.result = AnswerValue(call, *answer);
@@ -96,6 +102,7 @@ public:
             arguments[0] == CMD_RELEASE) {
             identities_.Forget(Word(target));
             moduleBlocks_.erase(Word(target));
+            tables_.erase(Word(target));
         }
         ObserveWritten(call, observed);
         return observed;
@@ -105,6 +112,32 @@ private:
     static constexpr unsigned kBuildVertexBlock = 79;
     static constexpr unsigned kDoCommand = 11;
     using InnerCalls = std::vector<const RecordedCall*>;
+
+    // A slot is called through the table that the module made its driver or object with.
+    // Another identity bound to the same place, or an earlier call that had the module write
+    // over the object's first word (the object given as a record that a slot clears), would
+    // have the call go through whatever is there now.
+    void CheckTable(const RecordedCall& call, void* target) {
+        const auto made = tables_.find(Word(target));
+        if (made == tables_.end()) {
+            Refuse(
+                call, TargetOffset(call),
+                "called on " + ValueText(call.target) + ", which is not a driver or object that the module made here");
+        }
+        if (WordAt(made->first) != made->second) {
+            Refuse(call, TargetOffset(call),
+                   "called on " + ValueText(call.target) +
+                       ", whose table an earlier call had the module write over: the object was given as a "
+                       "record of the host's");
+        }
+    }
+
+    // The driver that the variable given to ZGX_DeleteDriver holds, where the variable is the host's.
+    std::optional<std::uint32_t> DriverToDelete(const RecordedCall& call, const std::vector<std::uint32_t>& arguments) {
+        if (call.where != Interface::Export || call.slot != kDeleteDriver || arguments.size() != 1) return {};
+        if (identities_.ValueAt(arguments[0]).kind != static_cast<std::uint32_t>(ValueKind::HostBlock)) return {};
+        return WordAt(arguments[0]);
+    }
 
     // What the module's own inner calls read is the host's too (a block of the host's that a
     // release gives back through slot 81), and read before the call's later reads: the
@@ -239,6 +272,7 @@ private:
     };
 
     void RecordArguments(const RecordedCall& call, const InnerCalls& inner, std::vector<std::uint32_t>& arguments) {
+        CheckWordArguments(call, arguments);
         for (const RecordArgument& record : kRecordArguments) {
             if (record.where != call.where || record.slot != call.slot || record.argument >= arguments.size()) continue;
             const std::uint32_t address = arguments[record.argument];
@@ -274,6 +308,26 @@ private:
         }
     }
 
+    // A slot that takes an address of words may read or write the word there, whatever the
+    // recording shows of it (a host block is made that long): one of the module's own must
+    // hold that word in what the module made there.
+    void CheckWordArguments(const RecordedCall& call, const std::vector<std::uint32_t>& arguments) {
+        if (call.where == Interface::Export) return;
+        for (unsigned i = 0; i < arguments.size(); ++i) {
+            if (ParameterOf(call.where, call.slot, i) != Parameter::WordsAddress || arguments[i] == 0) continue;
+            const Value at = identities_.ValueAt(arguments[i]);
+            if (at.kind == static_cast<std::uint32_t>(ValueKind::HostBlock) || !IsIdentity(at)) continue;
+            const bool holds = at.kind == static_cast<std::uint32_t>(ValueKind::ModuleRecord)
+                                   ? ReadableBytes(at, sizeof(std::uint32_t)).value_or(0) >= sizeof(std::uint32_t)
+                                   : FitsModuleAllocation(at, sizeof(std::uint32_t));
+            if (!holds) {
+                Refuse(call, call.argumentsAt[i],
+                       "argument " + std::to_string(i + 1) + " is " + ValueText(at) +
+                           ", where the slot reads or writes a word, but the module made no word there");
+            }
+        }
+    }
+
     // A word of an identity's memory: an object's, or a host record's field.
     static Value WordOf(const Value& record, std::size_t offset) {
         return {record.kind, record.ordinal, record.offset + static_cast<std::uint32_t>(offset)};
@@ -288,7 +342,29 @@ private:
         if (address == 0) return {};
         const Value record = identities_.ValueAt(address);
         if (HostRecordAt(call, word, address, bytes, what, sizeWord)) Rebuild(call, inner);
+        followed_.push_back({word, record, what});
         return record;
+    }
+
+    // A word that the preparation followed, and the record that it led to then.
+    struct Followed {
+        Value word;
+        Value record;
+        std::string what;
+    };
+
+    // A pointer word of the recording's is rebuilt to lead to its record's new place when a
+    // block grows; one that no pointer item names still holds the old, freed place. Each word
+    // followed must still lead to its record when the module is called.
+    void CheckFollowed(const RecordedCall& call) {
+        for (const Followed& followed : followed_) {
+            if (WordAt(Address(followed.word)) != Address(followed.record)) {
+                Refuse(call, PlaceOf(call, followed.word),
+                       followed.what + " at " + ValueText(followed.record) + " grew, and the word at " +
+                           ValueText(followed.word) + " that leads to it is no pointer that the recording names");
+            }
+        }
+        followed_.clear();
     }
 
     // After a host block moved: the pointer words that the call and its inner calls read lead
@@ -450,84 +526,12 @@ private:
     // indices: each is put back at its index in its group's vertex array.
     void RebuildVertices(const RecordedCall& call, std::vector<std::uint32_t>& arguments) {
         if (arguments.size() < 2 || arguments[0] == 0 || arguments[1] == 0) return;
-        if (HostRecordAt(call, call.arguments[0], arguments[0], sizeof(MeshSource), "the mesh")) {
-            Rebuilt(call, arguments);
-        }
-        const Value sourceAt = identities_.ValueAt(arguments[0]);
-        auto source = [&] { return reinterpret_cast<MeshSource*>(static_cast<std::uintptr_t>(arguments[0])); };
-        const std::uint32_t groupCount = source()->groupCount;
-        if (groupCount == 0) return;
-        const Value groupsWord{sourceAt.kind, sourceAt.ordinal,
-                               sourceAt.offset + static_cast<std::uint32_t>(offsetof(MeshSource, groups))};
-        if (HostRecordAt(call, groupsWord, Word(source()->groups), std::uint64_t{groupCount} * sizeof(MeshGroup),
-                         "the mesh's groups")) {
-            Rebuilt(call, arguments);
-        }
-        const Value groupsAt = identities_.ValueAt(Word(source()->groups));
-        auto group = [&](std::uint32_t i) { return const_cast<MeshGroup*>(source()->groups) + i; };
-        auto wordOf = [&](std::uint32_t i, std::size_t field) {
-            return Value{groupsAt.kind, groupsAt.ordinal,
-                         groupsAt.offset + i * static_cast<std::uint32_t>(sizeof(MeshGroup)) +
-                             static_cast<std::uint32_t>(field)};
-        };
-        // A build that stopped early (its allocation failed) read no further than the recording
-        // shows: a group whose pointers it never read is not rebuilt.
-        auto rebuilt = [&](std::uint32_t i) {
-            return group(i)->triangles != 0 && group(i)->indices != nullptr && group(i)->vertices != nullptr;
-        };
-        // A build that got the memory for its entries gathered them, reading every group with
-        // triangles through both of its pointers: one of them null is no session that such a
-        // build returned from.
-        const bool gathered =
-            std::any_of(call.allocations.begin(), call.allocations.end(), [](const RecordedAllocation& allocation) {
-                return allocation.given.kind == static_cast<std::uint32_t>(ValueKind::BlockData);
-            }) ||
-            std::any_of(call.written.begin(), call.written.end(), [](const RecordedBytes& written) {
-                return written.where.kind == static_cast<std::uint32_t>(ValueKind::BlockData);
-            });
-        for (std::uint32_t i = 0; gathered && i < groupCount; ++i) {
-            if (group(i)->triangles == 0) continue;
-            for (const auto& [field, what] : {std::pair{offsetof(MeshGroup, indices), "index array"},
-                                              std::pair{offsetof(MeshGroup, vertices), "vertex array"}}) {
-                const bool missing = field == offsetof(MeshGroup, indices) ? group(i)->indices == nullptr
-                                                                           : group(i)->vertices == nullptr;
-                if (missing) {
-                    Refuse(call, PlaceOf(call, wordOf(i, field)),
-                           "a group of " + std::to_string(group(i)->triangles) + " triangles with no " + what +
-                               ", which the build that gathered them read");
-                }
-            }
-        }
-        bool moved = false;
-        for (std::uint32_t i = 0; i < groupCount; ++i) {
-            if (!rebuilt(i)) continue;
-            moved |= HostRecordAt(call, wordOf(i, offsetof(MeshGroup, indices)), Word(group(i)->indices),
-                                  std::uint64_t{group(i)->triangles} * kEntriesPerTriangle * sizeof(std::uint32_t),
-                                  "a group's indices");
-            if (moved) {
-                Rebuilt(call, arguments);
-                moved = false;
-            }
-        }
-        // Each group's vertex array by its identity, grown to reach its highest index: groups
-        // may share one array.
-        for (std::uint32_t i = 0; i < groupCount; ++i) {
-            if (!rebuilt(i)) continue;
-            const MeshGroup& at = *group(i);
-            // The build copies each vertex's leading words.
-            if (at.stride % sizeof(std::uint32_t) != 0) {
-                Refuse(call, PlaceOf(call, wordOf(i, offsetof(MeshGroup, stride))),
-                       "a group's stride of " + std::to_string(at.stride) + " bytes is not of whole words");
-            }
-            std::uint32_t highest = 0;
-            for (std::uint64_t j = 0; j < std::uint64_t{at.triangles} * kEntriesPerTriangle; ++j) {
-                highest = std::max(highest, at.indices[j]);
-            }
-            if (HostRecordAt(call, wordOf(i, offsetof(MeshGroup, vertices)), Word(at.vertices),
-                             std::uint64_t{highest} * at.stride + sizeof(VertexEntry), "a group's vertices")) {
-                Rebuilt(call, arguments);
-            }
-        }
+        // A block made longer moves, and a word that no pointer item names still leads to its
+        // old place: the walk starts again from the mesh after each move, until it has followed
+        // every pointer to where the module will find it.
+        while (MeasureMesh(call, arguments)) {}
+        auto source = [&] { return reinterpret_cast<const MeshSource*>(static_cast<std::uintptr_t>(arguments[0])); };
+        if (source()->groupCount == 0) return;
         const auto entries = std::find_if(call.written.begin(), call.written.end(), [](const RecordedBytes& written) {
             return written.where.kind == static_cast<std::uint32_t>(ValueKind::BlockData);
         });
@@ -539,11 +543,13 @@ private:
                     return digest.where.kind == static_cast<std::uint32_t>(ValueKind::BlockData);
                 });
             if (!digested && call.entries.empty()) return;
-            if (const std::optional<EntriesRefusal> refused = PutBackVertexEntries(call, *source(), identities_, file_)) {
+            if (const std::optional<EntriesRefusal> refused =
+                    PutBackVertexEntries(call, *source(), identities_, BytesTheBuildRead(call, arguments), file_)) {
                 Refuse(call, refused->at, refused->what);
             }
             return;
         }
+        const PutBackGuard guard = BytesTheBuildRead(call, arguments);
         // The entries as the recording holds them: from the file a piece at a time when they
         // were left there.
         std::vector<std::uint8_t> piece;
@@ -559,27 +565,156 @@ private:
             return piece.data() + (at - pieceAt);
         };
         std::size_t entry = 0;
-        for (std::uint32_t i = 0; i < groupCount; ++i) {
-            if (!rebuilt(i)) continue;
-            const MeshGroup& at = *group(i);
-            auto* vertices = const_cast<std::uint8_t*>(at.vertices);
+        for (std::uint32_t i = 0; i < source()->groupCount; ++i) {
+            const MeshGroup& at = source()->groups[i];
+            if (!GroupIsRebuilt(at)) continue;
             for (std::uint64_t j = 0; j < std::uint64_t{at.triangles} * kEntriesPerTriangle &&
                                       entry + sizeof(VertexEntry) <= entries->Size();
                  ++j) {
-                // The indices and vertices may share a block: what was copied may have changed
-                // an index or a pointer since they were measured.
-                const std::uint64_t place = Word(vertices) + std::uint64_t{at.indices[j]} * at.stride;
+                const std::uint64_t place = Word(at.vertices) + std::uint64_t{at.indices[j]} * at.stride;
                 const Value into = identities_.ValueAt(place > UINT32_MAX ? 0 : static_cast<std::uint32_t>(place));
                 if (into.kind != static_cast<std::uint32_t>(ValueKind::HostBlock) ||
                     into.offset + sizeof(VertexEntry) > identities_.HostBytes(into)) {
                     Refuse(call, entries->at,
                            "the block's entries land outside the mesh's vertices, which they overwrite");
                 }
-                std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(place)), entryBytes(entry),
-                            sizeof(VertexEntry));
+                if (!guard.PutBack(static_cast<std::uint32_t>(place), entryBytes(entry),
+                                   sizeof(VertexEntry))) {
+                    Refuse(call, entries->at,
+                           "the block's entry " + std::to_string(entry / sizeof(VertexEntry)) + " would change " +
+                               ValueText(into) +
+                               ", which the build read: a session's vertices hold what it read "
+                               "there already");
+                }
                 entry += sizeof(VertexEntry);
             }
         }
+    }
+
+    // A build that stopped early (its allocation failed) read no further than the recording
+    // shows: a group whose pointers it never read is not rebuilt.
+    static bool GroupIsRebuilt(const MeshGroup& group) {
+        return group.triangles != 0 && group.indices != nullptr && group.vertices != nullptr;
+    }
+
+    // One walk over the mesh, each host record made as long as the build reads it. Whether a
+    // block moved: the walk must then start again.
+    bool MeasureMesh(const RecordedCall& call, std::vector<std::uint32_t>& arguments) {
+        if (HostRecordAt(call, call.arguments[0], arguments[0], sizeof(MeshSource), "the mesh")) {
+            Rebuilt(call, arguments);
+            return true;
+        }
+        const Value sourceAt = identities_.ValueAt(arguments[0]);
+        auto source = [&] { return reinterpret_cast<MeshSource*>(static_cast<std::uintptr_t>(arguments[0])); };
+        const std::uint32_t groupCount = source()->groupCount;
+        if (groupCount == 0) return false;
+        const Value groupsWord{sourceAt.kind, sourceAt.ordinal,
+                               sourceAt.offset + static_cast<std::uint32_t>(offsetof(MeshSource, groups))};
+        if (HostRecordAt(call, groupsWord, Word(source()->groups), std::uint64_t{groupCount} * sizeof(MeshGroup),
+                         "the mesh's groups")) {
+            Rebuilt(call, arguments);
+            return true;
+        }
+        const Value groupsAt = identities_.ValueAt(Word(source()->groups));
+        auto group = [&](std::uint32_t i) { return source()->groups + i; };
+        auto wordOf = [&](std::uint32_t i, std::size_t field) {
+            return Value{groupsAt.kind, groupsAt.ordinal,
+                         groupsAt.offset + i * static_cast<std::uint32_t>(sizeof(MeshGroup)) +
+                             static_cast<std::uint32_t>(field)};
+        };
+        // A build gathers its entries unless the memory for them failed it or their array would
+        // not fit in 32 bits: the replay fails again only an allocation that failed in the
+        // recording, so where none failed, the module is given its memory and reads every group
+        // with triangles through both of its pointers, whatever the recording shows of them.
+        // One of them null is no session that such a build returned from.
+        const auto failed = [](const RecordedAllocation& allocation) {
+            return allocation.given.kind == static_cast<std::uint32_t>(ValueKind::Null);
+        };
+        std::uint64_t triangles = 0;
+        for (std::uint32_t i = 0; i < groupCount; ++i) triangles += group(i)->triangles;
+        const bool gathered =
+            (std::none_of(call.allocations.begin(), call.allocations.end(), failed) &&
+             triangles * kTriangleBytes <= UINT32_MAX) ||
+            std::any_of(call.allocations.begin(), call.allocations.end(),
+                        [](const RecordedAllocation& allocation) {
+                            return allocation.given.kind == static_cast<std::uint32_t>(ValueKind::BlockData);
+                        }) ||
+            std::any_of(call.written.begin(), call.written.end(), [](const RecordedBytes& written) {
+                return written.where.kind == static_cast<std::uint32_t>(ValueKind::BlockData);
+            });
+        for (std::uint32_t i = 0; gathered && i < groupCount; ++i) {
+            if (group(i)->triangles == 0) continue;
+            for (const auto& [field, what] : {std::pair{offsetof(MeshGroup, indices), "index array"},
+                                              std::pair{offsetof(MeshGroup, vertices), "vertex array"}}) {
+                const bool missing = field == offsetof(MeshGroup, indices) ? group(i)->indices == nullptr
+                                                                           : group(i)->vertices == nullptr;
+                if (missing) {
+                    Refuse(call, PlaceOf(call, wordOf(i, field)),
+                           "a group of " + std::to_string(group(i)->triangles) + " triangles with no " + what +
+                               ", which the build that gathers them reads");
+                }
+            }
+        }
+        for (std::uint32_t i = 0; i < groupCount; ++i) {
+            if (!GroupIsRebuilt(*group(i))) continue;
+            if (HostRecordAt(call, wordOf(i, offsetof(MeshGroup, indices)), Word(group(i)->indices),
+                             std::uint64_t{group(i)->triangles} * kEntriesPerTriangle * sizeof(std::uint32_t),
+                             "a group's indices")) {
+                Rebuilt(call, arguments);
+                return true;
+            }
+        }
+        // Each group's vertex array by its identity, grown to reach its highest index: groups
+        // may share one array.
+        for (std::uint32_t i = 0; i < groupCount; ++i) {
+            const MeshGroup& at = *group(i);
+            if (!GroupIsRebuilt(at)) continue;
+            // The build copies each vertex's leading words.
+            if (at.stride % sizeof(std::uint32_t) != 0) {
+                Refuse(call, PlaceOf(call, wordOf(i, offsetof(MeshGroup, stride))),
+                       "a group's stride of " + std::to_string(at.stride) + " bytes is not of whole words");
+            }
+            std::uint32_t highest = 0;
+            for (std::uint64_t j = 0; j < std::uint64_t{at.triangles} * kEntriesPerTriangle; ++j) {
+                highest = std::max(highest, at.indices[j]);
+            }
+            if (HostRecordAt(call, wordOf(i, offsetof(MeshGroup, vertices)), Word(at.vertices),
+                             std::uint64_t{highest} * at.stride + sizeof(VertexEntry), "a group's vertices")) {
+                Rebuilt(call, arguments);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // What the build reads of the host's memory, as the walk measured it and as the recording
+    // says it read it: the put-back of its entries leaves all of it as it is.
+    PutBackGuard BytesTheBuildRead(const RecordedCall& call, const std::vector<std::uint32_t>& arguments) {
+        PutBackGuard guard;
+        for (const RecordedBytes& read : call.reads) {
+            if (read.where.kind == static_cast<std::uint32_t>(ValueKind::HostBlock)) {
+                guard.Read(Address(read.where), read.Size());
+            }
+        }
+        for (const RecordedPointer& pointer : call.pointers) {
+            if (pointer.side == PointerSide::Read &&
+                pointer.where.kind == static_cast<std::uint32_t>(ValueKind::HostBlock)) {
+                guard.Pointer(Address(pointer.where));
+            }
+        }
+        const auto* source = reinterpret_cast<const MeshSource*>(static_cast<std::uintptr_t>(arguments[0]));
+        guard.Read(Word(&source->groupCount), sizeof source->groupCount);
+        guard.Read(Word(&source->groups), sizeof source->groups);
+        for (std::uint32_t i = 0; i < source->groupCount; ++i) {
+            const MeshGroup& group = source->groups[i];
+            guard.Read(Word(&group.stride),
+                       offsetof(MeshGroup, indices) + sizeof group.indices - offsetof(MeshGroup, stride));
+            if (GroupIsRebuilt(group)) {
+                guard.Read(Word(group.indices),
+                           std::uint64_t{group.triangles} * kEntriesPerTriangle * sizeof(std::uint32_t));
+            }
+        }
+        return guard;
     }
 
     std::optional<std::uint32_t> Call(const RecordedCall& call, void* target,
@@ -596,6 +731,8 @@ private:
         if (!address) return {static_cast<std::uint32_t>(ValueKind::Number), answer, 0};
         // Only an identity of the kind that the slot hands out: any other would have the replay
         // call through, or write into, whatever the answer is.
+        const ValueKind made = IdentityHandedOut(call.where, call.slot);
+        if ((made == ValueKind::Driver || made == ValueKind::Object) && answer != 0) tables_[answer] = WordAt(answer);
         if (call.result && IsIdentity(*call.result) && !identities_.Bound(*call.result) && answer != 0 &&
             call.result->kind == static_cast<std::uint32_t>(IdentityHandedOut(call.where, call.slot))) {
             identities_.Bind(*call.result, answer);
@@ -796,6 +933,7 @@ private:
             if (!free.made) continue;
             identities_.Forget(free.block);
             moduleBlocks_.erase(free.block);
+            tables_.erase(free.block);
         }
     }
 
@@ -810,6 +948,8 @@ private:
     // The mesh that the call being replayed builds from, rebuilt here, for a digested block's data.
     const MeshSource* builtMesh_ = nullptr;
     std::map<std::uint64_t, HandedOutRecord> records_;     // the module's records handed out, by IdentityKey
+    std::map<std::uint32_t, std::uint32_t> tables_;        // each live driver and object made, by address: its table
+    std::vector<Followed> followed_;                       // by this call's preparation so far
 };
 
 void WriteLine(OutcomeWriter& outcome, const Report& document) { WriteDocument(outcome, document); }

@@ -7,7 +7,8 @@
 namespace tolm::zgxhost {
 
 std::optional<EntriesRefusal> PutBackVertexEntries(const RecordedCall& call, const MeshSource& mesh,
-                                                   ReplayIdentities& identities, CallPasses& file) {
+                                                   ReplayIdentities& identities, const PutBackGuard& read,
+                                                   CallPasses& file) {
     std::size_t item = 0;
     for (std::uint32_t g = 0; g < mesh.groupCount; ++g) {
         const MeshGroup& group = mesh.groups[g];
@@ -33,7 +34,6 @@ std::optional<EntriesRefusal> PutBackVertexEntries(const RecordedCall& call, con
                                                   "'s vertices from its lowest index to its highest, " +
                                                   std::to_string(group.stride) + " bytes apart"};
         }
-        auto* base = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(first));
         // A mesh's entries left in the file come through a piece of whole entries at a time.
         constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
         const std::size_t perPiece = std::max<std::size_t>(1, kPieceBytes / entries.size);
@@ -47,7 +47,13 @@ std::optional<EntriesRefusal> PutBackVertexEntries(const RecordedCall& call, con
                 from = piece.data();
             }
             for (std::size_t i = 0; i < count; ++i) {
-                std::memcpy(base + (k + i) * entries.stride, from + i * entries.size, entries.size);
+                if (read.PutBack(first + static_cast<std::uint32_t>((k + i) * entries.stride), from + i * entries.size,
+                                 entries.size)) {
+                    continue;
+                }
+                return EntriesRefusal{entries.at, "entries of group " + std::to_string(g) +
+                                                      " that would change what the build read: a session's "
+                                                      "vertices hold what it read there already"};
             }
         }
     }

@@ -9,6 +9,7 @@
 #include "host/mesh_records.h"
 #include "tools/zgxhost/recording/call_passes.h"
 #include "tools/zgxhost/recording/recording.h"
+#include "tools/zgxhost/replay/put_back_guard.h"
 #include "tools/zgxhost/replay/replay_identities.h"
 
 namespace tolm::zgxhost {
@@ -19,10 +20,11 @@ struct EntriesRefusal {
 };
 
 // The entries items of `call` are, one for each group of `mesh` with triangles, in order, the
-// group's vertices from its lowest index to its highest: each is put back there. Else nothing
-// more is put back, and the refusal says which item is not. Entries that the reader left in
-// the file come from `file` a piece at a time.
+// group's vertices from its lowest index to its highest: each is put back there, changing no
+// byte that `read` keeps. Else nothing more is put back, and the refusal says which item is not.
+// Entries that the reader left in the file come from `file` a piece at a time.
 std::optional<EntriesRefusal> PutBackVertexEntries(const RecordedCall& call, const MeshSource& mesh,
-                                                   ReplayIdentities& identities, CallPasses& file);
+                                                   ReplayIdentities& identities, const PutBackGuard& read,
+                                                   CallPasses& file);
 
 }  // namespace tolm::zgxhost
