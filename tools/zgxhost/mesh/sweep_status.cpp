@@ -67,6 +67,10 @@ SweepStatus::Place SweepStatus::Find(const Target& target) const {
     std::uint32_t node = root_;
     for (std::uint32_t level = height_; level > 0; --level) {
         const Inner& n = inners_[node];
+        // All of the node's lines at once, rather than one at each step of the search.
+        for (std::size_t line = 0; line < sizeof(Inner); line += 64) {
+            __builtin_prefetch(reinterpret_cast<const char*>(&n) + line);
+        }
         std::uint32_t low = 1, high = n.count;
         while (low < high) {
             const std::uint32_t middle = (low + high) / 2;
