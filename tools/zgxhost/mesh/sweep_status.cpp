@@ -135,13 +135,6 @@ bool SweepStatus::Fits(const SweptEdge& edge, const SweptEdge* before, const Swe
     return (before == nullptr || order(*before, edge)) && (after == nullptr || order(edge, *after));
 }
 
-void SweepStatus::PrefetchBlock(std::uint32_t edge) const {
-    const std::uint32_t leaf = leafOf_[edge];
-    if (leaf == kNone) return;
-    const char* block = reinterpret_cast<const char*>(&leaves_[leaf]);
-    for (std::size_t line = 0; line < sizeof(Leaf); line += 64) __builtin_prefetch(block + line);
-}
-
 void SweepStatus::Insert(const SweptEdge& edge, Place hint) {
     if (Fits(edge, Before(hint), At(hint))) {
         InsertAt(hint, edge);
@@ -196,9 +189,33 @@ void SweepStatus::Erase(std::uint32_t edge) {
     --size_;
     if (l.count == 0) {
         RemoveLeaf(place.leaf);
-    } else if (place.index == 0) {
-        NewFirst(place.leaf, 0, l.edges[0]);
+        return;
     }
+    if (place.index == 0) NewFirst(place.leaf, 0, l.edges[0]);
+    if (l.count <= kLeafEdges / 2) JoinNeighbour(place.leaf);
+}
+
+// A leaf that edges have left joins a neighbour that has room for its edges, so that the blocks
+// stay full enough to keep the status small: edges leave the sweep's status in random order.
+void SweepStatus::JoinNeighbour(std::uint32_t leaf) {
+    Leaf& l = leaves_[leaf];
+    if (l.previous != kNone && leaves_[l.previous].count + l.count <= kLeafEdges) {
+        Leaf& previous = leaves_[l.previous];
+        std::copy(l.edges, l.edges + l.count, previous.edges + previous.count);
+        for (std::uint32_t i = 0; i < l.count; ++i) leafOf_[l.edges[i].upper] = l.previous;
+        previous.count += l.count;
+    } else if (l.next != kNone && leaves_[l.next].count + l.count <= kLeafEdges) {
+        Leaf& next = leaves_[l.next];
+        std::copy_backward(next.edges, next.edges + next.count, next.edges + next.count + l.count);
+        std::copy(l.edges, l.edges + l.count, next.edges);
+        for (std::uint32_t i = 0; i < l.count; ++i) leafOf_[l.edges[i].upper] = l.next;
+        next.count += l.count;
+        NewFirst(l.next, 0, next.edges[0]);
+    } else {
+        return;
+    }
+    l.count = 0;
+    RemoveLeaf(leaf);
 }
 
 // The upper half of a full leaf moves to a new leaf after it. Returns the new leaf.
@@ -281,8 +298,8 @@ void SweepStatus::NewFirst(std::uint32_t node, std::uint32_t level, const SweptE
 }
 
 // An empty leaf leaves the tree, with every ancestor that it leaves empty; the root, which keeps
-// at least two children, then gives way to its child while it has only one. Leaves are not
-// merged: the sweep's status grows and shrinks by whole runs of edges, which empty their leaves.
+// at least two children, then gives way to its child while it has only one. Inner nodes are not
+// joined: there are few of them.
 void SweepStatus::RemoveLeaf(std::uint32_t leaf) {
     Leaf& l = leaves_[leaf];
     if (l.parent == kNone) return;  // the root: an empty status keeps it

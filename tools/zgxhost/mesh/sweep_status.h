@@ -83,10 +83,6 @@ public:
     // The edge takes the place of one that the status holds, which leaves it, when it belongs there.
     void Replace(std::uint32_t old, const SweptEdge& edge);
     void Erase(std::uint32_t edge);
-    // What finding the edge will read, fetched ahead: first where it lies, then, a few steps
-    // later, its block.
-    void PrefetchPlace(std::uint32_t edge) const { __builtin_prefetch(&leafOf_[edge]); }
-    void PrefetchBlock(std::uint32_t edge) const;
 
 private:
     // A leaf of 15 edges and its links fills six cache lines.
@@ -118,6 +114,7 @@ private:
     std::uint32_t SplitInner(std::uint32_t node);
     void AddChild(std::uint32_t left, std::uint32_t child, SweptEdge first, std::uint32_t level);
     void NewFirst(std::uint32_t node, std::uint32_t level, const SweptEdge& first);
+    void JoinNeighbour(std::uint32_t leaf);
     void RemoveLeaf(std::uint32_t leaf);
 
     std::vector<Leaf> leaves_;

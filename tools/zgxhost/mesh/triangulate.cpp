@@ -1,6 +1,7 @@
 #include "tools/zgxhost/mesh/triangulate.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -205,13 +206,23 @@ bool Triangulator::Decompose() {
         if (before != nullptr && EdgeOrder{}(*before, corner)) return before;
         return status_.Before(status_.FirstNotWestOf(corner));
     };
+    // The diagonals owed at a corner, made once the status is done with it: the helper's node,
+    // far off among the nodes, is fetched meanwhile. Each returns the copy of `node` that its
+    // diagonal will make.
+    std::array<std::pair<std::uint32_t, std::uint32_t>, 2> owed;
+    std::size_t owedCount = 0;
+    const auto owe = [&](std::uint32_t node, std::uint32_t helper) {
+        __builtin_prefetch(&nodes_[helper]);
+        owed[owedCount] = {node, helper};
+        return static_cast<std::uint32_t>(nodes_.size() + 2 * owedCount++);
+    };
     // The copy of v that faces the face below it: v, or the copy that the diagonal to the
     // arriving edge's helper, when that is a merge corner, leaves below.
     const auto below = [&](std::uint32_t v, const SweptEdge& arriving) {
-        return arriving.helper & SweptEdge::kMerges ? Connect(v, arriving.helper & ~SweptEdge::kMerges) : v;
+        return arriving.helper & SweptEdge::kMerges ? owe(v, arriving.helper & ~SweptEdge::kMerges) : v;
     };
     const auto helpMerge = [&](std::uint32_t node, const SweptEdge& west) {
-        if (west.helper & SweptEdge::kMerges) Connect(node, west.helper & ~SweptEdge::kMerges);
+        if (west.helper & SweptEdge::kMerges) owe(node, west.helper & ~SweptEdge::kMerges);
     };
 
     for (std::uint32_t i = 0; i < m; ++i) {
@@ -220,14 +231,15 @@ bool Triangulator::Decompose() {
         const std::uint32_t arriving = previousOf(v);
         const EdgeOrder::Point at{corner.x, corner.y};
         // The sweep reaches corners far apart in the ring: what a corner a few steps ahead reads
-        // of its nodes and of the status is fetched while this one is worked on.
-        if (i + 2 * kSweepAhead < m) status_.PrefetchPlace(previousOf(order_[i + 2 * kSweepAhead].corner));
+        // of its nodes and corners is fetched while this one is worked on, its node again just
+        // before it is reached (the fetch made long before does not always last until then).
         if (i + kSweepAhead < m) {
             const std::uint32_t ahead = order_[i + kSweepAhead].corner;
             __builtin_prefetch(&nodes_[ahead]);
             __builtin_prefetch(&point_[nextOf(ahead)]);
-            status_.PrefetchBlock(previousOf(ahead));
         }
+        if (i + 2 < m) __builtin_prefetch(&nodes_[order_[i + 2].corner]);
+        owedCount = 0;
         switch (corner.kind) {
             case Kind::kStart: status_.Insert(swept(v, v)); break;
             case Kind::kEnd: {
@@ -241,7 +253,7 @@ bool Triangulator::Decompose() {
                 const SweepStatus::Place east = status_.FirstNotWestOf(at);
                 SweptEdge* west = status_.Before(east);
                 if (west == nullptr) return false;
-                const std::uint32_t eastCopy = Connect(v, west->helper & ~SweptEdge::kMerges);
+                const std::uint32_t eastCopy = owe(v, west->helper & ~SweptEdge::kMerges);
                 west->helper = v;
                 status_.Insert(swept(v, eastCopy), east);
                 break;
@@ -271,6 +283,7 @@ bool Triangulator::Decompose() {
                 break;
             }
         }
+        for (std::size_t k = 0; k < owedCount; ++k) Connect(owed[k].first, owed[k].second);
     }
     return status_.Empty();
 }
