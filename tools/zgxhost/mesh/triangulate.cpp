@@ -26,6 +26,10 @@ struct SweepOrder {
     }
 };
 
+// Runs shorter than this on average (a star's corners go up and down the sweep in turn) are
+// many: merging them would pass through main memory each time the groups double in length.
+constexpr std::uint32_t kShortRun = 8;
+
 // How many corners ahead of the sweep their data is fetched.
 constexpr std::uint32_t kSweepAhead = 8;
 
@@ -107,9 +111,9 @@ bool Triangulator::MergeRuns(std::uint32_t start, std::span<std::uint32_t> ends)
 // in order. The ring is made of runs that go down or up the sweep, a few long ones on most
 // faces (a quick sort's pivots fare badly on such runs, and on the long runs of corners in line
 // along a square's sides): each run is put in order as it stands, then neighbouring runs are
-// merged, pass after pass, in O(n log r) for r runs. Short runs (a star's corners go up and
-// down the sweep in turn) are first merged in groups that fit in the cache, so that only the
-// groups' merges pass through main memory.
+// merged, pass after pass, in O(n log r) for r runs. Short runs are first merged in groups that
+// fit in the cache, so that only the groups' merges pass through main memory; runs of a few
+// corners on average are spread in buckets instead.
 void Triangulator::SortCorners() {
     const auto m = static_cast<std::uint32_t>(kept_.size());
     order_.resize(m);
@@ -127,6 +131,10 @@ void Triangulator::SortCorners() {
         start = end;
     }
     merged_.resize(m);
+    if (runEnds_.size() * kShortRun > m) {
+        SortByBuckets();
+        return;
+    }
     constexpr std::uint32_t kCachedCorners = 4096;
     std::size_t groups = 0;
     for (std::size_t first = 0, start = 0; first < runEnds_.size();) {
@@ -141,6 +149,33 @@ void Triangulator::SortCorners() {
         start = end;
     }
     if (MergeRuns(0, std::span(runEnds_).first(groups))) order_.swap(merged_);
+}
+
+// The corners spread by their height into buckets of a few dozen, in sweep order, then each
+// bucket sorted on its own in the cache: two passes through main memory in all.
+void Triangulator::SortByBuckets() {
+    constexpr std::uint32_t kBucketCorners = 32;
+    const auto m = static_cast<std::uint32_t>(order_.size());
+    float high = order_[0].y, low = high;
+    for (const SweptCorner& corner : order_) {
+        high = std::max(high, corner.y);
+        low = std::min(low, corner.y);
+    }
+    const std::uint32_t last = m / kBucketCorners;
+    // Never smaller for a lower corner, so that the buckets follow one another in sweep order.
+    const double scale = high > low ? last / (double{high} - low) : 0;
+    const auto bucketOf = [&](float y) {
+        return std::min(last, static_cast<std::uint32_t>((double{high} - y) * scale));
+    };
+    bucketEnds_.assign(last + 3, 0);
+    for (const SweptCorner& corner : order_) ++bucketEnds_[bucketOf(corner.y) + 2];
+    std::partial_sum(bucketEnds_.begin(), bucketEnds_.end(), bucketEnds_.begin());
+    // bucketEnds_[b + 1] is where bucket b goes while it fills, and where it ends once full.
+    for (const SweptCorner& corner : order_) merged_[bucketEnds_[bucketOf(corner.y) + 1]++] = corner;
+    for (std::uint32_t b = 0; b <= last; ++b) {
+        std::sort(merged_.begin() + bucketEnds_[b], merged_.begin() + bucketEnds_[b + 1], SweepOrder{});
+    }
+    order_.swap(merged_);
 }
 
 // Adds the diagonal between the node and another node of the same ring, splitting the ring in

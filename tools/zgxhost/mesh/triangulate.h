@@ -41,6 +41,7 @@ private:
     struct SweptCorner;
     bool MergeRuns(std::uint32_t start, std::span<std::uint32_t> ends);
     void SortCorners();
+    void SortByBuckets();
     bool Decompose();
     std::uint32_t Connect(std::uint32_t node, std::uint32_t other);
     bool TriangulatePieces(std::vector<std::uint32_t>& triangles);
@@ -71,6 +72,7 @@ private:
     std::vector<Kind> kind_;
     std::vector<SweptCorner> order_, merged_;
     std::vector<std::uint32_t> runEnds_;  // where each run of order_ ends, while it is sorted
+    std::vector<std::uint32_t> bucketEnds_;
     std::vector<Node> nodes_;
     // The edges that the sweep line crosses, kept from face to face: a mesh of many small faces
     // allocates nothing after its first.
