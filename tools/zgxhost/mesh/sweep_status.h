@@ -83,6 +83,8 @@ public:
     // The edge takes the place of one that the status holds, which leaves it, when it belongs there.
     void Replace(std::uint32_t old, const SweptEdge& edge);
     void Erase(std::uint32_t edge);
+    // Where the edge lies, fetched ahead of a look-up by its name.
+    void PrefetchPlace(std::uint32_t edge) const { __builtin_prefetch(&leafOf_[edge]); }
 
 private:
     // A leaf of 15 edges and its links fills six cache lines.

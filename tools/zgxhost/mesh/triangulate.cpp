@@ -265,9 +265,11 @@ bool Triangulator::Decompose() {
         const std::uint32_t v = corner.corner;
         const std::uint32_t arriving = previousOf(v);
         const EdgeOrder::Point at{corner.x, corner.y};
-        // The sweep reaches corners far apart in the ring: what a corner a few steps ahead reads
-        // of its nodes and corners is fetched while this one is worked on, its node again just
-        // before it is reached (the fetch made long before does not always last until then).
+        // The sweep reaches corners far apart in the ring: what a corner some steps ahead reads
+        // of its nodes and corners is fetched while this one is worked on, where its arriving
+        // edge lies in the status earlier still, its node again just before it is reached (the
+        // fetch made long before does not always last until then).
+        if (i + 2 * kSweepAhead < m) status_.PrefetchPlace(previousOf(order_[i + 2 * kSweepAhead].corner));
         if (i + kSweepAhead < m) {
             const std::uint32_t ahead = order_[i + kSweepAhead].corner;
             __builtin_prefetch(&nodes_[ahead]);
@@ -276,7 +278,9 @@ bool Triangulator::Decompose() {
         if (i + 2 < m) __builtin_prefetch(&nodes_[order_[i + 2].corner]);
         owedCount = 0;
         switch (corner.kind) {
-            case Kind::kStart: status_.Insert(swept(v, v)); break;
+            // Its edge goes where a look-up of the corner ends: comparing a point with the edges
+            // costs less than comparing an edge.
+            case Kind::kStart: status_.Insert(swept(v, v), status_.FirstNotWestOf(at)); break;
             case Kind::kEnd: {
                 const SweptEdge* edge = status_.Holding(arriving);
                 if (edge == nullptr) return false;
