@@ -332,8 +332,15 @@ bool Triangulator::TriangulatePieces(std::vector<std::uint32_t>& triangles) {
     // walk round a ring then reads nothing but the nodes.
     const auto count = static_cast<std::uint32_t>(nodes_.size());
     for (std::uint32_t first = 0; first < count; ++first) {
-        // The first step round a ring ahead, far off in the nodes, fetched while this one is walked.
-        if (first + kSweepAhead < count) __builtin_prefetch(&nodes_[nodes_[first + kSweepAhead].next]);
+        // The first steps round the rings ahead, far off in the nodes, fetched while this one is
+        // walked: each a few rings after the step before it, which has come by then.
+        if (first + 3 * kSweepAhead < count) __builtin_prefetch(&nodes_[nodes_[first + 3 * kSweepAhead].next]);
+        if (first + 2 * kSweepAhead < count) {
+            __builtin_prefetch(&nodes_[nodes_[nodes_[first + 2 * kSweepAhead].next].next]);
+        }
+        if (first + kSweepAhead < count) {
+            __builtin_prefetch(&nodes_[nodes_[nodes_[nodes_[first + kSweepAhead].next].next].next]);
+        }
         if (nodes_[first].previous == kNone) continue;
         ring_.clear();
         for (std::uint32_t node = first; nodes_[node].previous != kNone; node = nodes_[node].next) {
