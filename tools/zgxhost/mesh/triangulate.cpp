@@ -42,7 +42,9 @@ void Triangulator::DropRepeatedCorners(std::vector<std::uint32_t>& triangles) {
     const auto same = [&](std::uint32_t a, std::uint32_t b) {
         return exact_[a].x == exact_[b].x && exact_[a].y == exact_[b].y;
     };
-    kept_.assign(1, 0);
+    kept_.clear();
+    kept_.reserve(n);
+    kept_.push_back(0);
     std::vector<std::uint32_t> repeats;  // pairs: the corner kept, and its repeat
     for (std::uint32_t i = 1; i < n; ++i) {
         if (same(i, kept_.back())) {
@@ -422,6 +424,11 @@ bool Triangulator::Triangulate(const std::vector<Position>& positions, std::span
         return true;
     }
     const std::size_t start = triangles.size();
+    // Room for all of the face's triangles at once, growing as the vector would: a large face's
+    // triangles are then not copied and fetched again at each doubling.
+    if (const std::size_t needed = start + 3 * (n - 2); triangles.capacity() < needed) {
+        triangles.reserve(std::max(needed, 2 * triangles.capacity()));
+    }
     ProjectFace(positions, corners, planeX_, planeY_, exact_);
     DropRepeatedCorners(triangles);
     if (kept_.size() >= 3) {
