@@ -297,9 +297,39 @@ void SweepStatus::NewFirst(std::uint32_t node, std::uint32_t level, const SweptE
     }
 }
 
-// An empty leaf leaves the tree, with every ancestor that it leaves empty; the root, which keeps
-// at least two children, then gives way to its child while it has only one. Inner nodes are not
-// joined: there are few of them.
+// An inner node that children have left gives them to a neighbour under the same parent that
+// has room, as a leaf does its edges; it is then empty. Returns whether it could.
+bool SweepStatus::JoinInner(std::uint32_t node) {
+    Inner& n = inners_[node];
+    if (n.parent == kNone) return false;
+    const Inner& p = inners_[n.parent];
+    const std::uint32_t index = IndexIn(n.parent, node);
+    if (index > 0 && inners_[p.children[index - 1]].count + n.count <= kChildren) {
+        const std::uint32_t left = p.children[index - 1];
+        Inner& l = inners_[left];
+        std::copy(n.children, n.children + n.count, l.children + l.count);
+        std::copy(n.firsts, n.firsts + n.count, l.firsts + l.count);
+        l.count += n.count;
+        for (std::uint32_t i = 0; i < n.count; ++i) SetParent(n.children[i], n.level - 1, left);
+    } else if (index + 1 < p.count && inners_[p.children[index + 1]].count + n.count <= kChildren) {
+        const std::uint32_t right = p.children[index + 1];
+        Inner& r = inners_[right];
+        std::copy_backward(r.children, r.children + r.count, r.children + r.count + n.count);
+        std::copy_backward(r.firsts, r.firsts + r.count, r.firsts + r.count + n.count);
+        std::copy(n.children, n.children + n.count, r.children);
+        std::copy(n.firsts, n.firsts + n.count, r.firsts);
+        r.count += n.count;
+        for (std::uint32_t i = 0; i < n.count; ++i) SetParent(n.children[i], n.level - 1, right);
+        NewFirst(right, n.level, r.firsts[0]);
+    } else {
+        return false;
+    }
+    n.count = 0;
+    return true;
+}
+
+// An empty leaf leaves the tree, with every ancestor that it or a join leaves empty; the root,
+// which keeps at least two children, then gives way to its child while it has only one.
 void SweepStatus::RemoveLeaf(std::uint32_t leaf) {
     Leaf& l = leaves_[leaf];
     if (l.parent == kNone) return;  // the root: an empty status keeps it
@@ -315,7 +345,7 @@ void SweepStatus::RemoveLeaf(std::uint32_t leaf) {
         --p.count;
         if (p.count > 0) {
             if (index == 0) NewFirst(parent, level + 1, p.firsts[0]);
-            break;
+            if (p.count > kChildren / 4 || !JoinInner(parent)) break;
         }
         freeInners_.push_back(parent);
         node = parent;

@@ -117,6 +117,7 @@ private:
     void AddChild(std::uint32_t left, std::uint32_t child, SweptEdge first, std::uint32_t level);
     void NewFirst(std::uint32_t node, std::uint32_t level, const SweptEdge& first);
     void JoinNeighbour(std::uint32_t leaf);
+    bool JoinInner(std::uint32_t node);
     void RemoveLeaf(std::uint32_t leaf);
 
     std::vector<Leaf> leaves_;
