@@ -6,7 +6,7 @@
 //
 // A sweep across the face, corner by corner in order along one axis, adds the diagonals that cut
 // it into pieces monotone along that axis: each corner looks up only the edges that the sweep
-// line crosses, kept in a balanced tree. Each piece is then triangulated in one pass down its
+// line crosses, kept in a B-tree. Each piece is then triangulated in one pass down its
 // two sides. The whole is O(n log n) whatever the shape. A face whose triangles turn out not to
 // cover it exactly once is not a simple polygon; it is clipped ear by ear instead, which gives
 // n - 2 triangles all the same.
@@ -72,7 +72,7 @@ private:
     std::vector<Kind> kind_;
     std::vector<SweptCorner> order_, merged_;
     std::vector<std::uint32_t> runEnds_;  // where each run of order_ ends, while it is sorted
-    std::vector<std::uint32_t> bucketEnds_;
+    std::vector<std::uint32_t> bucketEnds_;  // where each bucket of merged_ ends, while it is sorted
     std::vector<Node> nodes_;
     // The edges that the sweep line crosses, kept from face to face: a mesh of many small faces
     // allocates nothing after its first.
