@@ -134,7 +134,7 @@ endfunction()
 # zgxhost's reading and triangulating of OBJ files, in both flavours: on Windows it is what
 # opens non-ASCII paths.
 add_executable(zgxhost_mesh_tests
-  zgxhost/triangulate_test.cpp zgxhost/face_coverage_test.cpp zgxhost/obj_reader_test.cpp zgxhost/text_decoding_test.cpp
+  zgxhost/triangulate_test.cpp zgxhost/sweep_status_test.cpp zgxhost/face_coverage_test.cpp zgxhost/obj_reader_test.cpp zgxhost/text_decoding_test.cpp
   zgxhost/file_bytes_test.cpp zgxhost/obj_text_test.cpp zgxhost/number_text_test.cpp
   zgxhost/block_readback_test.cpp)
 target_link_libraries(zgxhost_mesh_tests PRIVATE zgxhost_mesh GTest::gtest_main)

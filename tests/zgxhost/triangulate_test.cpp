@@ -246,6 +246,17 @@ INSTANTIATE_TEST_SUITE_P(Triangulator, CoversInAnyPlane,
                                          Placement{"TiltedFarFromTheOrigin", 0.7, 1.1, {1000, -2000, 500}}),
                          [](const testing::TestParamInfo<Placement>& info) { return info.param.name; });
 
+// The sweep line crosses hundreds of a large star's edges at once, so the sweep's status holds
+// them in many blocks, which split, join and empty as it passes.
+TEST(Triangulator, SweepsAFaceWhoseSweepCrossesManyEdgesAtOnce) {
+    for (const Polygon& polygon : {Star(2000), Reversed(Star(2000))}) {
+        const Result result = Triangulated(polygon);
+        ExpectCoveredOnce(polygon, result.triangles);
+        EXPECT_TRUE(result.coversOnce);
+        EXPECT_TRUE(result.swept) << "fell back to ear clipping";
+    }
+}
+
 TEST(Triangulator, AvoidsTrianglesWithoutAreaWhenCornersAreInLine) {
     const Polygon polygon = WithCollinearCorners({{0, 0}, {6, 0}, {3, 5}}, 3);
     const Result result = Triangulated(polygon);

@@ -1,13 +1,13 @@
 #include "tools/zgxhost/mesh/triangulate.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
-#include <memory_resource>
 #include <numeric>
-#include <set>
 
 #include "tools/zgxhost/mesh/face_coverage.h"
+#include "tools/zgxhost/mesh/sweep_status.h"
 #include "tools/zgxhost/mesh/triangulate_plane.h"
 
 namespace tolm::zgxhost {
@@ -26,64 +26,25 @@ struct SweepOrder {
     }
 };
 
+// Runs shorter than this on average (a star's corners go up and down the sweep in turn) are
+// many: merging them would pass through main memory each time the groups double in length.
+constexpr std::uint32_t kShortRun = 8;
+
 // How many corners ahead of the sweep their data is fetched.
 constexpr std::uint32_t kSweepAhead = 8;
 
 }  // namespace
 
-// The edges that the sweep line crosses, from west to east. Each edge is named by the corner it
-// leaves, above the one it reaches, and carries both corners' coordinates, so that a step down
-// the tree reads nothing but the tree's own node. Two edges are compared where the later of
-// their upper corners lies; edges through the same point by where their lower corners lie,
-// then by name.
-struct Triangulator::SweptEdge {
-    double upperX, upperY, lowerX, lowerY;
-    std::uint32_t upper;
-};
-
-class Triangulator::EdgeOrder {
-public:
-    using is_transparent = void;
-    struct Point {
-        double x, y;
-    };
-
-    bool operator()(const SweptEdge& e, const SweptEdge& f) const {
-        if (e.upper == f.upper) return false;
-        if (UpperBefore(f, e)) {
-            double side = Side(f, e.upperX, e.upperY);
-            if (side == 0) side = Side(f, e.lowerX, e.lowerY);
-            return side != 0 ? side < 0 : e.upper < f.upper;
-        }
-        double side = Side(e, f.upperX, f.upperY);
-        if (side == 0) side = Side(e, f.lowerX, f.lowerY);
-        return side != 0 ? side > 0 : e.upper < f.upper;
-    }
-    bool operator()(const SweptEdge& e, Point p) const { return Side(e, p.x, p.y) > 0; }
-    bool operator()(Point p, const SweptEdge& e) const { return Side(e, p.x, p.y) < 0; }
-
-private:
-    // The sweep's order of the two edges' upper corners, as Triangulator::Before has it.
-    static bool UpperBefore(const SweptEdge& e, const SweptEdge& f) {
-        if (e.upperY != f.upperY) return e.upperY > f.upperY;
-        if (e.upperX != f.upperX) return e.upperX < f.upperX;
-        return e.upper < f.upper;
-    }
-    // Positive when the point lies east of the edge's line, negative when west; the same
-    // arithmetic as Triangulator::Turn.
-    static double Side(const SweptEdge& e, double x, double y) {
-        return (e.lowerX - e.upperX) * (y - e.upperY) - (e.lowerY - e.upperY) * (x - e.upperX);
-    }
-};
-
 // Repeats of a corner (a corner where the one before it is) have no place in the sweep; each
 // gets a triangle without area of its own, so the face still has n - 2.
 void Triangulator::DropRepeatedCorners(std::vector<std::uint32_t>& triangles) {
-    const auto n = static_cast<std::uint32_t>(planeX_.size());
+    const auto n = static_cast<std::uint32_t>(exact_.size());
     const auto same = [&](std::uint32_t a, std::uint32_t b) {
-        return planeX_[a] == planeX_[b] && planeY_[a] == planeY_[b];
+        return exact_[a].x == exact_[b].x && exact_[a].y == exact_[b].y;
     };
-    kept_.assign(1, 0);
+    kept_.clear();
+    kept_.reserve(n);
+    kept_.push_back(0);
     std::vector<std::uint32_t> repeats;  // pairs: the corner kept, and its repeat
     for (std::uint32_t i = 1; i < n; ++i) {
         if (same(i, kept_.back())) {
@@ -109,7 +70,7 @@ void Triangulator::Rotate() {
     const std::size_t m = kept_.size();
     point_.resize(m);
     for (std::size_t i = 0; i < m; ++i) {
-        point_[i] = {planeY_[kept_[i]], -planeX_[kept_[i]]};
+        point_[i] = {exact_[kept_[i]].y, -exact_[kept_[i]].x};
     }
 }
 
@@ -123,7 +84,7 @@ bool Triangulator::Before(std::uint32_t a, std::uint32_t b) const {
 
 double Triangulator::Turn(std::uint32_t a, std::uint32_t b, std::uint32_t c) const {
     const PlanePoint &p = point_[a], &q = point_[b], &r = point_[c];
-    return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+    return (double{q.x} - p.x) * (double{r.y} - p.y) - (double{q.y} - p.y) * (double{r.x} - p.x);
 }
 
 // Merges the neighbouring runs of order_ from `start` that end at `ends`, pass after pass, into
@@ -152,9 +113,9 @@ bool Triangulator::MergeRuns(std::uint32_t start, std::span<std::uint32_t> ends)
 // in order. The ring is made of runs that go down or up the sweep, a few long ones on most
 // faces (a quick sort's pivots fare badly on such runs, and on the long runs of corners in line
 // along a square's sides): each run is put in order as it stands, then neighbouring runs are
-// merged, pass after pass, in O(n log r) for r runs. Short runs (a star's corners go up and
-// down the sweep in turn) are first merged in groups that fit in the cache, so that only the
-// groups' merges pass through main memory.
+// merged, pass after pass, in O(n log r) for r runs. Short runs are first merged in groups that
+// fit in the cache, so that only the groups' merges pass through main memory; runs of a few
+// corners on average are spread in buckets instead.
 void Triangulator::SortCorners() {
     const auto m = static_cast<std::uint32_t>(kept_.size());
     order_.resize(m);
@@ -172,6 +133,10 @@ void Triangulator::SortCorners() {
         start = end;
     }
     merged_.resize(m);
+    if (runEnds_.size() * kShortRun > m) {
+        SortByBuckets();
+        return;
+    }
     constexpr std::uint32_t kCachedCorners = 4096;
     std::size_t groups = 0;
     for (std::size_t first = 0, start = 0; first < runEnds_.size();) {
@@ -186,6 +151,33 @@ void Triangulator::SortCorners() {
         start = end;
     }
     if (MergeRuns(0, std::span(runEnds_).first(groups))) order_.swap(merged_);
+}
+
+// The corners spread by their height into buckets of a few dozen, in sweep order, then each
+// bucket sorted on its own in the cache: two passes through main memory in all.
+void Triangulator::SortByBuckets() {
+    constexpr std::uint32_t kBucketCorners = 32;
+    const auto m = static_cast<std::uint32_t>(order_.size());
+    float high = order_[0].y, low = high;
+    for (const SweptCorner& corner : order_) {
+        high = std::max(high, corner.y);
+        low = std::min(low, corner.y);
+    }
+    const std::uint32_t last = m / kBucketCorners;
+    // Never smaller for a lower corner, so that the buckets follow one another in sweep order.
+    const double scale = high > low ? last / (double{high} - low) : 0;
+    const auto bucketOf = [&](float y) {
+        return std::min(last, static_cast<std::uint32_t>((double{high} - y) * scale));
+    };
+    bucketEnds_.assign(last + 3, 0);
+    for (const SweptCorner& corner : order_) ++bucketEnds_[bucketOf(corner.y) + 2];
+    std::partial_sum(bucketEnds_.begin(), bucketEnds_.end(), bucketEnds_.begin());
+    // bucketEnds_[b + 1] is where bucket b goes while it fills, and where it ends once full.
+    for (const SweptCorner& corner : order_) merged_[bucketEnds_[bucketOf(corner.y) + 1]++] = corner;
+    for (std::uint32_t b = 0; b <= last; ++b) {
+        std::sort(merged_.begin() + bucketEnds_[b], merged_.begin() + bucketEnds_[b + 1], SweepOrder{});
+    }
+    order_.swap(merged_);
 }
 
 // Adds the diagonal between the node and another node of the same ring, splitting the ring in
@@ -237,105 +229,104 @@ bool Triangulator::Decompose() {
     nodes_.resize(m);
     for (std::uint32_t v = 0; v < m; ++v) nodes_[v] = {v, nextOf(v), previousOf(v)};
 
-    using Status = std::pmr::set<SweptEdge, EdgeOrder>;
-    struct Edge {
-        Status::iterator place;  // in the status while the sweep line crosses the edge
-        std::uint32_t helper;    // a node
-        bool helperMerges;       // the helper is a merge corner, owed a diagonal below it
-        bool crossed;
-    };
-    Status status{&memory_};
-    std::pmr::vector<Edge> edges(m, Edge{{}, kNone, false, false}, &memory_);
-    // `near`: the place in the status next to which the edge is expected; a step down the
-    // tree when it is right, the whole descent when it is not.
-    const auto enter = [&](std::uint32_t edge, std::uint32_t helper, Status::iterator near) {
+    status_.Clear(m);
+    // An edge's entry in the status, with its helper.
+    const auto swept = [&](std::uint32_t edge, std::uint32_t helper) {
         const std::uint32_t lower = nextOf(edge);
-        edges[edge] = {status.insert(near, {point_[edge].x, point_[edge].y, point_[lower].x, point_[lower].y, edge}),
-                       helper, false, true};
+        return SweptEdge{point_[edge].x, point_[edge].y, point_[lower].x, point_[lower].y, edge, helper};
     };
-    const auto leave = [&](std::uint32_t edge) {
-        status.erase(edges[edge].place);
-        edges[edge].crossed = false;
+    // The edge west of a corner that the arriving edge reaches: the one before it in the status
+    // when that lies wholly west of the corner, as it does but where edges meet there (a hole's
+    // bridge): a look-up saved at each merge.
+    const auto westOfEnd = [&](EdgeOrder::Point corner, std::uint32_t arriving) {
+        SweptEdge* before = status_.Before(status_.PlaceOf(arriving));
+        if (before != nullptr && EdgeOrder{}(*before, corner)) return before;
+        return status_.Before(status_.FirstNotWestOf(corner));
     };
-    // The first edge not west of the corner.
-    const auto eastOf = [&](const SweptCorner& corner) {
-        return status.lower_bound(EdgeOrder::Point{corner.x, corner.y});
+    // The diagonals owed at a corner, made once the status is done with it: the helper's node,
+    // far off among the nodes, is fetched meanwhile. Each returns the copy of `node` that its
+    // diagonal will make.
+    std::array<std::pair<std::uint32_t, std::uint32_t>, 2> owed;
+    std::size_t owedCount = 0;
+    const auto owe = [&](std::uint32_t node, std::uint32_t helper) {
+        __builtin_prefetch(&nodes_[helper]);
+        owed[owedCount] = {node, helper};
+        return static_cast<std::uint32_t>(nodes_.size() + 2 * owedCount++);
     };
-    const auto westOf = [&](Status::iterator east) { return east == status.begin() ? kNone : std::prev(east)->upper; };
-    // The edge west of a corner that the edge at `place` reaches: the one before it in the
-    // status when that lies wholly west of the corner, as it does but where edges meet there
-    // (a hole's bridge): a descent of the tree saved at each merge.
-    const auto westOfEnd = [&](const SweptCorner& corner, Status::iterator place) {
-        if (place != status.begin()) {
-            const SweptEdge& before = *std::prev(place);
-            if (EdgeOrder{}(before, EdgeOrder::Point{corner.x, corner.y})) return before.upper;
-        }
-        return westOf(eastOf(corner));
+    // The copy of v that faces the face below it: v, or the copy that the diagonal to the
+    // arriving edge's helper, when that is a merge corner, leaves below.
+    const auto below = [&](std::uint32_t v, const SweptEdge& arriving) {
+        return arriving.helper & SweptEdge::kMerges ? owe(v, arriving.helper & ~SweptEdge::kMerges) : v;
     };
-    const auto help = [&](std::uint32_t edge, std::uint32_t helper, bool merges) {
-        edges[edge].helper = helper;
-        edges[edge].helperMerges = merges;
+    const auto helpMerge = [&](std::uint32_t node, const SweptEdge& west) {
+        if (west.helper & SweptEdge::kMerges) owe(node, west.helper & ~SweptEdge::kMerges);
     };
 
     for (std::uint32_t i = 0; i < m; ++i) {
         const SweptCorner& corner = order_[i];
         const std::uint32_t v = corner.corner;
         const std::uint32_t arriving = previousOf(v);
-        // The sweep reaches corners far apart in the ring: what a corner a few steps ahead reads
-        // of its edges and nodes is fetched while this one is worked on.
+        const EdgeOrder::Point at{corner.x, corner.y};
+        // The sweep reaches corners far apart in the ring: what a corner some steps ahead reads
+        // of its nodes and corners is fetched while this one is worked on, where its arriving
+        // edge lies in the status earlier still, its node again just before it is reached (the
+        // fetch made long before does not always last until then).
+        if (i + 2 * kSweepAhead < m) status_.PrefetchPlace(previousOf(order_[i + 2 * kSweepAhead].corner));
         if (i + kSweepAhead < m) {
             const std::uint32_t ahead = order_[i + kSweepAhead].corner;
-            __builtin_prefetch(&edges[previousOf(ahead)]);
-            __builtin_prefetch(&edges[ahead]);
             __builtin_prefetch(&nodes_[ahead]);
             __builtin_prefetch(&point_[nextOf(ahead)]);
         }
+        if (i + 2 < m) __builtin_prefetch(&nodes_[order_[i + 2].corner]);
+        owedCount = 0;
         switch (corner.kind) {
-            case Kind::kStart: enter(v, v, status.end()); break;
-            case Kind::kEnd:
-                if (!edges[arriving].crossed) return false;
-                if (edges[arriving].helperMerges) Connect(v, edges[arriving].helper);
-                leave(arriving);
+            // Its edge goes where a look-up of the corner ends: comparing a point with the edges
+            // costs less than comparing an edge.
+            case Kind::kStart: status_.Insert(swept(v, v), status_.FirstNotWestOf(at)); break;
+            case Kind::kEnd: {
+                const SweptEdge* edge = status_.Holding(arriving);
+                if (edge == nullptr) return false;
+                helpMerge(v, *edge);
+                status_.Erase(arriving);
                 break;
+            }
             case Kind::kSplit: {
-                const auto east = eastOf(corner);
-                const std::uint32_t west = westOf(east);
-                if (west == kNone) return false;
-                const std::uint32_t eastCopy = Connect(v, edges[west].helper);
-                help(west, v, false);
-                enter(v, eastCopy, east);
+                const SweepStatus::Place east = status_.FirstNotWestOf(at);
+                SweptEdge* west = status_.Before(east);
+                if (west == nullptr) return false;
+                const std::uint32_t eastCopy = owe(v, west->helper & ~SweptEdge::kMerges);
+                west->helper = v;
+                status_.Insert(swept(v, eastCopy), east);
                 break;
             }
             case Kind::kMerge: {
-                if (!edges[arriving].crossed) return false;
-                std::uint32_t below = v;  // the copy of v that faces the face below it
-                if (edges[arriving].helperMerges) below = Connect(v, edges[arriving].helper);
-                const std::uint32_t west = westOfEnd(corner, edges[arriving].place);
-                leave(arriving);
-                if (west == kNone) return false;
-                if (edges[west].helperMerges) Connect(below, edges[west].helper);
-                help(west, below, true);
+                const SweptEdge* edge = status_.Holding(arriving);
+                if (edge == nullptr) return false;
+                const std::uint32_t node = below(v, *edge);
+                SweptEdge* west = westOfEnd(at, arriving);
+                if (west == nullptr) return false;
+                helpMerge(node, *west);
+                west->helper = node | SweptEdge::kMerges;
+                status_.Erase(arriving);
                 break;
             }
             case Kind::kGoingDown: {
-                if (!edges[arriving].crossed) return false;
-                std::uint32_t below = v;
-                if (edges[arriving].helperMerges) below = Connect(v, edges[arriving].helper);
-                const auto next = std::next(edges[arriving].place);
-                leave(arriving);
-                enter(v, below, next);
+                const SweptEdge* edge = status_.Holding(arriving);
+                if (edge == nullptr) return false;
+                status_.Replace(arriving, swept(v, below(v, *edge)));
                 break;
             }
             case Kind::kGoingUp: {
-                const std::uint32_t west = westOf(eastOf(corner));
-                if (west == kNone) return false;
-                if (edges[west].helperMerges) Connect(v, edges[west].helper);
-                help(west, v, false);
+                SweptEdge* west = status_.Before(status_.FirstNotWestOf(at));
+                if (west == nullptr) return false;
+                helpMerge(v, *west);
+                west->helper = v;
                 break;
             }
         }
+        for (std::size_t k = 0; k < owedCount; ++k) Connect(owed[k].first, owed[k].second);
     }
-    return status.empty();
+    return status_.Empty();
 }
 
 bool Triangulator::TriangulatePieces(std::vector<std::uint32_t>& triangles) {
@@ -343,8 +334,15 @@ bool Triangulator::TriangulatePieces(std::vector<std::uint32_t>& triangles) {
     // walk round a ring then reads nothing but the nodes.
     const auto count = static_cast<std::uint32_t>(nodes_.size());
     for (std::uint32_t first = 0; first < count; ++first) {
-        // The first step round a ring ahead, far off in the nodes, fetched while this one is walked.
-        if (first + kSweepAhead < count) __builtin_prefetch(&nodes_[nodes_[first + kSweepAhead].next]);
+        // The first steps round the rings ahead, far off in the nodes, fetched while this one is
+        // walked: each a few rings after the step before it, which has come by then.
+        if (first + 3 * kSweepAhead < count) __builtin_prefetch(&nodes_[nodes_[first + 3 * kSweepAhead].next]);
+        if (first + 2 * kSweepAhead < count) {
+            __builtin_prefetch(&nodes_[nodes_[nodes_[first + 2 * kSweepAhead].next].next]);
+        }
+        if (first + kSweepAhead < count) {
+            __builtin_prefetch(&nodes_[nodes_[nodes_[nodes_[first + kSweepAhead].next].next].next]);
+        }
         if (nodes_[first].previous == kNone) continue;
         ring_.clear();
         for (std::uint32_t node = first; nodes_[node].previous != kNone; node = nodes_[node].next) {
@@ -426,7 +424,12 @@ bool Triangulator::Triangulate(const std::vector<Position>& positions, std::span
         return true;
     }
     const std::size_t start = triangles.size();
-    ProjectFace(positions, corners, planeX_, planeY_);
+    // Room for all of the face's triangles at once, growing as the vector would: a large face's
+    // triangles are then not copied and fetched again at each doubling.
+    if (const std::size_t needed = start + 3 * (n - 2); triangles.capacity() < needed) {
+        triangles.reserve(std::max(needed, 2 * triangles.capacity()));
+    }
+    ProjectFace(positions, corners, planeX_, planeY_, exact_);
     DropRepeatedCorners(triangles);
     if (kept_.size() >= 3) {
         Rotate();

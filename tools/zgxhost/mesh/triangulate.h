@@ -6,17 +6,18 @@
 //
 // A sweep across the face, corner by corner in order along one axis, adds the diagonals that cut
 // it into pieces monotone along that axis: each corner looks up only the edges that the sweep
-// line crosses, kept in a balanced tree. Each piece is then triangulated in one pass down its
+// line crosses, kept in a B-tree. Each piece is then triangulated in one pass down its
 // two sides. The whole is O(n log n) whatever the shape. A face whose triangles turn out not to
 // cover it exactly once is not a simple polygon; it is clipped ear by ear instead, which gives
 // n - 2 triangles all the same.
 #include <cstdint>
-#include <memory_resource>
 #include <span>
 #include <vector>
 
 #include "tools/zgxhost/mesh/position.h"
+#include "tools/zgxhost/mesh/sweep_status.h"
 #include "tools/zgxhost/mesh/triangulate_ear_clipping.h"
+#include "tools/zgxhost/mesh/triangulate_plane.h"
 
 namespace tolm::zgxhost {
 
@@ -32,8 +33,6 @@ public:
 
 private:
     enum class Kind : std::uint8_t { kStart, kEnd, kSplit, kMerge, kGoingDown, kGoingUp };
-    struct SweptEdge;
-    class EdgeOrder;
 
     void Rotate();
     void DropRepeatedCorners(std::vector<std::uint32_t>& triangles);
@@ -42,6 +41,7 @@ private:
     struct SweptCorner;
     bool MergeRuns(std::uint32_t start, std::span<std::uint32_t> ends);
     void SortCorners();
+    void SortByBuckets();
     bool Decompose();
     std::uint32_t Connect(std::uint32_t node, std::uint32_t other);
     bool TriangulatePieces(std::vector<std::uint32_t>& triangles);
@@ -51,9 +51,10 @@ private:
     // The face in its plane, as projected and turned so that the sweep runs along y, downwards.
     // Turned, each corner's two coordinates lie together: the sweep reads them far apart.
     struct PlanePoint {
-        double x, y;
+        float x, y;
     };
     std::vector<double> planeX_, planeY_;
+    std::vector<PlaneCorner> exact_;
     std::vector<PlanePoint> point_;
     // The corners that remain once repeats of the corner before them are dropped, by number.
     std::vector<std::uint32_t> kept_;
@@ -61,7 +62,7 @@ private:
     // The sweep: each corner's kind, and the corners in sweep order with theirs. Pieces are
     // rings of nodes, each node a copy of a corner.
     struct SweptCorner {
-        double x, y;
+        float x, y;
         std::uint32_t corner;
         Kind kind;
     };
@@ -71,10 +72,11 @@ private:
     std::vector<Kind> kind_;
     std::vector<SweptCorner> order_, merged_;
     std::vector<std::uint32_t> runEnds_;  // where each run of order_ ends, while it is sorted
+    std::vector<std::uint32_t> bucketEnds_;  // where each bucket of merged_ ends, while it is sorted
     std::vector<Node> nodes_;
-    // The sweep's tree and its places in it, from memory kept from face to face: a mesh of many
-    // small faces allocates nothing after its first.
-    std::pmr::unsynchronized_pool_resource memory_;
+    // The edges that the sweep line crosses, kept from face to face: a mesh of many small faces
+    // allocates nothing after its first.
+    SweepStatus status_;
 
     // One piece at a time: its nodes in ring order, then its corners in sweep order with their side.
     std::vector<std::uint32_t> ring_, sorted_, stack_;

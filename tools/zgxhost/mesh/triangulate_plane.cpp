@@ -8,7 +8,7 @@
 namespace tolm::zgxhost {
 
 void ProjectFace(const std::vector<Position>& positions, std::span<const std::uint32_t> corners, std::vector<double>& x,
-                 std::vector<double>& y) {
+                 std::vector<double>& y, std::vector<PlaneCorner>& exact) {
     // Dropping the normal's largest axis keeps the file's float coordinates unchanged, so the
     // tests on them see the polygon exactly; the other two axes in cyclic order, swapped when
     // the normal points down that axis, make every face counter-clockwise in this plane.
@@ -37,10 +37,12 @@ void ProjectFace(const std::vector<Position>& positions, std::span<const std::ui
     const std::size_t n = corners.size();
     x.resize(n);
     y.resize(n);
+    exact.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         const Position& p = positions[corners[i]];
         x[i] = double{p[u]} - origin[u];
         y[i] = double{p[v]} - origin[v];
+        exact[i] = {p[u], p[v]};
     }
 }
 
