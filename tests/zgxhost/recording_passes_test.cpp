@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "host/leb128.h"
 #include "host/recording_format.h"
 #include "tools/zgxhost/recording/recording_file.h"
 #include "tools/zgxhost/recording/recording_parser.h"
@@ -206,6 +210,205 @@ TEST(RecordingPasses, KeepAsMuchForALongerSessionOfTheSameIdentities) {
     }
     EXPECT_EQ(kept[0], kept[1]);
 }
+
+// A build's call record in format 2.0, its frames compact: a small read, a big read of the
+// mesh's indices, the entries it copied, and its answer. `places` takes where each field lies.
+struct BuildPlaces {
+    std::size_t bigReadTagAt, bigReadCountEndAt, bigReadBytesAt, entriesAt, entriesSizeAt, entriesBytesAt, resultTagAt;
+};
+
+class CompactBytes {
+public:
+    void Leb(std::uint32_t number) {
+        std::uint8_t leb[kLongestLeb128];
+        bytes.insert(bytes.end(), leb, PutLeb128(leb, number));
+    }
+    void Put(ValueKind kind, std::uint32_t ordinal, std::uint32_t offset = 0) {
+        bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint8_t>(kind) | (offset != 0 ? kValueHasOffset : 0)));
+        if (kind != ValueKind::Null) Leb(ordinal);
+        if (offset != 0) Leb(offset);
+    }
+    // A record or an item after its compact frame; `fill` writes into `body`, whose places
+    // count from the frame's end.
+    template <typename Fill>
+    std::size_t Framed(std::uint8_t kind, Fill fill) {
+        CompactBytes body;
+        fill(body);
+        bytes.push_back(kind);
+        Leb(static_cast<std::uint32_t>(body.bytes.size()));
+        const std::size_t bodyAt = bytes.size();
+        bytes.insert(bytes.end(), body.bytes.begin(), body.bytes.end());
+        return bodyAt;
+    }
+    std::vector<std::uint8_t> bytes;
+};
+
+std::vector<std::uint8_t> CompactBuildSession(BuildPlaces& places) {
+    constexpr std::uint32_t kBigRead = 3 << 20;
+    constexpr std::uint32_t kEntries = 12 * 200000;
+    Bytes head;
+    head.bytes.assign(std::begin(kMagic), std::end(kMagic));
+    head.Framed(static_cast<std::uint32_t>(RecordKind::Header), [&] {
+        head.Word(kFirstCompactMajorVersion);
+        head.Word(SlotListHash());
+        head.Word(1234);
+        head.Word(5);
+        for (char c : std::string("1.0.0")) head.bytes.push_back(static_cast<std::uint8_t>(c));
+    });
+    CompactBytes out;
+    out.bytes = head.bytes;
+    const auto item = [](CompactBytes& call, ItemKind kind, auto fill) {
+        return call.Framed(static_cast<std::uint8_t>(kind), [&](CompactBytes& body) { fill(body); });
+    };
+    out.Framed(static_cast<std::uint8_t>(RecordKind::Call), [&](CompactBytes& call) {
+        call.Leb(1);
+        call.bytes.push_back(static_cast<std::uint8_t>(Interface::Export));
+        call.Leb(0);
+        call.Put(ValueKind::Null, 0);
+        item(call, ItemKind::Result, [](CompactBytes& body) { body.Put(ValueKind::Driver, 1); });
+    });
+    const std::size_t bodyAt = out.Framed(static_cast<std::uint8_t>(RecordKind::Call), [&](CompactBytes& call) {
+        call.Leb(1);
+        call.bytes.push_back(static_cast<std::uint8_t>(Interface::Driver));
+        call.Leb(kFourWordsSlot);
+        call.Put(ValueKind::Driver, 1);
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            item(call, ItemKind::Argument, [&](CompactBytes& body) { body.Put(ValueKind::Number, i); });
+        }
+        item(call, ItemKind::Read, [](CompactBytes& body) {
+            body.Put(ValueKind::HostBlock, 1);
+            body.Leb(100);
+            body.bytes.insert(body.bytes.end(), 100, 0x5A);
+        });
+        const std::size_t readAt = item(call, ItemKind::Read, [](CompactBytes& body) {
+            body.Put(ValueKind::HostBlock, 1, 100);
+            body.Leb(kBigRead);
+            for (std::uint32_t i = 0; i < kBigRead; ++i) body.bytes.push_back(static_cast<std::uint8_t>(i * 7));
+        });
+        places.bigReadTagAt = readAt;
+        places.bigReadBytesAt = readAt + 1 + 1 + 1 + Leb128Size(kBigRead);  // tag, ordinal, offset, count
+        places.bigReadCountEndAt = places.bigReadBytesAt - 1;  // its top group: 3 << 20 made 1 << 20
+        places.entriesAt = call.bytes.size();
+        const std::size_t entriesAt = item(call, ItemKind::Entries, [](CompactBytes& body) {
+            body.Put(ValueKind::HostBlock, 2);
+            body.Leb(12);
+            body.Leb(12);
+            body.Leb(kEntries);
+            for (std::uint32_t i = 0; i < kEntries; ++i) body.bytes.push_back(static_cast<std::uint8_t>(i * 13));
+        });
+        places.entriesSizeAt = entriesAt + 2 + 1;
+        places.entriesBytesAt = entriesAt + 2 + 1 + 1 + Leb128Size(kEntries);
+        places.resultTagAt = item(call, ItemKind::Result, [](CompactBytes& body) { body.Put(ValueKind::Number, 9); });
+    });
+    for (std::size_t* place : {&places.bigReadTagAt, &places.bigReadCountEndAt, &places.bigReadBytesAt, &places.entriesAt, &places.entriesSizeAt,
+                               &places.entriesBytesAt, &places.resultTagAt}) {
+        *place += bodyAt;
+    }
+    out.Framed(static_cast<std::uint8_t>(RecordKind::End), [](CompactBytes& body) { body.Leb(2); });
+    return out.bytes;
+}
+
+// The bytes in memory, each piece that the reader takes noted.
+class WatchedBytes : public RecordingBytes {
+public:
+    explicit WatchedBytes(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    std::uint64_t Size() const override { return bytes_.size(); }
+    void Read(std::uint64_t at, std::uint8_t* into, std::size_t count) override {
+        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at), count, into);
+        taken.push_back({at, static_cast<std::uint32_t>(count)});
+    }
+    std::vector<FileRange> taken;
+
+private:
+    const std::vector<std::uint8_t>& bytes_;
+};
+
+// A replay's reader never takes a big field of a compact record from the file: it reads the
+// frames and small items about them, leaves the big ones as ranges, and reads the call as the
+// whole bytes say.
+TEST(CompactBigRecord, LeavesItsBigFieldsUnread) {
+    BuildPlaces places{};
+    const std::vector<std::uint8_t> bytes = CompactBuildSession(places);
+    const Recording whole = ParseRecording(bytes);
+    ASSERT_EQ(whole.calls.size(), 2u);
+    WatchedBytes watched(bytes);
+    RecordingReader reader(watched, kLeftInFileBytes);
+    RecordedCall call;
+    ASSERT_TRUE(reader.Next(call));
+    ASSERT_TRUE(reader.Next(call));
+    const RecordedCall& build = whole.calls[1];
+    ASSERT_EQ(call.reads.size(), 2u);
+    ASSERT_EQ(call.entries.size(), 1u);
+    EXPECT_FALSE(call.reads[0].inFile);
+    EXPECT_EQ(call.reads[0].bytes, build.reads[0].bytes);
+    const std::vector<std::pair<std::optional<FileRange>, const std::vector<std::uint8_t>*>> big = {
+        {call.reads[1].inFile, &build.reads[1].bytes}, {call.entries[0].inFile, &build.entries[0].bytes}};
+    for (const auto& [range, wholeBytes] : big) {
+        ASSERT_TRUE(range);
+        EXPECT_TRUE(std::equal(wholeBytes->begin(), wholeBytes->end(), bytes.begin() + static_cast<std::ptrdiff_t>(range->at),
+                               bytes.begin() + static_cast<std::ptrdiff_t>(range->at + range->length)));
+        for (const FileRange& taken : watched.taken) {
+            EXPECT_TRUE(taken.at + taken.length <= range->at || taken.at >= range->at + range->length)
+                << taken.length << " bytes read from " << taken.at << " into the big field at " << range->at;
+        }
+    }
+    EXPECT_EQ(call.reads[1].inFile->at, places.bigReadBytesAt);
+    EXPECT_EQ(call.entries[0].inFile->at, places.entriesBytesAt);
+    EXPECT_EQ(call.offset, build.offset);
+    EXPECT_EQ(call.sequence, build.sequence);
+    EXPECT_EQ(call.arguments.size(), 4u);
+    ASSERT_TRUE(call.result);
+    EXPECT_EQ(call.result->ordinal, 9u);
+    EXPECT_FALSE(reader.Next(call));
+    EXPECT_TRUE(reader.Head().ended);
+}
+
+// A damaged compact record of big fields is refused where the whole bytes refuse it, whether
+// its frames still lead past the big fields or not.
+struct CompactDamageRow {
+    const char* what;
+    std::size_t BuildPlaces::*place;
+    std::uint8_t set;
+    std::size_t BuildPlaces::*refusedAt;
+    std::ptrdiff_t refusedPast;
+};
+
+void PrintTo(const CompactDamageRow& row, std::ostream* out) { *out << row.what; }
+
+class CompactBigRecordDamaged : public testing::TestWithParam<CompactDamageRow> {};
+
+TEST_P(CompactBigRecordDamaged, IsRefusedAtItsOffset) {
+    BuildPlaces places{};
+    std::vector<std::uint8_t> bytes = CompactBuildSession(places);
+    bytes[places.*GetParam().place] = GetParam().set;
+    const std::uint64_t expected = places.*GetParam().refusedAt + GetParam().refusedPast;
+    try {
+        ParseRecording(bytes);
+        FAIL() << "the whole bytes were read";
+    } catch (const MalformedRecording& error) {
+        ASSERT_EQ(error.Offset(), expected) << error.what();
+    }
+    const RecordingFile file(bytes);
+    try {
+        RecordingFilePasses passes(file.Path(), kLeftInFileBytes);
+        passes.Begin();
+        for (RecordedCall call; passes.Next(call);) {}
+        FAIL() << "the damaged record was read";
+    } catch (const MalformedRecording& error) {
+        EXPECT_EQ(error.Offset(), expected) << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, CompactBigRecordDamaged,
+    testing::Values(
+        CompactDamageRow{"a value tag after the big fields", &BuildPlaces::resultTagAt, 0x40, &BuildPlaces::resultTagAt, 0},
+        CompactDamageRow{"entries of a size that does not divide them", &BuildPlaces::entriesSizeAt, 7,
+                         &BuildPlaces::entriesAt, 0},
+        CompactDamageRow{"a big read's count short of its bytes", &BuildPlaces::bigReadCountEndAt, 0,
+                         &BuildPlaces::bigReadBytesAt, std::ptrdiff_t{1} << 20},
+        CompactDamageRow{"a big read's value tag with bits the format does not have", &BuildPlaces::bigReadTagAt, 0x10,
+                         &BuildPlaces::bigReadTagAt, 0}));
 
 // Whatever changed the file since the first pass, the next pass refuses it with a byte offset.
 struct ChangeRow {

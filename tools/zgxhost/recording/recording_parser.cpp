@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <iterator>
@@ -548,10 +549,9 @@ bool RecordingReader::NextRecord(RecordedCall& call) {
             kind != static_cast<std::uint32_t>(RecordKind::Call) && kind != static_cast<std::uint32_t>(RecordKind::End)) {
             continue;  // a kind of a newer minor version
         }
-        // Reading a record without its big fields walks the frames of 1.x; a compact record is
-        // read whole, its big fields still left in the file.
-        if (!compact && kind == static_cast<std::uint32_t>(RecordKind::Call) && leaveInFileFrom_ <= length / 2 &&
-            ReadWithoutBigFields(at, payloadAt, length, call)) {
+        // A record mostly of big fields is read without them, so that they are never held.
+        if (kind == static_cast<std::uint32_t>(RecordKind::Call) && leaveInFileFrom_ <= length / 2 &&
+            ReadWithoutBigFields(at, payloadAt, length, compact, call)) {
             ++callsRead_;
             return true;
         }
@@ -592,6 +592,8 @@ bool RecordingReader::NextRecord(RecordedCall& call) {
     return false;
 }
 
+namespace {
+
 // The places of the byte fields that a call left in the file, in file order.
 std::vector<std::uint64_t> LeftInFile(const RecordedCall& call) {
     std::vector<std::uint64_t> left;
@@ -607,8 +609,79 @@ std::vector<std::uint64_t> LeftInFile(const RecordedCall& call) {
     return left;
 }
 
+// A call record's frames walked over bytes that are loaded only as the walk comes to them, in
+// 1.x's fixed words or 2.0's compact fields. A walk that finds something the format does not
+// have stops (`lost`); the reader then finds what is wrong.
+class FrameWalk {
+public:
+    using Load = std::function<void(std::uint64_t from, std::uint64_t to)>;
+    FrameWalk(const std::uint8_t* bytes, std::uint64_t length, bool compact, Load load)
+        : bytes_(bytes), length_(length), compact_(compact), load_(std::move(load)) {}
+
+    std::uint64_t at = 0;
+    bool lost = false;
+
+    void SkipFixedFields() {
+        if (!compact_) return Skip(sizeof(CallRecord));
+        Number();
+        Skip(1);
+        Number();
+        SkipValue();
+    }
+    std::uint32_t Kind() { return compact_ ? Byte() : Word(); }
+    std::uint32_t Number() {
+        if (!compact_) return Word();
+        std::uint32_t value = 0;
+        for (unsigned i = 0; i < kLongestLeb128 && !lost; ++i) {
+            const std::uint8_t byte = Byte();
+            value |= std::uint32_t{byte & 0x7Fu} << (7 * i);
+            if ((byte & 0x80) == 0) return value;
+        }
+        lost = true;
+        return 0;
+    }
+    void SkipValue() {
+        if (!compact_) return Skip(sizeof(Value));
+        const std::uint8_t tag = Byte();
+        if ((tag & kValueKindBits) != static_cast<std::uint8_t>(ValueKind::Null)) Number();
+        if ((tag & kValueHasOffset) != 0) Number();
+    }
+    // The bytes to `to` loaded, and the walk there.
+    void LoadTo(std::uint64_t to) {
+        if (lost || to <= at) return;
+        load_(at, to);
+        at = to;
+    }
+    void Skip(std::uint64_t count) {
+        if (count > length_ - at) lost = true;
+        LoadTo(lost ? at : at + count);
+    }
+
+private:
+    std::uint8_t Byte() {
+        if (lost || at == length_) {
+            lost = true;
+            return 0;
+        }
+        LoadTo(at + 1);
+        return bytes_[at - 1];
+    }
+    std::uint32_t Word() {
+        std::uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) value |= std::uint32_t{Byte()} << (8 * i);
+        return value;
+    }
+
+    const std::uint8_t* bytes_;
+    std::uint64_t length_;
+    bool compact_;
+    Load load_;
+};
+
+}  // namespace
+
 bool RecordingReader::ReadWithoutBigFields(std::uint64_t frameAt, std::uint64_t payloadAt, std::uint32_t length,
-                                           RecordedCall& call) {
+                                           bool compact, RecordedCall& call) {
     // Pages that the system gives as zeros, and only where they are written: the big fields
     // are never read into them.
     const auto unmap = [length](std::uint8_t* pages) { platform::UnmapPages(pages, length); };
@@ -616,46 +689,43 @@ bool RecordingReader::ReadWithoutBigFields(std::uint64_t frameAt, std::uint64_t 
                                                               unmap);
     if (!room) throw std::bad_alloc();
     std::uint8_t* const bytes = room.get();
-    const auto load = [&](std::uint64_t from, std::uint64_t to) {
-        if (to > from) bytes_.Read(payloadAt + from, bytes + from, static_cast<std::size_t>(to - from));
-    };
-    const auto word = [&](std::uint64_t at) {
-        std::uint32_t value = 0;
-        for (int i = 0; i < 4; ++i) value |= std::uint32_t{bytes[at + i]} << (8 * i);
-        return value;
-    };
-    // The call's fixed fields, then its items by their frames: a read's or a written item's
-    // bytes are skipped when the reader will leave them in the file.
-    constexpr std::uint64_t kFixedFields = sizeof(CallRecord);
-    constexpr std::uint64_t kBytesAfter = sizeof(Value) + sizeof(std::uint32_t);
+    // The call's fixed fields, then its items by their frames: the bytes of a read, a written
+    // or an entries item are skipped when the reader will leave them in the file.
+    FrameWalk walk(bytes, length, compact, [&](std::uint64_t from, std::uint64_t to) {
+        bytes_.Read(payloadAt + from, bytes + from, static_cast<std::size_t>(to - from));
+    });
     std::vector<std::uint64_t> skipped;
-    std::uint64_t at = std::min<std::uint64_t>(kFixedFields, length);
-    load(0, at);
-    while (length - at >= sizeof(Frame)) {
-        load(at, at + sizeof(Frame));
-        const std::uint32_t kind = word(at);
-        const std::uint64_t itemLength = word(at + 4);
-        const std::uint64_t fields = at + sizeof(Frame);
-        if (itemLength > length - fields) break;
-        const std::uint64_t end = fields + itemLength;
-        const bool ofBytes = kind == static_cast<std::uint32_t>(ItemKind::Read) ||
-                             kind == static_cast<std::uint32_t>(ItemKind::Written);
-        if (ofBytes && itemLength >= kBytesAfter + leaveInFileFrom_) {
-            load(fields, fields + kBytesAfter);
-            if (word(fields + sizeof(Value)) == itemLength - kBytesAfter) {
-                skipped.push_back(payloadAt + fields + kBytesAfter);
-                at = end;
+    walk.SkipFixedFields();
+    while (!walk.lost && walk.at < length) {
+        const auto kind = static_cast<ItemKind>(walk.Kind());
+        const std::uint64_t itemLength = walk.Number();
+        if (walk.lost || itemLength > length - walk.at) break;
+        const std::uint64_t end = walk.at + itemLength;
+        const bool ofBytes = kind == ItemKind::Read || kind == ItemKind::Written || kind == ItemKind::Entries;
+        if (ofBytes && itemLength >= leaveInFileFrom_) {
+            walk.SkipValue();
+            if (kind == ItemKind::Entries) {
+                walk.Number();
+                walk.Number();
+            }
+            const std::uint64_t count = walk.Number();
+            if (!walk.lost && walk.at <= end && count == end - walk.at && count >= leaveInFileFrom_) {
+                skipped.push_back(payloadAt + walk.at);
+                walk.at = end;
                 continue;
             }
         }
-        load(fields, end);
-        at = end;
+        // Not one to leave: loaded whole, from wherever its fields stopped the walk.
+        walk.lost = false;
+        walk.at = std::min(walk.at, end);
+        walk.LoadTo(end);
     }
-    load(at, length);
+    walk.lost = false;
+    walk.LoadTo(length);
     // The reader must have left exactly those in the file; where it read the record otherwise
     // (or found it malformed, which the whole record then says where), it reads it whole.
     try {
-        FieldReader payload(bytes, payloadAt, length, "a record", payloadAt);
+        FieldReader payload(bytes, payloadAt, length, "a record", payloadAt, compact);
         payload.LeaveInFileFrom(leaveInFileFrom_);
         ClearCall(call);
         Aliases aliases = aliases_;

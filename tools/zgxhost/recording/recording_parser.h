@@ -50,7 +50,7 @@ private:
     // A call record that holds byte fields to be left in the file, read without them; false
     // when the reader left others than the frames showed, and the record is to be read whole.
     bool ReadWithoutBigFields(std::uint64_t frameAt, std::uint64_t payloadAt, std::uint32_t length,
-                              RecordedCall& call);
+                              bool compact, RecordedCall& call);
     void Release();
 
     RecordingBytes& bytes_;
