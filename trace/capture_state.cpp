@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/record_file_writer.h"
 #include "platform/recording_io.h"
-#include "trace/recording_file_writer.h"
 #include "trace/trace_line.h"
 
 namespace tolm::trace::capture {
@@ -20,7 +20,10 @@ constexpr char kVariable[] = "TOLM_RECORD";
 std::atomic<std::uint32_t> lockOwner{0};
 std::uint32_t lockDepth = 0;
 State state = State::Unopened;
-RecordingFileWriter file;
+// The room reserved at a time past the last record: a few seconds of a busy host's calls.
+constexpr std::size_t kRecordingRoomBytes = std::size_t{16} << 20;
+static_assert(platform::RecordFileWriter::kKindBytes == recording::kCompactKindBytes);
+platform::RecordFileWriter file(kRecordingRoomBytes);
 std::uint32_t callsWritten = 0;
 RecordEncoder records;
 // The pieces of the gathered write of a call record.

@@ -4,10 +4,9 @@
 // crashes or kills the process, and its kind byte stored last, so that a record cut short reads
 // as room; a record too big for the view, or a file that cannot be mapped, is written.
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
-#include "platform/recording_io.h"
+#include "platform/record_file_writer.h"
 
 namespace tolm::zgxhost {
 
@@ -25,21 +24,10 @@ public:
     void Append(const platform::RecordingPiece* pieces, std::size_t count);
 
 private:
-    bool Store(const platform::RecordingPiece& record);
-    void Write(const platform::RecordingPiece* pieces, std::size_t count);
-    void DropView();
-    void MakeRoom();
-
     static constexpr std::size_t kRoomBytes = std::size_t{4} << 20;
 
     std::string path_;
-    platform::RecordingFile file_;
-    std::uint8_t* view_ = nullptr;
-    std::uint64_t viewStart_ = 0;
-    std::size_t viewBytes_ = 0;
-    std::uint64_t filled_ = 0;  // the bytes of whole records
-    std::uint64_t length_ = 0;  // the file's, room included
-    bool mappable_ = true;
+    platform::RecordFileWriter file_{kRoomBytes};
 };
 
 }  // namespace tolm::zgxhost
