@@ -520,7 +520,9 @@ parent = subprocess.Popen([zgxhost, "replay", own, "--module", misbehaving, "--j
 children = []
 for _ in range(200):
     try:
-        children = open(f"/proc/{parent.pid}/task/{parent.pid}/children").read().split()
+        # The replay processes are started from threads of zgxhost's: each task lists its own.
+        for task in os.listdir(f"/proc/{parent.pid}/task"):
+            children += open(f"/proc/{parent.pid}/task/{task}/children").read().split()
     except OSError:
         break
     if children:

@@ -80,16 +80,40 @@ private:
 
 RecordingFilePasses::RecordingFilePasses(const std::string& path, std::uint64_t leaveInFileFrom)
     : path_(path), leaveInFileFrom_(leaveInFileFrom) {
-    stamp_ = StampOf(path);
-    const std::uint64_t size = RegularFile(path, "recording").Size();
-    window_ = std::make_unique<FileWindow>(path, size);
+    FirstPass(nullptr);
+}
+
+RecordingFilePasses::RecordingFilePasses(const std::string& path, const FirstPassVisit& visit)
+    : path_(path), leaveInFileFrom_(kLeftInFileBytes) {
+    FirstPass(&visit);
+}
+
+void RecordingFilePasses::FirstPass(const FirstPassVisit* visit) {
+    stamp_ = StampOf(path_);
+    const std::uint64_t size = RegularFile(path_, "recording").Size();
+    window_ = std::make_unique<FileWindow>(path_, size);
     // What this pass keeps is the aliases and the count: big byte fields stay in the file.
     RecordingReader reader(*window_, kLeftInFileBytes);
-    for (RecordedCall call; reader.Next(call);) {}
+    for (RecordedCall call; reader.Next(call);) {
+        if (visit == nullptr || visitFailed_) continue;
+        try {
+            (*visit)(size, call);
+        } catch (...) {
+            visitFailed_ = std::current_exception();
+        }
+    }
     head_ = reader.Head();
     aliases_ = reader.AliasesSeen();
     calls_ = reader.CallsRead();
     CheckStamp(head_.cutAt.value_or(head_.fileBytes));
+    // A call read before an alias that renames its blocks was visited as it was written.
+    visited_ = visit != nullptr && aliases_.empty();
+    if (!visited_) visitFailed_ = nullptr;
+}
+
+bool RecordingFilePasses::FirstPassVisited() const {
+    if (visitFailed_) std::rethrow_exception(visitFailed_);
+    return visited_;
 }
 
 RecordingFilePasses::~RecordingFilePasses() = default;

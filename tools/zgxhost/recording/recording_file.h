@@ -1,6 +1,8 @@
 #pragma once
 // A recording read from its file, in windows: gone over in passes, or read whole.
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +29,12 @@ public:
     // not a good recording. Byte fields of `leaveInFileFrom` bytes or more are left in the
     // file on the passes after the first, for CopyRange.
     explicit RecordingFilePasses(const std::string& path, std::uint64_t leaveInFileFrom = UINT64_MAX);
+    // What a reader would do on its own first pass, done on this one: each call, with its
+    // file's size, as the later passes give it when the recording renames no block.
+    using FirstPassVisit = std::function<void(std::uint64_t fileBytes, const RecordedCall& call)>;
+    // As above, big byte fields left in the file from kLeftInFileBytes on; `visit` stops at
+    // the first call that it throws for.
+    RecordingFilePasses(const std::string& path, const FirstPassVisit& visit);
     ~RecordingFilePasses() override;
 
     const Recording& Head() const override { return head_; }
@@ -35,7 +43,14 @@ public:
     bool Next(RecordedCall& call) override;
     void CopyRange(const FileRange& range, std::uint64_t from, std::uint8_t* into, std::size_t count) override;
 
+    // Whether the first pass gave `visit` every call as a later pass would (no aliases to
+    // resolve), so that what it made of them stands for a pass of its own. Rethrows what
+    // `visit` threw: here, not while reading, so that the file's own faults come first.
+    bool FirstPassVisited() const;
+
 private:
+    void FirstPass(const FirstPassVisit* visit);
+
     [[noreturn]] void Changed(std::uint64_t at) const;
     void CheckStamp(std::uint64_t at) const;
 
@@ -48,6 +63,8 @@ private:
     Recording head_;
     Aliases aliases_;
     std::size_t calls_ = 0;
+    bool visited_ = false;
+    std::exception_ptr visitFailed_;
 };
 
 // The whole recording. Throws as RecordingFilePasses does.

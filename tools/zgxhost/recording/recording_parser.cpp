@@ -58,6 +58,8 @@ public:
     // A u32 field: four bytes, or from format 2.0 on a LEB128 number of at most 32 bits.
     std::uint32_t TakeNumber() {
         if (!compact_) return Take<std::uint32_t>();
+        // Most numbers are one byte.
+        if (at_ < end_ && bytes_[at_ - origin_] < 0x80) return bytes_[at_++ - origin_];
         const std::uint64_t at = at_;
         std::uint32_t value = 0;
         for (unsigned i = 0;; ++i) {

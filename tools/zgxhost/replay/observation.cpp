@@ -22,7 +22,9 @@ public:
         bytes_.resize(kHeadBytes);
     }
     void Word(std::uint32_t word) {
-        for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
+        const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
+                                       static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 24)};
+        bytes_.insert(bytes_.end(), bytes, bytes + 4);
     }
     void Flag(bool flag) { bytes_.push_back(flag ? 1 : 0); }
     void Put(const Value& value) {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <future>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -142,7 +144,7 @@ private:
 // What the parent keeps of the recording from its pass of the checks: where the host's calls
 // are, and what --calls needs of the calls that it names.
 struct RecordingSurvey {
-    std::vector<HostCallPlace> hostCalls;
+    RecordingCalls calls;
     std::optional<std::uint32_t> firstSequence;
     std::uint32_t lastSequence = 0;
     // The depth of the first call of --calls' first and last sequence, when the recording has one.
@@ -150,21 +152,29 @@ struct RecordingSurvey {
     std::optional<std::uint8_t> toDepth;
 };
 
-RecordingSurvey Survey(CallPasses& passes, const ReplayOptions& options) {
-    RecordingSurvey survey;
-    CallCheck check(passes.Head().fileBytes);
-    passes.Begin();
-    for (RecordedCall call; passes.Next(call);) {
-        check.Check(call);
-        if (call.depth == 0) survey.hostCalls.push_back({call.sequence, call.where, call.slot});
-        if (!survey.firstSequence) survey.firstSequence = call.sequence;
-        survey.lastSequence = call.sequence;
-        if (call.sequence == options.calls.from && !survey.fromDepth) survey.fromDepth = call.depth;
-        if (call.sequence == options.calls.to && !survey.toDepth) survey.toDepth = call.depth;
+// The survey call by call, with the checks: on the passes' first reading of the file when
+// that serves (RecordingFilePasses::FirstPassVisited), else on a pass of its own.
+class Surveyor {
+public:
+    Surveyor(std::uint64_t fileBytes, const ReplayOptions& options) : check_(fileBytes), options_(options) {}
+    void Add(const RecordedCall& call) {
+        check_.Check(call);
+        if (call.depth == 0) survey_.calls.hostCalls.push_back({call.sequence, call.where, call.slot});
+        if (!survey_.firstSequence) survey_.firstSequence = call.sequence;
+        survey_.lastSequence = call.sequence;
+        if (call.sequence == options_.calls.from && !survey_.fromDepth) survey_.fromDepth = call.depth;
+        if (call.sequence == options_.calls.to && !survey_.toDepth) survey_.toDepth = call.depth;
     }
-    check.Finish();
-    return survey;
-}
+    RecordingSurvey Finish() {
+        check_.Finish();
+        return std::move(survey_);
+    }
+
+private:
+    CallCheck check_;
+    const ReplayOptions& options_;
+    RecordingSurvey survey_;
+};
 
 // --calls names calls that the recording holds, and begins and ends at the host's calls: a
 // call that the module made itself is replayed only inside the host's call around it.
@@ -365,43 +375,79 @@ void MatchBigBlocks(ObservedCall& first, ModuleOutcome& firstOutcome, ObservedCa
     }
 }
 
-// Both replays at once with --against: each process writes its outcome file, read after.
-std::pair<ReplayProcessEnd, std::optional<ReplayProcessEnd>> RunReplays(const RecordingSurvey& survey,
-                                                                        std::size_t callCount,
-                                                                        const ReplayOptions& options) {
-    std::optional<ReplayProcessEnd> second;
-    std::exception_ptr secondFailed;
-    std::thread against;
-    if (options.againstPath) {
-        against = std::thread([&] {
+// The replay processes, one a module (both at once with --against), each run from a thread
+// of its own. They start before the parent's first reading of the recording, which goes on
+// beside theirs, and are told its survey when it is made; each writes its outcome file, read
+// after.
+class ReplayProcesses {
+public:
+    explicit ReplayProcesses(const ReplayOptions& options) : surveyed_(survey_.get_future().share()) {
+        Start(first_, options, options.modulePath, true);
+        if (options.againstPath) Start(second_, options, *options.againstPath, false);
+    }
+    ReplayProcesses(const ReplayProcesses&) = delete;
+    ReplayProcesses& operator=(const ReplayProcesses&) = delete;
+    // A survey that failed leaves the processes none: they end as the recording lets them.
+    ~ReplayProcesses() {
+        Tell(nullptr);
+        Join();
+    }
+
+    // `calls` outlives the processes.
+    void Tell(const RecordingCalls* calls) {
+        if (told_) return;
+        told_ = true;
+        survey_.set_value(calls);
+    }
+
+    std::pair<ReplayProcessEnd, std::optional<ReplayProcessEnd>> Wait() {
+        Join();
+        if (first_.failed) std::rethrow_exception(first_.failed);
+        if (second_.failed) std::rethrow_exception(second_.failed);
+        return {std::move(*first_.end), std::move(second_.end)};
+    }
+
+private:
+    struct Run {
+        std::thread thread;
+        std::optional<ReplayProcessEnd> end;
+        std::exception_ptr failed;
+    };
+
+    void Start(Run& run, const ReplayOptions& options, const std::string& modulePath, bool progress) {
+        run.thread = std::thread([this, &run, &options, &modulePath, progress] {
             try {
-                second = RunReplayProcess(survey.hostCalls, callCount, options.recordingPath, *options.againstPath,
-                                          options.callTimeout, false);
+                run.end = RunReplayProcess(surveyed_, options.recordingPath, modulePath, options.callTimeout, progress);
             } catch (...) {
-                secondFailed = std::current_exception();
+                run.failed = std::current_exception();
             }
         });
     }
-    std::optional<ReplayProcessEnd> first;
-    std::exception_ptr firstFailed;
-    try {
-        first = RunReplayProcess(survey.hostCalls, callCount, options.recordingPath, options.modulePath,
-                                 options.callTimeout, true);
-    } catch (...) {
-        firstFailed = std::current_exception();
+
+    void Join() {
+        for (Run* run : {&first_, &second_}) {
+            if (run->thread.joinable()) run->thread.join();
+        }
     }
-    if (against.joinable()) against.join();
-    if (firstFailed) std::rethrow_exception(firstFailed);
-    if (secondFailed) std::rethrow_exception(secondFailed);
-    return {std::move(*first), std::move(second)};
-}
+
+    std::promise<const RecordingCalls*> survey_;
+    SurveyedCalls surveyed_;
+    bool told_ = false;
+    Run first_;
+    Run second_;
+};
 
 }  // namespace
 
 int RunReplay(const ReplayOptions& options) {
     Verdict verdict(options);
     try {
-        RecordingFilePasses passes(options.recordingPath, kLeftInFileBytes);
+        ReplayProcesses replays(options);
+        std::optional<Surveyor> surveyor;
+        RecordingFilePasses passes(options.recordingPath, [&](std::uint64_t fileBytes, const RecordedCall& call) {
+            if (!surveyor) surveyor.emplace(fileBytes, options);
+            surveyor->Add(call);
+        });
         const Recording& recording = passes.Head();
         if (recording.slotListHash != recording::SlotListHash()) {
             return verdict.Fail(kBadInput,
@@ -410,9 +456,17 @@ int RunReplay(const ReplayOptions& options) {
                                     "with the zgxhost of the release that recorded it",
                                 20);
         }
-        const RecordingSurvey survey = Survey(passes, options);
+        if (!passes.FirstPassVisited()) {
+            surveyor.emplace(recording.fileBytes, options);
+            passes.Begin();
+            for (RecordedCall call; passes.Next(call);) surveyor->Add(call);
+        }
+        if (!surveyor) surveyor.emplace(recording.fileBytes, options);  // a recording of no calls
+        RecordingSurvey survey = surveyor->Finish();
+        survey.calls.callCount = passes.CallCount();
         CheckCallsInRecording(survey, options);
-        auto [firstEnd, secondEnd] = RunReplays(survey, passes.CallCount(), options);
+        replays.Tell(&survey.calls);
+        auto [firstEnd, secondEnd] = replays.Wait();
         ModuleOutcome first(std::move(firstEnd), options.modulePath);
         std::optional<ModuleOutcome> second;
         if (secondEnd) second.emplace(std::move(*secondEnd), *options.againstPath);

@@ -211,23 +211,24 @@ struct PlacedValue {
     bool place = false;
 };
 
-std::vector<PlacedValue> PlacedValues(const RecordedCall& call) {
-    std::vector<PlacedValue> values{{call.target, TargetOffset(call)}};
-    for (std::size_t i = 0; i < call.arguments.size(); ++i) values.push_back({call.arguments[i], call.argumentsAt[i]});
-    if (call.result) values.push_back({*call.result, call.offset});
-    for (const RecordedBytes& read : call.reads) values.push_back({read.where, read.at, true});
-    for (const RecordedBytes& written : call.written) values.push_back({written.where, written.at, true});
+// Each placed value of the call, in turn: no list made for a call.
+template <typename Visit>
+void ForEachPlacedValue(const RecordedCall& call, Visit visit) {
+    visit(PlacedValue{call.target, TargetOffset(call)});
+    for (std::size_t i = 0; i < call.arguments.size(); ++i) visit(PlacedValue{call.arguments[i], call.argumentsAt[i]});
+    if (call.result) visit(PlacedValue{*call.result, call.offset});
+    for (const RecordedBytes& read : call.reads) visit(PlacedValue{read.where, read.at, true});
+    for (const RecordedBytes& written : call.written) visit(PlacedValue{written.where, written.at, true});
     for (const RecordedPointer& pointer : call.pointers) {
-        values.push_back({pointer.where, pointer.at, true});
-        values.push_back({pointer.what, pointer.at});
+        visit(PlacedValue{pointer.where, pointer.at, true});
+        visit(PlacedValue{pointer.what, pointer.at});
     }
     for (const HostLibraryCall& host : call.hostCalls) {
-        values.push_back({host.first, call.offset});
-        values.push_back({host.second, call.offset});
+        visit(PlacedValue{host.first, call.offset});
+        visit(PlacedValue{host.second, call.offset});
     }
-    for (const RecordedAllocation& allocation : call.allocations) values.push_back({allocation.given, call.offset});
-    for (const RecordedFree& freed : call.freed) values.push_back({freed.block, freed.at});
-    return values;
+    for (const RecordedAllocation& allocation : call.allocations) visit(PlacedValue{allocation.given, call.offset});
+    for (const RecordedFree& freed : call.freed) visit(PlacedValue{freed.block, freed.at});
 }
 
 [[noreturn]] void Changed(std::uint64_t at, const RecordedCall& call) {
@@ -270,10 +271,10 @@ void CallCheck::Check(const RecordedCall& call) {
 // an ordinal past the number of its kind's identities is one the module never made: found at
 // the end, at the first value past that number, which raised its kind's highest ordinal.
 void CallCheck::CheckOrdinals(const RecordedCall& call) {
-    for (const PlacedValue& placed : PlacedValues(call)) {
-        if (!IsIdentity(placed.value)) continue;
+    ForEachPlacedValue(call, [&](const PlacedValue& placed) {
+        if (!IsIdentity(placed.value)) return;
         if (placed.value.ordinal == 0) Refuse(placed.at, call, ValueText(placed.value) + ": ordinals count from 1");
-        if (!ModuleMade(placed.value)) continue;
+        if (!ModuleMade(placed.value)) return;
         // The module hands out its records, blocks and objects by their start: the replay
         // binds each to the address that the module gives.
         if (!placed.place && placed.value.offset != 0) {
@@ -291,7 +292,7 @@ void CallCheck::CheckOrdinals(const RecordedCall& call) {
         if (kind.highest.empty() || placed.value.ordinal > kind.highest.back().value.ordinal) {
             kind.highest.push_back({placed.value, placed.at, CallText(call)});
         }
-    }
+    });
 }
 
 // A host block is as big as the heap says the host made it, and as the furthest byte that a

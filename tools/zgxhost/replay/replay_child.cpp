@@ -15,6 +15,7 @@
 #include "host/mesh_records.h"
 #include "host/object_interface.h"
 #include "host/object_words.h"
+#include "host/recording_format.h"
 #include "host/settings_block.h"
 #include "host/setup_record.h"
 #include "tools/module_loader/module_loader.h"
@@ -958,8 +959,9 @@ void WriteLine(OutcomeWriter& outcome, const Report& document) { WriteDocument(o
 
 void ReplayRecording(CallPasses& passes, const tools::ModuleLoader& module, const HostLibraryRecord& hostLibrary,
                      const std::function<void(std::size_t)>& starting,
-                     const std::function<void(const ObservedCall&)>& observed) {
-    const ReplayFacts facts = CheckReplayable(passes);
+                     const std::function<void(const ObservedCall&)>& observed,
+                     std::optional<ReplayFacts> checked) {
+    const ReplayFacts facts = checked ? std::move(*checked) : CheckReplayable(passes);
     Replayer replayer(facts, passes, module, hostLibrary);
     // Each call is checked again as it is read, against what the first pass found.
     CallCheck check(facts.fileBytes, &facts);
@@ -995,7 +997,8 @@ void ReplayRecording(const Recording& recording, const tools::ModuleLoader& modu
 namespace {
 
 // Runs the replay; anything that stops it goes to the outcome's "error" line.
-int ReplayInto(OutcomeWriter& outcome, CallPasses& recording, const std::string& modulePath, ChannelWords* words) {
+int ReplayInto(OutcomeWriter& outcome, CallPasses& recording, const std::string& modulePath, ChannelWords* words,
+               const std::function<std::optional<ReplayFacts>()>& checked) {
     const auto announce = [words](std::uint32_t unit) {
         if (words != nullptr) words->unit.store(unit, std::memory_order_release);
     };
@@ -1023,7 +1026,8 @@ int ReplayInto(OutcomeWriter& outcome, CallPasses& recording, const std::string&
         recording, module, hostLibrary, [&announce](std::size_t hostCall) { announce(CallUnit(hostCall)); },
         [&outcome, scratch = std::vector<std::uint8_t>()](const ObservedCall& call) mutable {
             WriteObservation(outcome, call, scratch);
-        });
+        },
+        checked());
     WriteLine(outcome, {{"finished", true}});
     return kChecksHeld;
 }
@@ -1056,8 +1060,22 @@ int RunReplayChild(const std::string& recordingPath, const std::string& modulePa
     OutcomeWriter& outcome = *written;
     int status = kToolFailed;
     try {
-        RecordingFilePasses passes(recordingPath, kLeftInFileBytes);
-        status = ReplayInto(outcome, passes, modulePath, words);
+        // The checks on the first reading of the file, when it serves for them; their verdict
+        // is taken where their own pass would have come, once the module is loaded.
+        std::optional<CallCheck> check;
+        RecordingFilePasses passes(recordingPath, [&check](std::uint64_t fileBytes, const RecordedCall& call) {
+            if (!check) check.emplace(fileBytes);
+            check->Check(call);
+        });
+        // The parent refuses such a recording too, but only once its own reading ends.
+        if (passes.Head().slotListHash != recording::SlotListHash()) {
+            throw InputError("recording '" + recordingPath + "' was made against other slot lists");
+        }
+        status = ReplayInto(outcome, passes, modulePath, words, [&]() -> std::optional<ReplayFacts> {
+            if (!passes.FirstPassVisited()) return std::nullopt;
+            if (!check) check.emplace(passes.Head().fileBytes);  // a recording of no calls
+            return check->Finish();
+        });
     } catch (const MalformedRecording& error) {
         status = LeaveError(outcome, kBadInput, "recording '" + recordingPath + "': " + error.what(), error.Offset());
     } catch (const InputError& error) {

@@ -16,19 +16,22 @@
 #include "tools/zgxhost/recording/call_passes.h"
 #include "tools/zgxhost/recording/recording.h"
 #include "tools/zgxhost/replay/observation.h"
+#include "tools/zgxhost/replay/replay_checks.h"
 #include "tools/zgxhost/report/document.h"
 #include "tools/zgxhost/session/host_library_record.h"
 
 namespace tolm::zgxhost {
 
-// Checks the recording in a pass of its own, then replays each of the host's calls on `module`, in this process:
+// Checks the recording in a pass of its own, unless given the facts of checks already made on
+// every call, then replays each of the host's calls on `module`, in this process:
 // `starting` is told each host call's index before it is made, `observed` what the module did (the
 // bytes that it gave back where they lie, good until the next call).
 // Throws MalformedRecording at a field that cannot be trusted, found before or during the call
 // that it belongs to.
 void ReplayRecording(CallPasses& passes, const tools::ModuleLoader& module, const HostLibraryRecord& hostLibrary,
                      const std::function<void(std::size_t)>& starting,
-                     const std::function<void(const ObservedCall&)>& observed);
+                     const std::function<void(const ObservedCall&)>& observed,
+                     std::optional<ReplayFacts> checked = std::nullopt);
 void ReplayRecording(const Recording& recording, const tools::ModuleLoader& module,
                      const HostLibraryRecord& hostLibrary, const std::function<void(std::size_t)>& starting,
                      const std::function<void(const ObservedCall&)>& observed);

@@ -98,14 +98,16 @@ void* __cdecl WatchedRealloc(void* block, std::size_t bytes) {
     return Noted(NextAllocationFails() ? nullptr : runTimeRealloc(block, bytes), kModuleHeap, bytes);
 }
 
+// A line of a call's is the replay's to compare, and goes no further: passed on, each line
+// would cost Wine a raised exception and a trip to its server, 200 times the call itself.
 void WINAPI WatchedDebugText(LPCSTR text) {
-    if (inCall && text != nullptr) debuggerOutput += text;
-    debugText(text);
+    if (!inCall) return debugText(text);
+    if (text != nullptr) debuggerOutput += text;
 }
 
 void WINAPI WatchedWideDebugText(LPCWSTR text) {
-    if (inCall && text != nullptr) debuggerOutput += tools::Narrow(text);
-    wideDebugText(text);
+    if (!inCall) return wideDebugText(text);
+    if (text != nullptr) debuggerOutput += tools::Narrow(text);
 }
 
 }  // namespace

@@ -35,9 +35,9 @@ OutcomeFile::OutcomeFile() : path_(TemporaryFilePath("for the replay's outcome")
 
 OutcomeFile::~OutcomeFile() { std::remove(path_.c_str()); }
 
-ReplayProcessEnd RunReplayProcess(const std::vector<HostCallPlace>& calls, std::size_t callCount,
-                                  const std::string& recordingPath, const std::string& modulePath,
-                                  std::chrono::seconds callTimeLimit, bool showProgress) {
+ReplayProcessEnd RunReplayProcess(const SurveyedCalls& surveyed, const std::string& recordingPath,
+                                  const std::string& modulePath, std::chrono::seconds callTimeLimit,
+                                  bool showProgress) {
     ReplayProcessEnd replay;
     replay.outcome = std::make_unique<OutcomeFile>();
     const std::string& outcomePath = replay.outcome->Path();
@@ -61,9 +61,12 @@ ReplayProcessEnd RunReplayProcess(const std::vector<HostCallPlace>& calls, std::
         run.onIdle = [&] {
             // Numbered as the recording numbers its calls, the module's own inside another too.
             progress([&](Progress& line) {
-                if (lastUnit >= CallUnit(0) && lastUnit - CallUnit(0) < calls.size()) {
-                    line.Retell(replaying + ", call " + std::to_string(calls[lastUnit - CallUnit(0)].sequence) +
-                                " of " + std::to_string(callCount));
+                const bool known = surveyed.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+                const RecordingCalls* calls = known ? surveyed.get() : nullptr;
+                if (calls != nullptr && lastUnit >= CallUnit(0) && lastUnit - CallUnit(0) < calls->hostCalls.size()) {
+                    line.Retell(replaying + ", call " +
+                                std::to_string(calls->hostCalls[lastUnit - CallUnit(0)].sequence) + " of " +
+                                std::to_string(calls->callCount));
                 }
                 line.Tick();
             });
@@ -81,8 +84,9 @@ ReplayProcessEnd RunReplayProcess(const std::vector<HostCallPlace>& calls, std::
                         ") before it loaded the module");
     }
     ReplayCrash crash{0, kLoadingSlot, HowItEnded(end, callTimeLimit)};
-    if (*end.lastUnit >= CallUnit(0) && *end.lastUnit - CallUnit(0) < calls.size()) {
-        const HostCallPlace& call = calls[*end.lastUnit - CallUnit(0)];
+    const RecordingCalls* calls = surveyed.get();
+    if (calls != nullptr && *end.lastUnit >= CallUnit(0) && *end.lastUnit - CallUnit(0) < calls->hostCalls.size()) {
+        const HostCallPlace& call = calls->hostCalls[*end.lastUnit - CallUnit(0)];
         crash.call = call.sequence;
         crash.slot = SlotDescription(call.where, call.slot);
     }

@@ -3,6 +3,7 @@
 // as a unit (see RunReplayChild), and its end is read here as the module's or zgxhost's.
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,11 +53,20 @@ struct HostCallPlace {
     std::uint16_t slot;
 };
 
+// What the parent's first reading of the recording tells a replay process's run: where the
+// host's calls are, and the recording's calls of any depth. The process starts before that
+// reading ends, so that the two read the file side by side; a reading that failed leaves none
+// (its error is the parent's to tell).
+struct RecordingCalls {
+    std::vector<HostCallPlace> hostCalls;
+    std::size_t callCount = 0;
+};
+using SurveyedCalls = std::shared_future<const RecordingCalls*>;
+
 // Throws ToolError when zgxhost is to blame: the process could not start, failed before it
-// loaded the module, or was ended from outside. `callCount` is the recording's calls, of any
-// depth; the progress line is shown with `progress`.
-ReplayProcessEnd RunReplayProcess(const std::vector<HostCallPlace>& hostCalls, std::size_t callCount,
-                                  const std::string& recordingPath, const std::string& modulePath,
-                                  std::chrono::seconds callTimeLimit, bool progress);
+// loaded the module, or was ended from outside. The progress line is shown with `progress`,
+// once `calls` is known.
+ReplayProcessEnd RunReplayProcess(const SurveyedCalls& calls, const std::string& recordingPath,
+                                  const std::string& modulePath, std::chrono::seconds callTimeLimit, bool progress);
 
 }  // namespace tolm::zgxhost
