@@ -211,6 +211,63 @@ TEST(RecordingPasses, KeepAsMuchForALongerSessionOfTheSameIdentities) {
     EXPECT_EQ(kept[0], kept[1]);
 }
 
+// A host block known by its address alone until a later call reads the block that holds it
+// is that block, at an offset, in the calls before the alias item too: the passes learn the
+// aliases on their first reading and rename on every pass after it, as the whole bytes read do.
+TEST(RecordingPasses, RenameABlockInTheCallsBeforeItsAlias) {
+    Bytes out;
+    out.bytes.assign(std::begin(kMagic), std::end(kMagic));
+    out.Framed(static_cast<std::uint32_t>(RecordKind::Header), [&] {
+        out.Word(1 | std::uint32_t{1} << 16);
+        out.Word(SlotListHash());
+        out.Word(1234);
+        out.Word(0);
+    });
+    std::uint32_t sequence = 0;
+    auto read = [&](std::uint32_t ordinal, std::uint32_t bytes, auto more) {
+        out.Framed(static_cast<std::uint32_t>(RecordKind::Call), [&] {
+            out.Word(++sequence);
+            out.bytes.insert(out.bytes.end(), {static_cast<std::uint8_t>(Interface::Driver), 0,
+                                               static_cast<std::uint8_t>(kFourWordsSlot), 0});
+            out.Put(ValueKind::Driver, 1);
+            for (std::uint32_t i = 0; i < 4; ++i) {
+                out.Framed(static_cast<std::uint32_t>(ItemKind::Argument), [&] { out.Put(ValueKind::Number, i); });
+            }
+            out.Framed(static_cast<std::uint32_t>(ItemKind::Read), [&] {
+                out.Put(ValueKind::HostBlock, ordinal);
+                out.Word(bytes);
+                out.bytes.insert(out.bytes.end(), bytes, 0x5A);
+            });
+            more();
+            out.Framed(static_cast<std::uint32_t>(ItemKind::Result), [&] { out.Put(ValueKind::Number, 0); });
+        });
+    };
+    // Host block 2 first, by its address; then host block 1, which holds it at +8.
+    read(2, 4, [] {});
+    read(1, 16, [&] {
+        out.Framed(static_cast<std::uint32_t>(ItemKind::Alias), [&] {
+            out.Put(ValueKind::HostBlock, 2);
+            out.Put(ValueKind::HostBlock, 1, 8);
+        });
+    });
+    out.Framed(static_cast<std::uint32_t>(RecordKind::End), [&] { out.Word(sequence); });
+    const RecordingFile file(out.bytes);
+    const Recording whole = ParseRecording(out.bytes);
+    ASSERT_EQ(whole.calls.size(), 2u);
+    EXPECT_EQ(whole.calls[0].reads.at(0).where.ordinal, 1u);
+    EXPECT_EQ(whole.calls[0].reads.at(0).where.offset, 8u);
+    RecordingFilePasses passes(file.Path());
+    for (int pass = 0; pass < 2; ++pass) {
+        passes.Begin();
+        std::size_t i = 0;
+        for (RecordedCall call; passes.Next(call); ++i) {
+            ASSERT_LT(i, whole.calls.size());
+            EXPECT_TRUE(SameCall(call, whole.calls[i])) << "call " << i << " of pass " << pass;
+        }
+        EXPECT_EQ(i, whole.calls.size());
+    }
+}
+
 // A build's call record in format 2.0, its frames compact: a small read, a big read of the
 // mesh's indices, the entries it copied, and its answer. `places` takes where each field lies.
 struct BuildPlaces {
