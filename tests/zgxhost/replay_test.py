@@ -737,6 +737,15 @@ for what, crafted_bytes, offset, words in compact_corruptions:
     if status != 2 or error is None or error["byteOffset"] != offset or words not in error["message"]:
         fail(f"{what}: replay status {status}, {error}; byte offset {offset} and \"{words}\" expected")
 
+print("a 2.0 record whose kind was never stored: the recording is cut there, whatever its length says")
+unstored = compact[:compact_calls[-1]["end"]] + b"\x00" + b"\xff" * 6
+crafted = os.path.join(work, "crafted.tolmrec")
+open(crafted, "wb").write(unstored)
+status, verdict = replay_json(crafted)
+if status != 0 or verdict is None or verdict["recordingCutAt"] != compact_calls[-1]["end"]:
+    fail(f"an unstored kind after the last call: status {status}, {verdict and verdict.get('error')}, "
+         f"cut at {verdict and verdict.get('recordingCutAt')}, {compact_calls[-1]['end']} expected")
+
 print("a newer major version, random bytes, a missing file")
 newer = bytearray(data)
 newer[8 + 8] = 3

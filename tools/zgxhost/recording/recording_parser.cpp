@@ -522,6 +522,8 @@ bool RecordingReader::NextRecord(RecordedCall& call) {
         if (compact) {
             const std::uint64_t longest = std::min<std::uint64_t>(kCompactKindBytes + kLongestLeb128, size - at);
             bytes_.Read(at, frameBytes, static_cast<std::size_t>(longest));
+            // Unwritten room, or a record whose kind was never stored: whatever its length says.
+            if (frameBytes[0] == kUnwrittenRoomKind) break;
             frameLength = kCompactKindBytes + 1;
             while (frameLength < longest && (frameBytes[frameLength - 1] & 0x80) != 0) ++frameLength;
             if (frameLength > longest || (frameBytes[frameLength - 1] & 0x80) != 0) {
