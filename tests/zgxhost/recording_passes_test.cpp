@@ -47,10 +47,9 @@ public:
     std::vector<std::uint8_t> bytes;
 };
 
-// A host's session in the frames of format 1.1, which the reader reads as it reads 2.0 but for
-// the fields' encoding: the driver made, then `frames` calls that each read `readBytes` of one
-// host block and answer a number; ended unless cut.
-std::vector<std::uint8_t> Session(std::uint32_t frames, std::uint32_t readBytes, bool ended = true) {
+// The mark and a header of format 1.1, whose frames the reader reads as it reads 2.0's but for
+// the fields' encoding.
+Bytes RecordingOf11() {
     Bytes out;
     out.bytes.assign(std::begin(kMagic), std::end(kMagic));
     out.Framed(static_cast<std::uint32_t>(RecordKind::Header), [&] {
@@ -60,6 +59,13 @@ std::vector<std::uint8_t> Session(std::uint32_t frames, std::uint32_t readBytes,
         out.Word(5);
         for (char c : std::string("1.0.0")) out.bytes.push_back(static_cast<std::uint8_t>(c));
     });
+    return out;
+}
+
+// A host's session: the driver made, then `frames` calls that each read `readBytes` of one
+// host block and answer a number; ended unless cut.
+std::vector<std::uint8_t> Session(std::uint32_t frames, std::uint32_t readBytes, bool ended = true) {
+    Bytes out = RecordingOf11();
     std::uint32_t sequence = 0;
     auto call = [&](Interface where, std::uint16_t slot, auto items) {
         out.Framed(static_cast<std::uint32_t>(RecordKind::Call), [&] {
@@ -215,14 +221,7 @@ TEST(RecordingPasses, KeepAsMuchForALongerSessionOfTheSameIdentities) {
 // is that block, at an offset, in the calls before the alias item too: the passes learn the
 // aliases on their first reading and rename on every pass after it, as the whole bytes read do.
 TEST(RecordingPasses, RenameABlockInTheCallsBeforeItsAlias) {
-    Bytes out;
-    out.bytes.assign(std::begin(kMagic), std::end(kMagic));
-    out.Framed(static_cast<std::uint32_t>(RecordKind::Header), [&] {
-        out.Word(1 | std::uint32_t{1} << 16);
-        out.Word(SlotListHash());
-        out.Word(1234);
-        out.Word(0);
-    });
+    Bytes out = RecordingOf11();
     std::uint32_t sequence = 0;
     auto read = [&](std::uint32_t ordinal, std::uint32_t bytes, auto more) {
         out.Framed(static_cast<std::uint32_t>(RecordKind::Call), [&] {
