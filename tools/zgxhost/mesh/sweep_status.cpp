@@ -1,6 +1,7 @@
 #include "tools/zgxhost/mesh/sweep_status.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace tolm::zgxhost {
 
@@ -15,15 +16,24 @@ void SweepStatus::Clear(std::uint32_t edgeCount) {
     size_ = 0;
 }
 
-std::uint32_t SweepStatus::NewLeaf() {
-    std::uint32_t leaf;
-    if (freeLeaves_.empty()) {
-        leaf = static_cast<std::uint32_t>(leaves_.size());
-        leaves_.emplace_back();
-    } else {
-        leaf = freeLeaves_.back();
-        freeLeaves_.pop_back();
+namespace {
+
+// A node of `pool`: one that a join gave back, else a new one at its end.
+template <typename Node>
+std::uint32_t TakeNode(std::vector<Node>& pool, std::vector<std::uint32_t>& givenBack) {
+    if (givenBack.empty()) {
+        pool.emplace_back();
+        return static_cast<std::uint32_t>(pool.size() - 1);
     }
+    const std::uint32_t node = givenBack.back();
+    givenBack.pop_back();
+    return node;
+}
+
+}  // namespace
+
+std::uint32_t SweepStatus::NewLeaf() {
+    const std::uint32_t leaf = TakeNode(leaves_, freeLeaves_);
     Leaf& l = leaves_[leaf];
     l.count = 0;
     l.parent = l.previous = l.next = kNone;
@@ -31,14 +41,7 @@ std::uint32_t SweepStatus::NewLeaf() {
 }
 
 std::uint32_t SweepStatus::NewInner(std::uint32_t level) {
-    std::uint32_t node;
-    if (freeInners_.empty()) {
-        node = static_cast<std::uint32_t>(inners_.size());
-        inners_.emplace_back();
-    } else {
-        node = freeInners_.back();
-        freeInners_.pop_back();
-    }
+    const std::uint32_t node = TakeNode(inners_, freeInners_);
     Inner& n = inners_[node];
     n.count = 0;
     n.parent = kNone;
