@@ -65,12 +65,16 @@ bool WriteRecord(const RecordEncoder::Mark& from) {
     const bool gathered = records.ForEachPiece(from, [](const void* bytes, std::size_t count) {
         return count == 0 || pieces.Put(platform::RecordingPiece{bytes, count});
     });
-    if (gathered && file.Append(reinterpret_cast<const platform::RecordingPiece*>(pieces.Data()),
-                                pieces.Size() / sizeof(platform::RecordingPiece))) {
-        return true;
+    if (!gathered) {
+        Stop(StopCause::OutOfMemory);
+        return false;
     }
-    Stop();
-    return false;
+    if (!file.Append(reinterpret_cast<const platform::RecordingPiece*>(pieces.Data()),
+                     pieces.Size() / sizeof(platform::RecordingPiece))) {
+        Stop(StopCause::FileUnwritable);
+        return false;
+    }
+    return true;
 }
 
 void Open() {
@@ -102,7 +106,7 @@ void Open() {
     const HeaderRecord header{kMajorVersion, kMinorVersion, SlotListHash(), platform::CurrentProcessId(),
                               static_cast<std::uint32_t>(version.size())};
     if (!records.PutFileStart(header, version)) {
-        Stop();
+        Stop(StopCause::OutOfMemory);
         return;
     }
     WriteRecord(start);
@@ -137,12 +141,15 @@ bool Opened() {
 
 bool Recording() { return state == State::Recording; }
 
-void Stop() {
+void Stop(StopCause cause) {
     if (state != State::Recording) return;
     state = State::Stopped;
     file.Abandon();
-    Say("recording stopped: the TOLM_RECORD file could not be written; it holds the calls before this line and is "
-        "incomplete");
+    Say(cause == StopCause::FileUnwritable
+            ? "recording stopped: the TOLM_RECORD file could not be written; it holds the calls before this line and "
+              "is incomplete"
+            : "recording stopped: the recorder ran out of memory for a call's record; the TOLM_RECORD file holds the "
+              "calls before this line and is incomplete");
 }
 
 RecordEncoder& Records() { return records; }
@@ -159,7 +166,7 @@ void Finish() {
     if (file.Finish(end.bytes, end.size)) {
         state = State::Off;
     } else {
-        Stop();
+        Stop(StopCause::FileUnwritable);
     }
     Unlock();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What a recording is made with: the TOLM_RECORD file, opened on the first call; the
 // recorder's pages, where a call's record is put together; the lock that keeps one thread's
-// call at a time; and the stop, for good, when the file cannot be written. The host goes on as
+// call at a time; and the stop, for good, when the file cannot be written or the recorder's
+// memory runs out. The host goes on as
 // before whatever happens here.
 #include <cstdint>
 
@@ -21,8 +22,11 @@ bool Off();
 bool Opened();
 // True while the recording is being written.
 bool Recording();
+// Why the recording stopped: the host developer mends a file's place and a process's memory
+// apart.
+enum class StopCause { FileUnwritable, OutOfMemory };
 // Once: the file then lacks its end record, which says that it is incomplete.
-void Stop();
+void Stop(StopCause cause);
 
 // The bytes of the records being put together.
 RecordEncoder& Records();

@@ -66,14 +66,17 @@ std::uint32_t AddressWord(const void* address) {
 
 bool Recording() { return capture::Recording() && openDepth != 0 && capture::HeldHere(); }
 
+// Every stop here is the recorder's own pages running out: the file is written elsewhere.
+void OutOfMemory() { capture::Stop(capture::StopCause::OutOfMemory); }
+
 template <typename Item>
 void Put(const Item& item) {
-    if (!capture::Records().Put(item)) capture::Stop();
+    if (!capture::Records().Put(item)) OutOfMemory();
 }
 
 Value ValueOf(std::uint32_t address, ValueKind kind) {
     Value value;
-    if (!identities.ValueOf(address, kind, value)) capture::Stop();
+    if (!identities.ValueOf(address, kind, value)) OutOfMemory();
     return value;
 }
 
@@ -85,7 +88,7 @@ void NotePointer(PointerSide side, const Value& where, std::uint32_t address) {
         pending.what = {static_cast<std::uint32_t>(known->kind), known->ordinal, 0};
         pending.named = true;
     }
-    if (!pointers.Put(pending)) capture::Stop();
+    if (!pointers.Put(pending)) OutOfMemory();
 }
 
 // `where` is the recorded place of the bytes at base + offset.
@@ -114,7 +117,7 @@ bool SayAlias(const Value& alias, const Value& of) { return capture::Records().P
 Value ReadItem(const void* base, std::uint32_t blockBytes, std::uint32_t offset, std::uint32_t bytes, bool steady) {
     Value where;
     if (!identities.PlaceRead(AddressWord(base), blockBytes, SayAlias, where)) {
-        capture::Stop();
+        OutOfMemory();
         return {};
     }
     where.offset += offset;
@@ -128,7 +131,7 @@ void PutDigest(const Value& where, const std::uint8_t* data, std::uint32_t bytes
     scratch.Truncate(0);
     auto* digests = reinterpret_cast<std::uint64_t*>(scratch.Extend(std::size_t{pages} * sizeof(std::uint64_t)));
     if (digests == nullptr) {
-        capture::Stop();
+        OutOfMemory();
         return;
     }
     for (std::uint32_t page = 0; page < pages; ++page) {
@@ -175,7 +178,7 @@ bool BeginCallRecord(const CallSite& site) {
     // The sequence number is that of the call's line, known as the call ends.
     const CallRecord record{0, static_cast<std::uint8_t>(site.where), depth, static_cast<std::uint16_t>(site.slot),
                             target};
-    if (capture::Recording() && !capture::Records().OpenCall(record)) capture::Stop();
+    if (capture::Recording() && !capture::Records().OpenCall(record)) OutOfMemory();
     return true;
 }
 
@@ -207,7 +210,7 @@ void EndCallRecord(std::uint32_t sequenceNumber) {
         if (capture::Records().CloseCall(call.record, sequenceNumber)) {
             capture::WriteCallRecord(call.record);
         } else {
-            capture::Stop();
+            OutOfMemory();
         }
     }
     // What an inner call freed keeps its identity until the outer call ends: the outer call's
@@ -269,7 +272,7 @@ void RecordGroupGathered(const void* vertices, std::uint32_t stride, const std::
     if (!Recording()) return;
     if (!gatheredGroups.Put(
             GatheredGroup{static_cast<const std::uint8_t*>(vertices), stride, indices, entries, 0, 0})) {
-        capture::Stop();
+        OutOfMemory();
     }
 }
 
@@ -296,7 +299,7 @@ void PutEntries(const GatheredGroup& group) {
     Value where;
     if (!identities.PlaceRead(AddressWord(group.vertices), static_cast<std::uint32_t>(VertexReach(group)), SayAlias,
                               where)) {
-        capture::Stop();
+        OutOfMemory();
         return;
     }
     where.offset += group.lowest * group.stride;
@@ -308,7 +311,7 @@ void PutEntries(const GatheredGroup& group) {
         scratch.Truncate(0);
         std::uint8_t* out = scratch.Extend(run.count);
         if (out == nullptr) {
-            capture::Stop();
+            OutOfMemory();
             return;
         }
         for (std::uint32_t k = 0; k < count; ++k) {
@@ -345,7 +348,7 @@ void RecordAllocation(Heap heap, std::size_t bytes, const void* given, ValueKind
     if (!Recording()) return;
     Value value = kNull;
     if (given != nullptr && !identities.Made(AddressWord(given), kind, static_cast<std::uint32_t>(bytes), value)) {
-        capture::Stop();
+        OutOfMemory();
         return;
     }
     Put(items::Allocation{heap, static_cast<std::uint32_t>(bytes), value});
@@ -359,7 +362,7 @@ void RecordFreed(Heap heap, const void* block) {
     // free needs it to.
     if (heap == Heap::Process) Put(items::BlockSize{freedBlock, platform::ProcessHeapBlockSize(block)});
     Put(items::Freed{heap, freedBlock});
-    if (!identities.NoteFreed(AddressWord(block))) capture::Stop();
+    if (!identities.NoteFreed(AddressWord(block))) OutOfMemory();
 }
 
 void RecordHostCall(HostFunction function, const void* first, const void* second, const char* text) {

@@ -29,9 +29,9 @@ else()
   target_include_directories(tolm_trace_unit_tests PRIVATE ${PROJECT_SOURCE_DIR})
   gtest_discover_tests(tolm_trace_unit_tests DISCOVERY_TIMEOUT 60)
 
-  # The recorder's identities over one session recorded through its hooks, in a program of its
-  # own: a process records once.
-  add_executable(tolm_recorder_tests trace/recorder_identities_test.cpp)
+  # The recorder's identities over one session recorded through its hooks, and its stop when
+  # its memory runs out, in a program of their own: a process records once.
+  add_executable(tolm_recorder_tests trace/recorder_identities_test.cpp trace/recorder_stop_test.cpp)
   target_link_libraries(tolm_recorder_tests PRIVATE tolm_trace_code tolm_recording_io zgxhost_recording
                                                     GTest::gtest_main)
   target_include_directories(tolm_recorder_tests PRIVATE ${PROJECT_SOURCE_DIR})
