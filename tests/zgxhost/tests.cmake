@@ -11,9 +11,11 @@ else()
 endif()
 
 # Units of zgxhost whose faults are easiest to see alone: the digest and the time limit of
-# the child's units natively, the quoting against the system's own splitting on Windows.
+# the child's units natively, the quoting and splitting against the system's own splitting on
+# Windows.
 if(WIN32)
-  list(APPEND wine_tests zgxhost/command_line_quote_test.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/child/command_line_quote.cpp)
+  list(APPEND wine_tests zgxhost/command_line_quote_test.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/child/command_line_quote.cpp
+    zgxhost/command_line_words_test.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/command_line_words.cpp)
 else()
   include(GoogleTest)
   add_executable(zgxhost_unit_tests zgxhost/sha256_test.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/report/sha256.cpp
@@ -107,6 +109,7 @@ endif()
 add_executable(zgxhost_output_file_test zgxhost/output_file_test.cpp zgxhost/file_identity_test.cpp
   ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/output_file_${platform_io_flavour}.cpp
   ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/platform_io_${platform_io_flavour}.cpp
+  ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/command_line_words.cpp
   ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/file_identity_${platform_io_flavour}.cpp)
 target_include_directories(zgxhost_output_file_test PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(zgxhost_output_file_test PRIVATE GTest::gtest_main)
