@@ -30,6 +30,7 @@ TEST(CommandLineWords, SplitAsTheSystemSplits) {
         "program.exe",
         "program.exe plain words",
         "program.exe   \t spaced\t\tout  ",
+        " program.exe after a blank",
         "\"C:\\some folder\\program.exe\" replay",
         "\"C:\\quoted\\\"program.exe\" after",
         "C:\\no\\quotes\\\"prog ram.exe after",
