@@ -120,7 +120,7 @@ add_executable(zgxhost_output_file_test zgxhost/output_file_test.cpp zgxhost/fil
 target_include_directories(zgxhost_output_file_test PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(zgxhost_output_file_test PRIVATE GTest::gtest_main)
 if(WIN32)
-  target_link_libraries(zgxhost_output_file_test PRIVATE wide_text)
+  target_link_libraries(zgxhost_output_file_test PRIVATE wide_text ntdll)
 endif()
 add_test(NAME zgxhost_output_file COMMAND zgxhost_output_file_test)
 
@@ -169,7 +169,7 @@ add_executable(zgxhost_recording_passes_tests zgxhost/recording_passes_test.cpp
 target_include_directories(zgxhost_recording_passes_tests PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(zgxhost_recording_passes_tests PRIVATE zgxhost_replay_host zgxhost_mesh GTest::gtest_main)
 if(WIN32)
-  target_link_libraries(zgxhost_recording_passes_tests PRIVATE wide_text)
+  target_link_libraries(zgxhost_recording_passes_tests PRIVATE wide_text ntdll)
 endif()
 zgxhost_unit_tests(zgxhost_recording_passes_tests recording_passes_unit_tests)
 
