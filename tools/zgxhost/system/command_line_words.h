@@ -2,7 +2,7 @@
 // A Windows command line split into its words as the system splits it for a program's
 // arguments. Done here rather than by CommandLineToArgvW: that one lives in SHELL32.dll, whose
 // load brings in the window system, and under Wine that costs each process of this program
-// about 40 ms, the child processes included.
+// about 30 ms, the child processes included.
 #include <string>
 #include <string_view>
 #include <vector>
