@@ -2,8 +2,9 @@
 """Compares a built module's export and import tables with the reviewed lists.
 
 Usage: check_tables.py REVIEWED_LIST MODULE
-MODULE is tolm.dll (a PE file, read with Debian's python3-pefile) or libtolm.so (an ELF file,
-read with binutils' readelf); its file name selects the sections of REVIEWED_LIST that apply.
+MODULE is tolm.dll or zgxhost.exe (a PE file, read with Debian's python3-pefile) or libtolm.so
+(an ELF file, read with binutils' readelf); its file name selects the sections of
+REVIEWED_LIST that apply.
 Exit status: 0 the tables match, 1 they differ (each difference named), 2 bad usage or input.
 """
 
@@ -127,7 +128,8 @@ def check(reviewed_path, module_path):
         problems = compare(f"{module}'s dynamic symbols", elf_exports(module_path), sections[exports_key],
                            f"[{module} exports]")
     else:
-        raise BadInput(f"{module_path} is neither a PE nor an ELF file; pass the built tolm.dll or libtolm.so")
+        raise BadInput(f"{module_path} is neither a PE nor an ELF file; "
+                       "pass the built tolm.dll, libtolm.so or zgxhost.exe")
     return problems
 
 

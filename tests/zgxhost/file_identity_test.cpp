@@ -1,8 +1,11 @@
 // Whether two paths name one file, as the check that an output would not overwrite an input
 // asks: spellings, links and files not made yet, and (natively) two file systems whose roots
-// share an inode number.
+// share an inode number. And a file's stamp, as a reading in passes takes it to tell a file
+// written in between.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,6 +22,12 @@ std::string Utf8(const fs::path& path) {
     const std::u8string text = path.u8string();
     return {text.begin(), text.end()};
 }
+
+struct Change {
+    std::string what;
+    std::function<void(const fs::path& file)> make;
+    bool seen;
+};
 
 struct PathPair {
     std::string what, first, second;
@@ -60,6 +69,42 @@ TEST_F(FileIdentityTest, TellsWhetherTwoPathsNameOneFile) {
     for (const PathPair& pair : pairs) {
         EXPECT_EQ(tolm::zgxhost::SameFile(pair.first, pair.second), pair.same) << pair.what;
     }
+}
+
+TEST_F(FileIdentityTest, AStampTellsAFileWrittenOrReplacedInBetween) {
+    const auto writeTime = [](const fs::path& file, int second) {
+        fs::last_write_time(file, fs::file_time_type(std::chrono::seconds(1700000000 + second)));
+    };
+    const std::vector<Change> changes{
+        {"nothing done", [](const fs::path&) {}, false},
+        {"read", [](const fs::path& file) { std::ifstream(file).get(); }, false},
+        {"grown", [](const fs::path& file) { std::ofstream(file, std::ios::app) << "v 1 0 0\n"; }, true},
+        {"written over at its size, a second later",
+         [&](const fs::path& file) {
+             std::ofstream(file) << "v 9 9 9\n";
+             writeTime(file, 1);
+         },
+         true},
+        {"replaced by another file of its size and time",
+         [&](const fs::path& file) {
+             const fs::path other = file.parent_path() / "replacement.obj";
+             std::ofstream(other) << "v 9 9 9\n";
+             writeTime(other, 0);
+             fs::rename(other, file);
+         },
+         true},
+    };
+    for (const Change& change : changes) {
+        const fs::path file = folder_ / "stamped.obj";
+        std::ofstream(file) << "v 0 0 0\n";
+        writeTime(file, 0);
+        const std::optional<tolm::zgxhost::FileStamp> before = tolm::zgxhost::StampOf(Utf8(file));
+        ASSERT_TRUE(before) << change.what;
+        change.make(file);
+        EXPECT_EQ(tolm::zgxhost::StampOf(Utf8(file)) != before, change.seen) << change.what;
+        fs::remove(file);
+    }
+    EXPECT_FALSE(tolm::zgxhost::StampOf(At("picture.svg"))) << "a path to no file";
 }
 
 }  // namespace

@@ -11,9 +11,17 @@ else()
 endif()
 
 # Units of zgxhost whose faults are easiest to see alone: the digest and the time limit of
-# the child's units natively, the quoting against the system's own splitting on Windows.
+# the child's units natively, the quoting and splitting against the system's own splitting and
+# the small blocks' operator new on Windows.
 if(WIN32)
-  list(APPEND wine_tests zgxhost/command_line_quote_test.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/child/command_line_quote.cpp)
+  list(APPEND wine_tests zgxhost/command_line_quote_test.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/child/command_line_quote.cpp
+    zgxhost/command_line_words_test.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/command_line_words.cpp)
+  # zgxhost.exe's operator new replaces the library's in the whole program, so a program of its own.
+  add_executable(zgxhost_small_blocks_test zgxhost/small_blocks_test.cpp
+    ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/small_blocks_win32.cpp)
+  target_include_directories(zgxhost_small_blocks_test PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(zgxhost_small_blocks_test PRIVATE GTest::gtest_main)
+  add_test(NAME zgxhost_small_blocks COMMAND zgxhost_small_blocks_test)
 else()
   include(GoogleTest)
   add_executable(zgxhost_unit_tests zgxhost/sha256_test.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/report/sha256.cpp
@@ -107,11 +115,12 @@ endif()
 add_executable(zgxhost_output_file_test zgxhost/output_file_test.cpp zgxhost/file_identity_test.cpp
   ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/output_file_${platform_io_flavour}.cpp
   ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/platform_io_${platform_io_flavour}.cpp
+  ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/command_line_words.cpp
   ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/file_identity_${platform_io_flavour}.cpp)
 target_include_directories(zgxhost_output_file_test PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(zgxhost_output_file_test PRIVATE GTest::gtest_main)
 if(WIN32)
-  target_link_libraries(zgxhost_output_file_test PRIVATE wide_text)
+  target_link_libraries(zgxhost_output_file_test PRIVATE wide_text ntdll)
 endif()
 add_test(NAME zgxhost_output_file COMMAND zgxhost_output_file_test)
 
@@ -160,7 +169,7 @@ add_executable(zgxhost_recording_passes_tests zgxhost/recording_passes_test.cpp
 target_include_directories(zgxhost_recording_passes_tests PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(zgxhost_recording_passes_tests PRIVATE zgxhost_replay_host zgxhost_mesh GTest::gtest_main)
 if(WIN32)
-  target_link_libraries(zgxhost_recording_passes_tests PRIVATE wide_text)
+  target_link_libraries(zgxhost_recording_passes_tests PRIVATE wide_text ntdll)
 endif()
 zgxhost_unit_tests(zgxhost_recording_passes_tests recording_passes_unit_tests)
 

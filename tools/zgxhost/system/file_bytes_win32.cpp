@@ -42,9 +42,11 @@ RegularFile::RegularFile(const std::string& path, const std::string& what)
         if (GetFileType(handle) != FILE_TYPE_DISK) {
             throw InputError(named_ + " is not a regular file (a device or a pipe); give the path of a file");
         }
-        BY_HANDLE_FILE_INFORMATION information{};
-        if (!GetFileInformationByHandle(handle, &information)) throw cannotRead();
-        if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        // Not GetFileInformationByHandle: it asks for the volume's serial number too, which Wine
+        // finds through its mount manager, 1 to 15 ms for each file opened.
+        FILE_BASIC_INFO information{};
+        if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &information, sizeof information)) throw cannotRead();
+        if (information.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             throw InputError(named_ + " is a directory; give the path of a file");
         }
         LARGE_INTEGER size{};

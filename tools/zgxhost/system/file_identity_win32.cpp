@@ -1,4 +1,6 @@
 #include <windows.h>
+// After windows.h, which winternl.h needs.
+#include <winternl.h>
 
 #include <filesystem>
 
@@ -15,10 +17,13 @@ struct Facts {
 
 // Opened for no access at all, which neither reads nor waits; backup semantics let a
 // directory open too.
+HANDLE OpenToLookAt(const std::string& path) {
+    return CreateFileW(tools::Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 std::optional<Facts> FactsOf(const std::string& path) {
-    const HANDLE handle =
-        CreateFileW(tools::Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = OpenToLookAt(path);
     if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
     Facts facts;
     facts.type = GetFileType(handle);
@@ -54,15 +59,27 @@ std::optional<std::string> NotARegularFile(const std::string& path) {
     return std::nullopt;
 }
 
+// The same index, size and write time as GetFileInformationByHandle gives, without the
+// volume's serial number that it asks for too: Wine finds that through its mount manager, 1 to
+// 15 ms, and a replay stamps its recording at each pass, in both of its processes.
 std::optional<FileStamp> StampOf(const std::string& path) {
-    const std::optional<Facts> facts = FactsOf(path);
-    if (!facts) return std::nullopt;
-    const BY_HANDLE_FILE_INFORMATION& information = facts->information;
-    const auto join = [](DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; };
-    return FileStamp{join(information.nFileIndexHigh, information.nFileIndexLow),
-                     join(information.nFileSizeHigh, information.nFileSizeLow),
-                     static_cast<std::int64_t>(
-                         join(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime))};
+    const HANDLE handle = OpenToLookAt(path);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    const DWORD type = GetFileType(handle);
+    IO_STATUS_BLOCK status{};
+    FILE_INTERNAL_INFORMATION index{};
+    FILE_BASIC_INFO basic{};
+    FILE_STANDARD_INFO standard{};
+    const bool known =
+        NT_SUCCESS(NtQueryInformationFile(handle, &status, &index, sizeof index, FileInternalInformation)) &&
+        GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) &&
+        GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard);
+    CloseHandle(handle);
+    // A device or a pipe that tells nothing is stamped as nothing, the same each time.
+    if (!known) return type == FILE_TYPE_DISK ? std::nullopt : std::optional<FileStamp>(FileStamp{});
+    return FileStamp{static_cast<std::uint64_t>(index.IndexNumber.QuadPart),
+                     static_cast<std::uint64_t>(standard.EndOfFile.QuadPart),
+                     static_cast<std::int64_t>(basic.LastWriteTime.QuadPart)};
 }
 
 }  // namespace tolm::zgxhost

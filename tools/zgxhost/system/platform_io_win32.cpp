@@ -1,10 +1,10 @@
 #include <windows.h>
-// After windows.h, which shellapi.h needs.
+
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 
 #include "tools/wide_text/wide_text.h"
+#include "tools/zgxhost/system/command_line_words.h"
 #include "tools/zgxhost/system/platform_io.h"
 
 namespace tolm::zgxhost {
@@ -12,13 +12,9 @@ namespace tolm::zgxhost {
 // argv is in the ANSI code page, which loses every character outside it; the wide command
 // line has them all.
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
-    int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (wide == nullptr) return {argv, argv + argc};
-    std::vector<std::string> arguments;
-    for (int i = 0; i < count; ++i) arguments.push_back(tools::Narrow(wide[i]));
-    LocalFree(wide);
-    return arguments;
+    const std::string commandLine = tools::Narrow(GetCommandLineW());
+    if (commandLine.empty()) return {argv, argv + argc};
+    return CommandLineWords(commandLine);
 }
 
 std::string ProgramPath() {
