@@ -10,14 +10,15 @@ else()
   set(traced_module $<TARGET_FILE:tolm_trace>)
 endif()
 
-# Units of zgxhost whose faults are easiest to see alone: the digest and the time limit of
-# the child's units natively, the quoting against the system's own splitting on Windows.
+# Units of zgxhost whose faults are easiest to see alone: the digest, the time limit of the
+# child's units and the replay checks' ordinal sets natively, the quoting against the system's
+# own splitting on Windows.
 if(WIN32)
   list(APPEND wine_tests zgxhost/command_line_quote_test.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/child/command_line_quote.cpp)
 else()
   include(GoogleTest)
   add_executable(zgxhost_unit_tests zgxhost/sha256_test.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/report/sha256.cpp
-    zgxhost/unit_watch_test.cpp)
+    zgxhost/unit_watch_test.cpp zgxhost/ordinal_set_test.cpp)
   target_include_directories(zgxhost_unit_tests PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(zgxhost_unit_tests PRIVATE GTest::gtest_main)
   gtest_discover_tests(zgxhost_unit_tests DISCOVERY_TIMEOUT 60)

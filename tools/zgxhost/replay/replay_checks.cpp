@@ -82,15 +82,14 @@ void CheckTarget(const RecordedCall& call) {
 
 void CheckArguments(const RecordedCall& call) {
     // ZGX_CreateDriver takes nothing, ZGX_DeleteDriver the variable that holds the driver.
-    const unsigned count = call.where == Interface::Export ? (call.slot == 0 ? 0 : 1) : ArgumentCount(call.where, call.slot);
+    const SlotParameters* parameters = call.where == Interface::Export ? nullptr : &ParametersOf(call.where, call.slot);
+    const unsigned count = parameters == nullptr ? (call.slot == 0 ? 0 : 1) : parameters->count;
     if (call.arguments.size() != count) {
         Refuse(call.argumentsAt.empty() ? call.offset : call.argumentsAt.back(), call,
                std::to_string(call.arguments.size()) + " arguments, where it takes " + std::to_string(count));
     }
     for (std::size_t i = 0; i < call.arguments.size(); ++i) {
-        const Parameter parameter = call.where == Interface::Export
-                                        ? Parameter::Address
-                                        : ParameterOf(call.where, call.slot, static_cast<unsigned>(i));
+        const Parameter parameter = parameters == nullptr ? Parameter::Address : parameters->kinds[i];
         const Value& argument = call.arguments[i];
         const bool fits = parameter == Parameter::Word || Is(argument, ValueKind::Null) ||
                           (parameter == Parameter::Object ? Is(argument, ValueKind::Object)
@@ -271,67 +270,72 @@ void CallCheck::Check(const RecordedCall& call) {
 // an ordinal past the number of its kind's identities is one the module never made: found at
 // the end, at the first value past that number, which raised its kind's highest ordinal.
 void CallCheck::CheckOrdinals(const RecordedCall& call) {
+    // Most values are numbers: only an identity costs a call.
     ForEachPlacedValue(call, [&](const PlacedValue& placed) {
-        if (!IsIdentity(placed.value)) return;
-        if (placed.value.ordinal == 0) Refuse(placed.at, call, ValueText(placed.value) + ": ordinals count from 1");
-        if (!ModuleMade(placed.value)) return;
-        // The module hands out its records, blocks and objects by their start: the replay
-        // binds each to the address that the module gives.
-        if (!placed.place && placed.value.offset != 0) {
-            Refuse(placed.at, call, ValueText(placed.value) + " is inside a record of the module's, where the "
-                                                              "recording names the record itself");
-        }
-        ReplayFacts::Ordinals& kind = facts_.ordinals[placed.value.kind];
-        kind.seen.insert(placed.value.ordinal);
-        if (first_) {
-            const auto known = first_->ordinals.find(placed.value.kind);
-            if (known == first_->ordinals.end() || placed.value.ordinal > known->second.seen.size()) {
-                Changed(placed.at, call);
-            }
-        }
-        if (kind.highest.empty() || placed.value.ordinal > kind.highest.back().value.ordinal) {
-            kind.highest.push_back({placed.value, placed.at, CallText(call)});
-        }
+        if (IsIdentity(placed.value)) CheckOrdinal(call, placed.value, placed.at, placed.place);
     });
+}
+
+// `place`: whether the value is a place in the identity's memory rather than the identity.
+void CallCheck::CheckOrdinal(const RecordedCall& call, const Value& value, std::uint64_t at, bool place) {
+    if (value.ordinal == 0) Refuse(at, call, ValueText(value) + ": ordinals count from 1");
+    if (!ModuleMade(value)) return;
+    // The module hands out its records, blocks and objects by their start: the replay binds
+    // each to the address that the module gives.
+    if (!place && value.offset != 0) {
+        Refuse(at, call, ValueText(value) + " is inside a record of the module's, where the recording names the "
+                                            "record itself");
+    }
+    // A module-made kind is one of the kinds, so it indexes them.
+    ReplayFacts::Ordinals& kind = facts_.ordinals[value.kind];
+    kind.seen.Insert(value.ordinal);
+    if (first_ && value.ordinal > first_->ordinals[value.kind].seen.size()) Changed(at, call);
+    if (kind.highest.empty() || value.ordinal > kind.highest.back().value.ordinal) {
+        kind.highest.push_back({value, at, CallText(call)});
+    }
 }
 
 // A host block is as big as the heap says the host made it, and as the furthest byte that a
 // call reads, is given or points at there; all of them within HostMemoryBound.
 void CallCheck::CheckHostReach(const RecordedCall& call) {
-    const std::uint64_t bound = HostMemoryBound(facts_.fileBytes);
-    auto reach = [&](std::uint64_t at, const Value& where, std::uint64_t bytes) {
-        if (!Is(where, ValueKind::HostBlock)) return;
-        const std::uint64_t end = std::uint64_t{where.offset} + bytes;
-        std::size_t& size = facts_.hostBlockSizes[IdentityKey(where)];
-        if (end <= size) return;
-        if (first_) {
-            const auto known = first_->hostBlockSizes.find(IdentityKey(where));
-            if (known == first_->hostBlockSizes.end() || end > known->second) Changed(at, call);
-        }
-        hostTotal_ += end - size;
-        if (hostTotal_ > bound) {
-            Refuse(at, call,
-                   ValueText(where) + " would take the host's blocks to " + std::to_string(hostTotal_) +
-                       " bytes, more than a recording of " + std::to_string(facts_.fileBytes) + " bytes can describe (" +
-                       std::to_string(bound) + ")");
-        }
-        size = static_cast<std::size_t>(end);
-    };
+    // Only a host block costs a call.
     ForEachValue(call, [&](ValueRole, const Value& where, std::optional<std::size_t> bytes, std::uint64_t at) {
-        if (bytes) reach(at, where, *bytes);
+        if (bytes && Is(where, ValueKind::HostBlock)) Reach(call, at, where, *bytes);
     });
     // A slot that takes an address of words may read or write the word there, whatever the
     // recording shows of it.
-    if (call.where == Interface::Export || call.arguments.size() != ArgumentCount(call.where, call.slot)) return;
+    if (call.where == Interface::Export) return;
+    const SlotParameters& parameters = ParametersOf(call.where, call.slot);
+    if (parameters.wordsAddresses == 0 || call.arguments.size() != parameters.count) return;
     for (std::size_t i = 0; i < call.arguments.size(); ++i) {
-        if (ParameterOf(call.where, call.slot, static_cast<unsigned>(i)) == Parameter::WordsAddress) {
-            reach(call.argumentsAt[i], call.arguments[i], sizeof(std::uint32_t));
+        if ((parameters.wordsAddresses >> i & 1) && Is(call.arguments[i], ValueKind::HostBlock)) {
+            Reach(call, call.argumentsAt[i], call.arguments[i], sizeof(std::uint32_t));
         }
     }
 }
 
+// The host block at `where` reaches `bytes` further.
+void CallCheck::Reach(const RecordedCall& call, std::uint64_t at, const Value& where, std::uint64_t bytes) {
+    const std::uint64_t end = std::uint64_t{where.offset} + bytes;
+    std::size_t& size = facts_.hostBlockSizes[IdentityKey(where)];
+    if (end <= size) return;
+    if (first_) {
+        const auto known = first_->hostBlockSizes.find(IdentityKey(where));
+        if (known == first_->hostBlockSizes.end() || end > known->second) Changed(at, call);
+    }
+    hostTotal_ += end - size;
+    const std::uint64_t bound = HostMemoryBound(facts_.fileBytes);
+    if (hostTotal_ > bound) {
+        Refuse(at, call,
+               ValueText(where) + " would take the host's blocks to " + std::to_string(hostTotal_) +
+                   " bytes, more than a recording of " + std::to_string(facts_.fileBytes) + " bytes can describe (" +
+                   std::to_string(bound) + ")");
+    }
+    size = static_cast<std::size_t>(end);
+}
+
 ReplayFacts CallCheck::Finish() {
-    for (const auto& [kind, ordinals] : facts_.ordinals) {
+    for (const ReplayFacts::Ordinals& ordinals : facts_.ordinals) {
         for (const ReplayFacts::Ordinals::Highest& highest : ordinals.highest) {
             if (highest.value.ordinal <= ordinals.seen.size()) continue;
             throw MalformedRecording(highest.at, highest.call + ": " + ValueText(highest.value) + ", but the recording has only " +
