@@ -256,7 +256,10 @@ void CallCheck::Check(const RecordedCall& call) {
     CheckTarget(call);
     CheckArguments(call);
     NoteRecordSize(call, recordSizes_);
-    CheckReadsAndPointers(call, recordSizes_, handedOut_);
+    // Most calls carry no bytes.
+    if (!call.reads.empty() || !call.pointers.empty() || !call.written.empty()) {
+        CheckReadsAndPointers(call, recordSizes_, handedOut_);
+    }
     CheckOrdinals(call);
     CheckHostReach(call);
     for (const RecordedAllocation& allocation : call.allocations) {

@@ -1,6 +1,7 @@
 #include "tools/zgxhost/replay/replay_child.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -143,6 +144,8 @@ private:
     // release gives back through slot 81), and read before the call's later reads: the
     // earliest read of a byte is rebuilt last.
     std::string RebuildHostSide(const RecordedCall& call, const std::vector<const RecordedCall*>& inner) {
+        // Most calls read nothing of the host's.
+        if (inner.empty() && call.reads.empty() && call.pointers.empty()) return {};
         CheckRoomInModuleBlocks(call);
         for (const RecordedCall* made : inner) CheckRoomInModuleBlocks(*made);
         std::string notMade = zgxhost::RebuildHostSide(call, identities_, &file_);
@@ -186,7 +189,11 @@ private:
 
     void ArgumentWords(const RecordedCall& call, std::vector<std::uint32_t>& arguments) {
         arguments.clear();
-        for (const Value& argument : call.arguments) arguments.push_back(identities_.AddressOf(argument));
+        for (const Value& argument : call.arguments) {
+            arguments.push_back(argument.kind == static_cast<std::uint32_t>(ValueKind::Number)
+                                    ? argument.ordinal
+                                    : identities_.AddressOf(argument));
+        }
     }
 
     // The last call's observation emptied for `call`, its room kept: no allocation a call.
@@ -195,8 +202,11 @@ private:
         observed.sequence = call.sequence;
         observed.notMade.clear();
         observed.result.reset();
-        observed.written.assign(call.written.size(), ObservedBytes{});
-        observed.pointers.assign(call.pointers.size(), {static_cast<std::uint32_t>(ValueKind::Null), 0, 0});
+        // Most calls give nothing back: their lists stay as they are, empty.
+        if (!observed.written.empty() || !call.written.empty()) observed.written.assign(call.written.size(), {});
+        if (!observed.pointers.empty() || !call.pointers.empty()) {
+            observed.pointers.assign(call.pointers.size(), {static_cast<std::uint32_t>(ValueKind::Null), 0, 0});
+        }
         observed.digests.clear();
         observed.hostCalls.clear();
         observed.allocations.reset();
@@ -286,8 +296,22 @@ private:
         {Interface::Object, 8, 0, kObjSlot8Bytes, false, "the record to clear"},
     };
 
+    // Whether a slot of `where` takes one of those records, by a bit a slot: most take none.
+    static bool TakesARecord(Interface where, unsigned slot) {
+        static constexpr auto kSlots = [] {
+            std::array<std::array<std::uint64_t, 4>, 3> bits{};
+            for (const RecordArgument& record : kRecordArguments) {
+                bits[static_cast<unsigned>(record.where)][record.slot / 64] |= std::uint64_t{1} << record.slot % 64;
+            }
+            return bits;
+        }();
+        const auto from = static_cast<unsigned>(where);
+        return from < kSlots.size() && slot < 256 && (kSlots[from][slot / 64] >> slot % 64 & 1) != 0;
+    }
+
     void RecordArguments(const RecordedCall& call, const InnerCalls& inner, std::vector<std::uint32_t>& arguments) {
         CheckWordArguments(call, arguments);
+        if (!TakesARecord(call.where, call.slot)) return;
         for (const RecordArgument& record : kRecordArguments) {
             if (record.where != call.where || record.slot != call.slot || record.argument >= arguments.size()) continue;
             const std::uint32_t address = arguments[record.argument];
