@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "tools/zgxhost/replay/observation.h"
@@ -48,7 +49,14 @@ public:
     void Forget(std::uint32_t address);
 
 private:
+    // The address that an identity's offset 0 is bound to, if it is.
+    std::optional<std::uint32_t> Live(std::uint64_t key) const;
+
     std::map<std::uint64_t, std::uint32_t> live_;
+    // The identity last found in live_, and its address: the calls of a session name the same
+    // driver or object call after call. Key 0 (a number) is never bound.
+    mutable std::uint64_t lastKey_ = 0;
+    mutable std::uint32_t lastAddress_ = 0;
     std::map<std::uint32_t, std::uint64_t> identityAt_;
     std::map<std::uint64_t, std::size_t> hostBytes_;
     std::uint64_t hostBound_;
