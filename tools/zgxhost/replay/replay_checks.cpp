@@ -80,9 +80,13 @@ void CheckTarget(const RecordedCall& call) {
     }
 }
 
-void CheckArguments(const RecordedCall& call) {
+// The slot's parameters; none for an export.
+const SlotParameters* ParametersOfCall(const RecordedCall& call) {
+    return call.where == Interface::Export ? nullptr : &ParametersOf(call.where, call.slot);
+}
+
+void CheckArguments(const RecordedCall& call, const SlotParameters* parameters) {
     // ZGX_CreateDriver takes nothing, ZGX_DeleteDriver the variable that holds the driver.
-    const SlotParameters* parameters = call.where == Interface::Export ? nullptr : &ParametersOf(call.where, call.slot);
     const unsigned count = parameters == nullptr ? (call.slot == 0 ? 0 : 1) : parameters->count;
     if (call.arguments.size() != count) {
         Refuse(call.argumentsAt.empty() ? call.offset : call.argumentsAt.back(), call,
@@ -253,15 +257,16 @@ HostReach ReachInModuleIdentity(std::uint32_t kind) {
 CallCheck::CallCheck(std::uint64_t fileBytes, const ReplayFacts* first) : first_(first) { facts_.fileBytes = fileBytes; }
 
 void CallCheck::Check(const RecordedCall& call) {
+    const SlotParameters* parameters = ParametersOfCall(call);
     CheckTarget(call);
-    CheckArguments(call);
+    CheckArguments(call, parameters);
     NoteRecordSize(call, recordSizes_);
     // Most calls carry no bytes.
     if (!call.reads.empty() || !call.pointers.empty() || !call.written.empty()) {
         CheckReadsAndPointers(call, recordSizes_, handedOut_);
     }
     CheckOrdinals(call);
-    CheckHostReach(call);
+    CheckHostReach(call, parameters);
     for (const RecordedAllocation& allocation : call.allocations) {
         if (!IsIdentity(allocation.given)) continue;
         if (first_ && !first_->allocated.contains(IdentityKey(allocation.given))) Changed(call.offset, call);
@@ -273,9 +278,18 @@ void CallCheck::Check(const RecordedCall& call) {
 // an ordinal past the number of its kind's identities is one the module never made: found at
 // the end, at the first value past that number, which raised its kind's highest ordinal.
 void CallCheck::CheckOrdinals(const RecordedCall& call) {
-    // Most values are numbers: only an identity costs a call.
+    // Most values are numbers, or the driver or object that earlier calls named: only another
+    // identity costs a call. One named before, at its start, is counted and no higher than the
+    // highest, and was within the first pass's count.
     ForEachPlacedValue(call, [&](const PlacedValue& placed) {
-        if (IsIdentity(placed.value)) CheckOrdinal(call, placed.value, placed.at, placed.place);
+        const Value& value = placed.value;
+        if (!IsIdentity(value)) return;
+        if (ModuleMade(value) && (placed.place || value.offset == 0) &&
+            facts_.ordinals[value.kind].seen.Contains(value.ordinal) &&
+            (!first_ || value.ordinal <= first_->ordinals[value.kind].seen.size())) {
+            return;
+        }
+        CheckOrdinal(call, value, placed.at, placed.place);
     });
 }
 
@@ -300,18 +314,18 @@ void CallCheck::CheckOrdinal(const RecordedCall& call, const Value& value, std::
 
 // A host block is as big as the heap says the host made it, and as the furthest byte that a
 // call reads, is given or points at there; all of them within HostMemoryBound.
-void CallCheck::CheckHostReach(const RecordedCall& call) {
+void CallCheck::CheckHostReach(const RecordedCall& call) { CheckHostReach(call, ParametersOfCall(call)); }
+
+void CallCheck::CheckHostReach(const RecordedCall& call, const SlotParameters* parameters) {
     // Only a host block costs a call.
     ForEachValue(call, [&](ValueRole, const Value& where, std::optional<std::size_t> bytes, std::uint64_t at) {
         if (bytes && Is(where, ValueKind::HostBlock)) Reach(call, at, where, *bytes);
     });
     // A slot that takes an address of words may read or write the word there, whatever the
     // recording shows of it.
-    if (call.where == Interface::Export) return;
-    const SlotParameters& parameters = ParametersOf(call.where, call.slot);
-    if (parameters.wordsAddresses == 0 || call.arguments.size() != parameters.count) return;
+    if (parameters == nullptr || parameters->wordsAddresses == 0 || call.arguments.size() != parameters->count) return;
     for (std::size_t i = 0; i < call.arguments.size(); ++i) {
-        if ((parameters.wordsAddresses >> i & 1) && Is(call.arguments[i], ValueKind::HostBlock)) {
+        if ((parameters->wordsAddresses >> i & 1) && Is(call.arguments[i], ValueKind::HostBlock)) {
             Reach(call, call.argumentsAt[i], call.arguments[i], sizeof(std::uint32_t));
         }
     }

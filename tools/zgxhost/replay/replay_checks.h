@@ -16,6 +16,7 @@
 #include "tools/zgxhost/recording/call_passes.h"
 #include "tools/zgxhost/recording/recording.h"
 #include "tools/zgxhost/replay/ordinal_set.h"
+#include "tools/zgxhost/replay/slot_caller.h"
 
 namespace tolm::zgxhost {
 
@@ -73,6 +74,7 @@ public:
     ReplayFacts Finish();
 
 private:
+    void CheckHostReach(const RecordedCall& call, const SlotParameters* parameters);
     void CheckOrdinals(const RecordedCall& call);
     void CheckOrdinal(const RecordedCall& call, const Value& value, std::uint64_t at, bool place);
     void Reach(const RecordedCall& call, std::uint64_t at, const Value& where, std::uint64_t bytes);

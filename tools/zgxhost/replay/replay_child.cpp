@@ -965,7 +965,10 @@ private:
     bool Readable(const Value& where, std::size_t bytes) { return FitsModuleAllocation(where, bytes); }
 
     void ObserveEnvironment(const WatchedCall& watched, ObservedCall& observed) {
-        if (watched.debuggerOutput) observed.debuggerLines = ModuleDebuggerLines(*watched.debuggerOutput);
+        if (watched.debuggerOutput) {
+            observed.debuggerLines = watched.debuggerOutput->empty() ? std::vector<std::string>()
+                                                                     : ModuleDebuggerLines(*watched.debuggerOutput);
+        }
         if (!watched.processHeapFrees) return;
         observed.freed.emplace();
         // A free that was refused gave back no identity's block, whatever its address is inside.

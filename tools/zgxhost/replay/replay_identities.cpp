@@ -53,8 +53,7 @@ std::size_t ReplayIdentities::HostBytes(const Value& value) const {
 
 bool ReplayIdentities::Bound(const Value& value) const { return Live(IdentityKey(value)).has_value(); }
 
-std::optional<std::uint32_t> ReplayIdentities::Live(std::uint64_t key) const {
-    if (key == lastKey_) return lastAddress_;
+std::optional<std::uint32_t> ReplayIdentities::Find(std::uint64_t key) const {
     const auto found = live_.find(key);
     if (found == live_.end()) return std::nullopt;
     lastKey_ = key;

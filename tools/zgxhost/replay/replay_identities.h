@@ -50,7 +50,11 @@ public:
 
 private:
     // The address that an identity's offset 0 is bound to, if it is.
-    std::optional<std::uint32_t> Live(std::uint64_t key) const;
+    std::optional<std::uint32_t> Live(std::uint64_t key) const {
+        if (key == lastKey_) return lastAddress_;
+        return Find(key);
+    }
+    std::optional<std::uint32_t> Find(std::uint64_t key) const;
 
     std::map<std::uint64_t, std::uint32_t> live_;
     // The identity last found in live_, and its address: the calls of a session name the same
