@@ -214,24 +214,28 @@ struct PlacedValue {
     bool place = false;
 };
 
-// Each placed value of the call, in turn: no list made for a call.
+// Each placed value of the call that is an identity, in turn: no list made for a call, and
+// most values, numbers, cost no visit.
 template <typename Visit>
-void ForEachPlacedValue(const RecordedCall& call, Visit visit) {
-    visit(PlacedValue{call.target, TargetOffset(call)});
-    for (std::size_t i = 0; i < call.arguments.size(); ++i) visit(PlacedValue{call.arguments[i], call.argumentsAt[i]});
-    if (call.result) visit(PlacedValue{*call.result, call.offset});
-    for (const RecordedBytes& read : call.reads) visit(PlacedValue{read.where, read.at, true});
-    for (const RecordedBytes& written : call.written) visit(PlacedValue{written.where, written.at, true});
+void ForEachPlacedIdentity(const RecordedCall& call, Visit visit) {
+    const auto placed = [&visit](const Value& value, std::uint64_t at, bool place = false) {
+        if (IsIdentity(value)) visit(PlacedValue{value, at, place});
+    };
+    placed(call.target, TargetOffset(call));
+    for (std::size_t i = 0; i < call.arguments.size(); ++i) placed(call.arguments[i], call.argumentsAt[i]);
+    if (call.result) placed(*call.result, call.offset);
+    for (const RecordedBytes& read : call.reads) placed(read.where, read.at, true);
+    for (const RecordedBytes& written : call.written) placed(written.where, written.at, true);
     for (const RecordedPointer& pointer : call.pointers) {
-        visit(PlacedValue{pointer.where, pointer.at, true});
-        visit(PlacedValue{pointer.what, pointer.at});
+        placed(pointer.where, pointer.at, true);
+        placed(pointer.what, pointer.at);
     }
     for (const HostLibraryCall& host : call.hostCalls) {
-        visit(PlacedValue{host.first, call.offset});
-        visit(PlacedValue{host.second, call.offset});
+        placed(host.first, call.offset);
+        placed(host.second, call.offset);
     }
-    for (const RecordedAllocation& allocation : call.allocations) visit(PlacedValue{allocation.given, call.offset});
-    for (const RecordedFree& freed : call.freed) visit(PlacedValue{freed.block, freed.at});
+    for (const RecordedAllocation& allocation : call.allocations) placed(allocation.given, call.offset);
+    for (const RecordedFree& freed : call.freed) placed(freed.block, freed.at);
 }
 
 [[noreturn]] void Changed(std::uint64_t at, const RecordedCall& call) {
@@ -278,12 +282,11 @@ void CallCheck::Check(const RecordedCall& call) {
 // an ordinal past the number of its kind's identities is one the module never made: found at
 // the end, at the first value past that number, which raised its kind's highest ordinal.
 void CallCheck::CheckOrdinals(const RecordedCall& call) {
-    // Most values are numbers, or the driver or object that earlier calls named: only another
-    // identity costs a call. One named before, at its start, is counted and no higher than the
-    // highest, and was within the first pass's count.
-    ForEachPlacedValue(call, [&](const PlacedValue& placed) {
+    // Most identities are the driver or object that earlier calls named: only another costs a
+    // call. One named before, at its start, is counted and no higher than the highest, and was
+    // within the first pass's count.
+    ForEachPlacedIdentity(call, [&](const PlacedValue& placed) {
         const Value& value = placed.value;
-        if (!IsIdentity(value)) return;
         if (ModuleMade(value) && (placed.place || value.offset == 0) &&
             facts_.ordinals[value.kind].seen.Contains(value.ordinal) &&
             (!first_ || value.ordinal <= first_->ordinals[value.kind].seen.size())) {
