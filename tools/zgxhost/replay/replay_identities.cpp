@@ -12,12 +12,6 @@ namespace tolm::zgxhost {
 
 using namespace recording;
 
-std::uint32_t WordAt(std::uint32_t address) {
-    std::uint32_t word;
-    std::memcpy(&word, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(address)), sizeof word);
-    return word;
-}
-
 ReplayIdentities::ReplayIdentities(const Recording& recording)
     : ReplayIdentities(HostBlockSizes(recording), recording.fileBytes) {}
 

@@ -4,6 +4,7 @@
 // the module's records bound as the module hands them out.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -17,7 +18,12 @@ inline std::uint32_t Word(const void* address) {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address));
 }
 
-std::uint32_t WordAt(std::uint32_t address);
+// The word at an address of this process.
+inline std::uint32_t WordAt(std::uint32_t address) {
+    std::uint32_t word;
+    std::memcpy(&word, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(address)), sizeof word);
+    return word;
+}
 
 class ReplayIdentities {
 public:
