@@ -38,24 +38,24 @@ TEST_P(OrdinalSetRows, CountsEachOrdinalOnceAndFindsItAgain) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Orders, OrdinalSetRows,
-    testing::Values(OrdinalRow{"in order", {1, 1, 3, 4, 5, 3}, 4},
-                    OrdinalRow{"far ones beside the near", {300, 1, 301, 300, 0xFFFFFFFF}, 4},
-                    // Far ones first, then enough near ones that the near part grows over them.
-                    OrdinalRow{"near ones reaching the far", [] {
-                                   std::vector<std::uint32_t> ordinals{200, 0xFFFFFFFF};
-                                   for (std::uint32_t i = 1; i <= 400; ++i) ordinals.push_back(i);
-                                   ordinals.push_back(200);
-                                   ordinals.push_back(0xFFFFFFFF);
-                                   return ordinals;
-                               }(),
-                               401}),
-    [](const testing::TestParamInfo<OrdinalRow>& row) {
-        std::string name = row.param.name;
-        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Orders, OrdinalSetRows,
+                         testing::Values(OrdinalRow{"in order", {1, 1, 3, 4, 5, 3}, 4},
+                                         OrdinalRow{"far ones beside the near", {300, 1, 301, 300, 0xFFFFFFFF}, 4},
+                                         // Far ones first, then enough near ones that the near part grows over them.
+                                         OrdinalRow{"near ones reaching the far",
+                                                    [] {
+                                                        std::vector<std::uint32_t> ordinals{200, 0xFFFFFFFF};
+                                                        for (std::uint32_t i = 1; i <= 400; ++i) ordinals.push_back(i);
+                                                        ordinals.push_back(200);
+                                                        ordinals.push_back(0xFFFFFFFF);
+                                                        return ordinals;
+                                                    }(),
+                                                    401}),
+                         [](const testing::TestParamInfo<OrdinalRow>& row) {
+                             std::string name = row.param.name;
+                             for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace tolm::zgxhost

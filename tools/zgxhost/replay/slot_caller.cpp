@@ -88,8 +88,7 @@ struct ParametersOfType;
 template <typename Result, typename... Types>
 struct ParametersOfType<Result(Types...)> {
     static constexpr SlotParameters kParameters{
-        sizeof...(Types), {ParameterKind<Types>()...},
-        [] {
+        sizeof...(Types), {ParameterKind<Types>()...}, [] {
             std::uint32_t bits = 0;
             unsigned i = 0;
             ((bits |= (ParameterKind<Types>() == Parameter::WordsAddress ? 1u : 0u) << i++), ...);
@@ -104,9 +103,8 @@ struct SlotShape {
     recording::ValueKind identity;
 };
 
-#define TOLM_REPLAY_SLOT_SHAPE(slot, name, result, parameters, answer)                                   \
-    {AnswerOf<result>(), ParametersOfType<result parameters>::kParameters, RecordOf<result>(), \
-     IdentityOf<result>()},
+#define TOLM_REPLAY_SLOT_SHAPE(slot, name, result, parameters, answer) \
+    {AnswerOf<result>(), ParametersOfType<result parameters>::kParameters, RecordOf<result>(), IdentityOf<result>()},
 constexpr SlotShape kDriverShapes[] = {TOLM_DRIVER_SLOTS(TOLM_REPLAY_SLOT_SHAPE)};
 constexpr SlotShape kObjectShapes[] = {TOLM_OBJECT_SLOTS(TOLM_REPLAY_SLOT_SHAPE)};
 #undef TOLM_REPLAY_SLOT_SHAPE
@@ -142,13 +140,9 @@ bool AnswersAnAddress(recording::Interface where, unsigned slot) {
     return ShapeOf(where, slot).answer == Answer::Address;
 }
 
-unsigned ArgumentCount(recording::Interface where, unsigned slot) { return ShapeOf(where, slot).parameters.count; }
-
-Parameter ParameterOf(recording::Interface where, unsigned slot, unsigned index) {
-    return ShapeOf(where, slot).parameters.kinds.at(index);
+const SlotParameters& ParametersOf(recording::Interface where, unsigned slot) {
+    return ShapeOf(where, slot).parameters;
 }
-
-const SlotParameters& ParametersOf(recording::Interface where, unsigned slot) { return ShapeOf(where, slot).parameters; }
 
 HandedOutRecord RecordHandedOut(recording::Interface where, unsigned slot) {
     if (where == recording::Interface::Export) return {};
@@ -174,8 +168,7 @@ std::optional<std::uint32_t> CallSlot(void* object, recording::Interface where, 
     switch (shape.answer) {
         case Answer::Nothing: CallWithCount<void>(object, function, arguments.data(), count); return {};
         case Answer::Float:
-            return std::bit_cast<std::uint32_t>(
-                CallWithCount<float>(object, function, arguments.data(), count));
+            return std::bit_cast<std::uint32_t>(CallWithCount<float>(object, function, arguments.data(), count));
         case Answer::Word:
         case Answer::Address: break;
     }

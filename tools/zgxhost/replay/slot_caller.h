@@ -17,14 +17,13 @@ std::optional<std::uint32_t> CallSlot(void* object, recording::Interface where, 
 
 // Whether the slot answers with an address, by the slot lists.
 bool AnswersAnAddress(recording::Interface where, unsigned slot);
-unsigned ArgumentCount(recording::Interface where, unsigned slot);
 
 // What a slot's parameter takes, by the slot lists: a word, any address, an address of 32-bit
 // words (every record and array of the interface but texts and raw bytes), or a scene object.
 enum class Parameter { Word, Address, WordsAddress, Object };
-Parameter ParameterOf(recording::Interface where, unsigned slot, unsigned index);
 
-// A slot's parameters all at once, for the checks that go over them call after call.
+// A slot's parameters, by the slot lists: how many, what each takes, and which take an address
+// of words, all at once, for the checks that go over them call after call.
 struct SlotParameters {
     unsigned count;
     std::array<Parameter, 8> kinds;
