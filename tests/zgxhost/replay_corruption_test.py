@@ -127,6 +127,12 @@ def target_ordinal_never_made(data):
     return put(data, call["at"] + 20, 9), call["at"] + 16
 
 
+def target_ordinal_far_past_those_made(data):
+    # Refused at the end as the near ordinal is, and never made room for.
+    call = call_of(data, 14)
+    return put(data, call["at"] + 20, 0xFFFFFFF0), call["at"] + 16
+
+
 def driver_slot_on_a_host_block(data):
     call = call_of(data, 7)
     return put(data, call["at"] + 16, HOST_BLOCK, 1, 0), call["at"] + 16
@@ -243,6 +249,7 @@ def node_buffer_in_the_nodes_own_block(data):
 rows = [read_at_a_number, read_offset_near_the_top, read_over_the_objects_table, read_length_past_the_file,
         block_size_of_2_gb, argument_offset_of_2_gb, argument_number_for_an_address,
         argument_the_driver_for_a_record_of_words, object_cleared_as_a_record, target_ordinal_never_made,
+        target_ordinal_far_past_those_made,
         driver_slot_on_a_host_block, pointer_where_a_module_record, pointer_what_a_number,
         pointer_offset_near_the_top, pointer_where_astride_two_words, view_projection_past_its_type,
         record_answered_by_a_slot_of_none, name_longer_than_the_module_made, build_group_count_huge,

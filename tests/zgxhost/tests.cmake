@@ -10,9 +10,9 @@ else()
   set(traced_module $<TARGET_FILE:tolm_trace>)
 endif()
 
-# Units of zgxhost whose faults are easiest to see alone: the digest and the time limit of
-# the child's units natively, the quoting and splitting against the system's own splitting and
-# the small blocks' operator new on Windows.
+# Units of zgxhost whose faults are easiest to see alone: the digest, the time limit of the
+# child's units and the replay checks' ordinal sets natively, the quoting and splitting against
+# the system's own splitting and the small blocks' operator new on Windows.
 if(WIN32)
   list(APPEND wine_tests zgxhost/command_line_quote_test.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/child/command_line_quote.cpp
     zgxhost/command_line_words_test.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/command_line_words.cpp)
@@ -25,7 +25,7 @@ if(WIN32)
 else()
   include(GoogleTest)
   add_executable(zgxhost_unit_tests zgxhost/sha256_test.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/report/sha256.cpp
-    zgxhost/unit_watch_test.cpp)
+    zgxhost/unit_watch_test.cpp zgxhost/ordinal_set_test.cpp)
   target_include_directories(zgxhost_unit_tests PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(zgxhost_unit_tests PRIVATE GTest::gtest_main)
   gtest_discover_tests(zgxhost_unit_tests DISCOVERY_TIMEOUT 60)

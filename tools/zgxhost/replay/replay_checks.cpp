@@ -80,17 +80,20 @@ void CheckTarget(const RecordedCall& call) {
     }
 }
 
-void CheckArguments(const RecordedCall& call) {
+// The slot's parameters; none for an export.
+const SlotParameters* ParametersOfCall(const RecordedCall& call) {
+    return call.where == Interface::Export ? nullptr : &ParametersOf(call.where, call.slot);
+}
+
+void CheckArguments(const RecordedCall& call, const SlotParameters* parameters) {
     // ZGX_CreateDriver takes nothing, ZGX_DeleteDriver the variable that holds the driver.
-    const unsigned count = call.where == Interface::Export ? (call.slot == 0 ? 0 : 1) : ArgumentCount(call.where, call.slot);
+    const unsigned count = parameters == nullptr ? (call.slot == 0 ? 0 : 1) : parameters->count;
     if (call.arguments.size() != count) {
         Refuse(call.argumentsAt.empty() ? call.offset : call.argumentsAt.back(), call,
                std::to_string(call.arguments.size()) + " arguments, where it takes " + std::to_string(count));
     }
     for (std::size_t i = 0; i < call.arguments.size(); ++i) {
-        const Parameter parameter = call.where == Interface::Export
-                                        ? Parameter::Address
-                                        : ParameterOf(call.where, call.slot, static_cast<unsigned>(i));
+        const Parameter parameter = parameters == nullptr ? Parameter::Address : parameters->kinds[i];
         const Value& argument = call.arguments[i];
         const bool fits = parameter == Parameter::Word || Is(argument, ValueKind::Null) ||
                           (parameter == Parameter::Object ? Is(argument, ValueKind::Object)
@@ -211,24 +214,28 @@ struct PlacedValue {
     bool place = false;
 };
 
-// Each placed value of the call, in turn: no list made for a call.
+// Each placed value of the call that is an identity, in turn: no list made for a call, and
+// most values, numbers, cost no visit.
 template <typename Visit>
-void ForEachPlacedValue(const RecordedCall& call, Visit visit) {
-    visit(PlacedValue{call.target, TargetOffset(call)});
-    for (std::size_t i = 0; i < call.arguments.size(); ++i) visit(PlacedValue{call.arguments[i], call.argumentsAt[i]});
-    if (call.result) visit(PlacedValue{*call.result, call.offset});
-    for (const RecordedBytes& read : call.reads) visit(PlacedValue{read.where, read.at, true});
-    for (const RecordedBytes& written : call.written) visit(PlacedValue{written.where, written.at, true});
+void ForEachPlacedIdentity(const RecordedCall& call, Visit visit) {
+    const auto placed = [&visit](const Value& value, std::uint64_t at, bool place = false) {
+        if (IsIdentity(value)) visit(PlacedValue{value, at, place});
+    };
+    placed(call.target, TargetOffset(call));
+    for (std::size_t i = 0; i < call.arguments.size(); ++i) placed(call.arguments[i], call.argumentsAt[i]);
+    if (call.result) placed(*call.result, call.offset);
+    for (const RecordedBytes& read : call.reads) placed(read.where, read.at, true);
+    for (const RecordedBytes& written : call.written) placed(written.where, written.at, true);
     for (const RecordedPointer& pointer : call.pointers) {
-        visit(PlacedValue{pointer.where, pointer.at, true});
-        visit(PlacedValue{pointer.what, pointer.at});
+        placed(pointer.where, pointer.at, true);
+        placed(pointer.what, pointer.at);
     }
     for (const HostLibraryCall& host : call.hostCalls) {
-        visit(PlacedValue{host.first, call.offset});
-        visit(PlacedValue{host.second, call.offset});
+        placed(host.first, call.offset);
+        placed(host.second, call.offset);
     }
-    for (const RecordedAllocation& allocation : call.allocations) visit(PlacedValue{allocation.given, call.offset});
-    for (const RecordedFree& freed : call.freed) visit(PlacedValue{freed.block, freed.at});
+    for (const RecordedAllocation& allocation : call.allocations) placed(allocation.given, call.offset);
+    for (const RecordedFree& freed : call.freed) placed(freed.block, freed.at);
 }
 
 [[noreturn]] void Changed(std::uint64_t at, const RecordedCall& call) {
@@ -254,12 +261,16 @@ HostReach ReachInModuleIdentity(std::uint32_t kind) {
 CallCheck::CallCheck(std::uint64_t fileBytes, const ReplayFacts* first) : first_(first) { facts_.fileBytes = fileBytes; }
 
 void CallCheck::Check(const RecordedCall& call) {
+    const SlotParameters* parameters = ParametersOfCall(call);
     CheckTarget(call);
-    CheckArguments(call);
+    CheckArguments(call, parameters);
     NoteRecordSize(call, recordSizes_);
-    CheckReadsAndPointers(call, recordSizes_, handedOut_);
+    // Most calls carry no bytes.
+    if (!call.reads.empty() || !call.pointers.empty() || !call.written.empty()) {
+        CheckReadsAndPointers(call, recordSizes_, handedOut_);
+    }
     CheckOrdinals(call);
-    CheckHostReach(call);
+    CheckHostReach(call, parameters);
     for (const RecordedAllocation& allocation : call.allocations) {
         if (!IsIdentity(allocation.given)) continue;
         if (first_ && !first_->allocated.contains(IdentityKey(allocation.given))) Changed(call.offset, call);
@@ -271,67 +282,80 @@ void CallCheck::Check(const RecordedCall& call) {
 // an ordinal past the number of its kind's identities is one the module never made: found at
 // the end, at the first value past that number, which raised its kind's highest ordinal.
 void CallCheck::CheckOrdinals(const RecordedCall& call) {
-    ForEachPlacedValue(call, [&](const PlacedValue& placed) {
-        if (!IsIdentity(placed.value)) return;
-        if (placed.value.ordinal == 0) Refuse(placed.at, call, ValueText(placed.value) + ": ordinals count from 1");
-        if (!ModuleMade(placed.value)) return;
-        // The module hands out its records, blocks and objects by their start: the replay
-        // binds each to the address that the module gives.
-        if (!placed.place && placed.value.offset != 0) {
-            Refuse(placed.at, call, ValueText(placed.value) + " is inside a record of the module's, where the "
-                                                              "recording names the record itself");
+    // Most identities are the driver or object that earlier calls named: only another costs a
+    // call. One named before, at its start, is counted and no higher than the highest, and was
+    // within the first pass's count.
+    ForEachPlacedIdentity(call, [&](const PlacedValue& placed) {
+        const Value& value = placed.value;
+        if (ModuleMade(value) && (placed.place || value.offset == 0) &&
+            facts_.ordinals[value.kind].seen.Contains(value.ordinal) &&
+            (!first_ || value.ordinal <= first_->ordinals[value.kind].seen.size())) {
+            return;
         }
-        ReplayFacts::Ordinals& kind = facts_.ordinals[placed.value.kind];
-        kind.seen.insert(placed.value.ordinal);
-        if (first_) {
-            const auto known = first_->ordinals.find(placed.value.kind);
-            if (known == first_->ordinals.end() || placed.value.ordinal > known->second.seen.size()) {
-                Changed(placed.at, call);
-            }
-        }
-        if (kind.highest.empty() || placed.value.ordinal > kind.highest.back().value.ordinal) {
-            kind.highest.push_back({placed.value, placed.at, CallText(call)});
-        }
+        CheckOrdinal(call, value, placed.at, placed.place);
     });
+}
+
+// `place`: whether the value is a place in the identity's memory rather than the identity.
+void CallCheck::CheckOrdinal(const RecordedCall& call, const Value& value, std::uint64_t at, bool place) {
+    if (value.ordinal == 0) Refuse(at, call, ValueText(value) + ": ordinals count from 1");
+    if (!ModuleMade(value)) return;
+    // The module hands out its records, blocks and objects by their start: the replay binds
+    // each to the address that the module gives.
+    if (!place && value.offset != 0) {
+        Refuse(at, call, ValueText(value) + " is inside a record of the module's, where the recording names the "
+                                            "record itself");
+    }
+    // A module-made kind is one of the kinds, so it indexes them.
+    ReplayFacts::Ordinals& kind = facts_.ordinals[value.kind];
+    kind.seen.Insert(value.ordinal);
+    if (first_ && value.ordinal > first_->ordinals[value.kind].seen.size()) Changed(at, call);
+    if (kind.highest.empty() || value.ordinal > kind.highest.back().value.ordinal) {
+        kind.highest.push_back({value, at, CallText(call)});
+    }
 }
 
 // A host block is as big as the heap says the host made it, and as the furthest byte that a
 // call reads, is given or points at there; all of them within HostMemoryBound.
-void CallCheck::CheckHostReach(const RecordedCall& call) {
-    const std::uint64_t bound = HostMemoryBound(facts_.fileBytes);
-    auto reach = [&](std::uint64_t at, const Value& where, std::uint64_t bytes) {
-        if (!Is(where, ValueKind::HostBlock)) return;
-        const std::uint64_t end = std::uint64_t{where.offset} + bytes;
-        std::size_t& size = facts_.hostBlockSizes[IdentityKey(where)];
-        if (end <= size) return;
-        if (first_) {
-            const auto known = first_->hostBlockSizes.find(IdentityKey(where));
-            if (known == first_->hostBlockSizes.end() || end > known->second) Changed(at, call);
-        }
-        hostTotal_ += end - size;
-        if (hostTotal_ > bound) {
-            Refuse(at, call,
-                   ValueText(where) + " would take the host's blocks to " + std::to_string(hostTotal_) +
-                       " bytes, more than a recording of " + std::to_string(facts_.fileBytes) + " bytes can describe (" +
-                       std::to_string(bound) + ")");
-        }
-        size = static_cast<std::size_t>(end);
-    };
+void CallCheck::CheckHostReach(const RecordedCall& call) { CheckHostReach(call, ParametersOfCall(call)); }
+
+void CallCheck::CheckHostReach(const RecordedCall& call, const SlotParameters* parameters) {
+    // Only a host block costs a call.
     ForEachValue(call, [&](ValueRole, const Value& where, std::optional<std::size_t> bytes, std::uint64_t at) {
-        if (bytes) reach(at, where, *bytes);
+        if (bytes && Is(where, ValueKind::HostBlock)) Reach(call, at, where, *bytes);
     });
     // A slot that takes an address of words may read or write the word there, whatever the
     // recording shows of it.
-    if (call.where == Interface::Export || call.arguments.size() != ArgumentCount(call.where, call.slot)) return;
+    if (parameters == nullptr || parameters->wordsAddresses == 0 || call.arguments.size() != parameters->count) return;
     for (std::size_t i = 0; i < call.arguments.size(); ++i) {
-        if (ParameterOf(call.where, call.slot, static_cast<unsigned>(i)) == Parameter::WordsAddress) {
-            reach(call.argumentsAt[i], call.arguments[i], sizeof(std::uint32_t));
+        if ((parameters->wordsAddresses >> i & 1) && Is(call.arguments[i], ValueKind::HostBlock)) {
+            Reach(call, call.argumentsAt[i], call.arguments[i], sizeof(std::uint32_t));
         }
     }
 }
 
+// The host block at `where` reaches `bytes` further.
+void CallCheck::Reach(const RecordedCall& call, std::uint64_t at, const Value& where, std::uint64_t bytes) {
+    const std::uint64_t end = std::uint64_t{where.offset} + bytes;
+    std::size_t& size = facts_.hostBlockSizes[IdentityKey(where)];
+    if (end <= size) return;
+    if (first_) {
+        const auto known = first_->hostBlockSizes.find(IdentityKey(where));
+        if (known == first_->hostBlockSizes.end() || end > known->second) Changed(at, call);
+    }
+    hostTotal_ += end - size;
+    const std::uint64_t bound = HostMemoryBound(facts_.fileBytes);
+    if (hostTotal_ > bound) {
+        Refuse(at, call,
+               ValueText(where) + " would take the host's blocks to " + std::to_string(hostTotal_) +
+                   " bytes, more than a recording of " + std::to_string(facts_.fileBytes) + " bytes can describe (" +
+                   std::to_string(bound) + ")");
+    }
+    size = static_cast<std::size_t>(end);
+}
+
 ReplayFacts CallCheck::Finish() {
-    for (const auto& [kind, ordinals] : facts_.ordinals) {
+    for (const ReplayFacts::Ordinals& ordinals : facts_.ordinals) {
         for (const ReplayFacts::Ordinals::Highest& highest : ordinals.highest) {
             if (highest.value.ordinal <= ordinals.seen.size()) continue;
             throw MalformedRecording(highest.at, highest.call + ": " + ValueText(highest.value) + ", but the recording has only " +

@@ -3,8 +3,10 @@
 // users send each other, so every kind, ordinal, offset and length that would make the replay
 // write, allocate or call somewhere is checked first, and a bad one is refused with its byte
 // offset. The parent checks before it starts the replay's process, and that process again.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -13,6 +15,8 @@
 
 #include "tools/zgxhost/recording/call_passes.h"
 #include "tools/zgxhost/recording/recording.h"
+#include "tools/zgxhost/replay/ordinal_set.h"
+#include "tools/zgxhost/replay/slot_caller.h"
 
 namespace tolm::zgxhost {
 
@@ -32,18 +36,18 @@ struct ReplayFacts {
     std::map<std::uint64_t, std::size_t> hostBlockSizes;
     // The identities that the recording's allocations gave.
     std::set<std::uint64_t> allocated;
-    // Of each module-made kind, the ordinals named, and each value that named a higher one
-    // than all before it, with its place: the first past their number is refused.
+    // Of each module-made kind, by kind, the ordinals named, and each value that named a higher
+    // one than all before it, with its place: the first past their number is refused.
     struct Ordinals {
         struct Highest {
             Value value;
             std::uint64_t at;
             std::string call;
         };
-        std::set<std::uint32_t> seen;
+        OrdinalSet seen;
         std::vector<Highest> highest;
     };
-    std::map<std::uint32_t, Ordinals> ordinals;
+    std::array<Ordinals, std::size(recording::kValueKindNames)> ordinals;
 };
 
 // Where a call record names the driver or object that it is called on.
@@ -70,7 +74,10 @@ public:
     ReplayFacts Finish();
 
 private:
+    void CheckHostReach(const RecordedCall& call, const SlotParameters* parameters);
     void CheckOrdinals(const RecordedCall& call);
+    void CheckOrdinal(const RecordedCall& call, const Value& value, std::uint64_t at, bool place);
+    void Reach(const RecordedCall& call, std::uint64_t at, const Value& where, std::uint64_t bytes);
 
     const ReplayFacts* first_;
     ReplayFacts facts_;

@@ -1,6 +1,7 @@
 #include "tools/zgxhost/replay/replay_child.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,12 +60,10 @@ public:
           allocated_(facts.allocated) {}
 
     // `inner`: the calls that the module made itself during this one, recorded before it.
-    ObservedCall Replay(const RecordedCall& call, const std::vector<const RecordedCall*>& inner) {
-        const std::vector<RecordedAllocation> allocations = RecordedAllocations(call, inner);
-        ObservedCall observed;
-        observed.sequence = call.sequence;
-        observed.written.resize(call.written.size());
-        observed.pointers.resize(call.pointers.size(), {static_cast<std::uint32_t>(ValueKind::Null), 0, 0});
+    // The observation is good until the next call.
+    const ObservedCall& Replay(const RecordedCall& call, const std::vector<const RecordedCall*>& inner) {
+        const std::vector<RecordedAllocation>& allocations = RecordedAllocations(call, inner);
+        ObservedCall& observed = Fresh(call);
         void* target = nullptr;
         if (call.where != Interface::Export) {
             target = reinterpret_cast<void*>(static_cast<std::uintptr_t>(identities_.AddressOf(call.target)));
@@ -76,14 +75,15 @@ public:
         }
         observed.notMade = RebuildHostSide(call, inner);
         if (!observed.notMade.empty()) return observed;
-        std::vector<std::uint32_t> arguments = ArgumentWords(call);
+        std::vector<std::uint32_t>& arguments = arguments_;
+        ArgumentWords(call, arguments);
         RecordArguments(call, inner, arguments);
         if (call.where == Interface::Driver && call.slot == kBuildVertexBlock) RebuildVertices(call, arguments);
         if (call.where == Interface::Object && call.slot == kDoCommand && arguments.size() == 2) {
             if (arguments[0] == CMD_GET_BLOCK_DATA && arguments[1] != 0) PrepareBlockRequest(call, inner, arguments);
             if (arguments[0] == CMD_RELEASE) PrepareRelease(call, inner);
             // What moved leads to its new place.
-            arguments = ArgumentWords(call);
+            ArgumentWords(call, arguments);
         }
         CheckFollowed(call);
         const std::optional<std::uint32_t> deleted = DriverToDelete(call, arguments);
@@ -144,6 +144,8 @@ private:
     // release gives back through slot 81), and read before the call's later reads: the
     // earliest read of a byte is rebuilt last.
     std::string RebuildHostSide(const RecordedCall& call, const std::vector<const RecordedCall*>& inner) {
+        // Most calls read nothing of the host's.
+        if (inner.empty() && call.reads.empty() && call.pointers.empty()) return {};
         CheckRoomInModuleBlocks(call);
         for (const RecordedCall* made : inner) CheckRoomInModuleBlocks(*made);
         std::string notMade = zgxhost::RebuildHostSide(call, identities_, &file_);
@@ -185,10 +187,32 @@ private:
         }
     }
 
-    std::vector<std::uint32_t> ArgumentWords(const RecordedCall& call) {
-        std::vector<std::uint32_t> arguments;
-        for (const Value& argument : call.arguments) arguments.push_back(identities_.AddressOf(argument));
-        return arguments;
+    void ArgumentWords(const RecordedCall& call, std::vector<std::uint32_t>& arguments) {
+        arguments.clear();
+        for (const Value& argument : call.arguments) {
+            arguments.push_back(argument.kind == static_cast<std::uint32_t>(ValueKind::Number)
+                                    ? argument.ordinal
+                                    : identities_.AddressOf(argument));
+        }
+    }
+
+    // The last call's observation emptied for `call`, its room kept: no allocation a call.
+    ObservedCall& Fresh(const RecordedCall& call) {
+        ObservedCall& observed = observed_;
+        observed.sequence = call.sequence;
+        observed.notMade.clear();
+        observed.result.reset();
+        // Most calls give nothing back: their lists stay as they are, empty.
+        if (!observed.written.empty() || !call.written.empty()) observed.written.assign(call.written.size(), {});
+        if (!observed.pointers.empty() || !call.pointers.empty()) {
+            observed.pointers.assign(call.pointers.size(), {static_cast<std::uint32_t>(ValueKind::Null), 0, 0});
+        }
+        observed.digests.clear();
+        observed.hostCalls.clear();
+        observed.allocations.reset();
+        observed.freed.reset();
+        observed.debuggerLines.reset();
+        return observed;
     }
 
     // Where the recording says what lies at `where`: the pointer item there, else the read
@@ -242,7 +266,7 @@ private:
     // After a host block moved: its pointer words and the arguments lead to the new place.
     void Rebuilt(const RecordedCall& call, std::vector<std::uint32_t>& arguments) {
         zgxhost::RebuildHostSide(call, identities_, &file_);
-        arguments = ArgumentWords(call);
+        ArgumentWords(call, arguments);
     }
 
     // The host records that slots take, as far as the module may read or write them: a record
@@ -272,8 +296,22 @@ private:
         {Interface::Object, 8, 0, kObjSlot8Bytes, false, "the record to clear"},
     };
 
+    // Whether a slot of `where` takes one of those records, by a bit a slot: most take none.
+    static bool TakesARecord(Interface where, unsigned slot) {
+        static constexpr auto kSlots = [] {
+            std::array<std::array<std::uint64_t, 4>, 3> bits{};
+            for (const RecordArgument& record : kRecordArguments) {
+                bits[static_cast<unsigned>(record.where)][record.slot / 64] |= std::uint64_t{1} << record.slot % 64;
+            }
+            return bits;
+        }();
+        const auto from = static_cast<unsigned>(where);
+        return from < kSlots.size() && slot < 256 && (kSlots[from][slot / 64] >> slot % 64 & 1) != 0;
+    }
+
     void RecordArguments(const RecordedCall& call, const InnerCalls& inner, std::vector<std::uint32_t>& arguments) {
         CheckWordArguments(call, arguments);
+        if (!TakesARecord(call.where, call.slot)) return;
         for (const RecordArgument& record : kRecordArguments) {
             if (record.where != call.where || record.slot != call.slot || record.argument >= arguments.size()) continue;
             const std::uint32_t address = arguments[record.argument];
@@ -304,7 +342,7 @@ private:
             }
             if (HostRecordAt(call, call.arguments[record.argument], address, record.bytes, record.what)) {
                 Rebuild(call, inner);
-                arguments = ArgumentWords(call);
+                ArgumentWords(call, arguments);
             }
         }
     }
@@ -314,8 +352,10 @@ private:
     // hold that word in what the module made there.
     void CheckWordArguments(const RecordedCall& call, const std::vector<std::uint32_t>& arguments) {
         if (call.where == Interface::Export) return;
-        for (unsigned i = 0; i < arguments.size(); ++i) {
-            if (ParameterOf(call.where, call.slot, i) != Parameter::WordsAddress || arguments[i] == 0) continue;
+        const SlotParameters& parameters = ParametersOf(call.where, call.slot);
+        if (parameters.wordsAddresses == 0) return;
+        for (unsigned i = 0; i < arguments.size() && i < parameters.count; ++i) {
+            if ((parameters.wordsAddresses >> i & 1) == 0 || arguments[i] == 0) continue;
             const Value at = identities_.ValueAt(arguments[i]);
             if (at.kind == static_cast<std::uint32_t>(ValueKind::HostBlock) || !IsIdentity(at)) continue;
             const bool holds = at.kind == static_cast<std::uint32_t>(ValueKind::ModuleRecord)
@@ -876,10 +916,13 @@ private:
         }
     }
 
-    // What the host's call allocated in the recording: the calls made inside it first.
-    static std::vector<RecordedAllocation> RecordedAllocations(const RecordedCall& call,
+    // What the host's call allocated in the recording: the calls made inside it first. Good
+    // until the next call.
+    const std::vector<RecordedAllocation>& RecordedAllocations(const RecordedCall& call,
                                                                const std::vector<const RecordedCall*>& inner) {
-        std::vector<RecordedAllocation> recorded;
+        if (inner.empty()) return call.allocations;
+        std::vector<RecordedAllocation>& recorded = allocations_;
+        recorded.clear();
         for (const RecordedCall* made : inner) {
             recorded.insert(recorded.end(), made->allocations.begin(), made->allocations.end());
         }
@@ -922,7 +965,10 @@ private:
     bool Readable(const Value& where, std::size_t bytes) { return FitsModuleAllocation(where, bytes); }
 
     void ObserveEnvironment(const WatchedCall& watched, ObservedCall& observed) {
-        if (watched.debuggerOutput) observed.debuggerLines = ModuleDebuggerLines(*watched.debuggerOutput);
+        if (watched.debuggerOutput) {
+            observed.debuggerLines = watched.debuggerOutput->empty() ? std::vector<std::string>()
+                                                                     : ModuleDebuggerLines(*watched.debuggerOutput);
+        }
         if (!watched.processHeapFrees) return;
         observed.freed.emplace();
         // A free that was refused gave back no identity's block, whatever its address is inside.
@@ -951,6 +997,10 @@ private:
     std::map<std::uint64_t, HandedOutRecord> records_;     // the module's records handed out, by IdentityKey
     std::map<std::uint32_t, std::uint32_t> tables_;        // each live driver and object made, by address: its table
     std::vector<Followed> followed_;                       // by this call's preparation so far
+    // The room of each call's argument words, allocations with its inner calls' and observation.
+    std::vector<std::uint32_t> arguments_;
+    std::vector<RecordedAllocation> allocations_;
+    ObservedCall observed_;
 };
 
 void WriteLine(OutcomeWriter& outcome, const Report& document) { WriteDocument(outcome, document); }

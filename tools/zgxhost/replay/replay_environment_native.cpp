@@ -9,6 +9,7 @@ namespace {
 std::vector<WatchedAllocation> allocations;
 std::vector<WatchedFree> frees;
 FreeCheck freeCheck;
+bool failing = false;  // an allocation of the call is to fail
 
 std::uint32_t Word(void* address) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address)); }
 
@@ -29,9 +30,10 @@ bool NoteFree(void* block) {
 std::vector<std::string> WatchModuleEnvironment(const tools::ModuleLoader&) { return {}; }
 
 void BeginWatchedCall(std::optional<std::size_t> failingAllocation, LiveBlockTest liveBefore) {
-    // Also forgets the debugger output so far.
-    StandInResetCounters();
-    if (failingAllocation) StandInFailAllocation(static_cast<long>(*failingAllocation));
+    // The output of what ran between the calls (the module's loading) is no call's.
+    StandInClearDebugOutput();
+    failing = failingAllocation.has_value();
+    if (failing) StandInFailAllocation(static_cast<long>(*failingAllocation));
     allocations.clear();
     frees.clear();
     freeCheck.Begin(std::move(liveBefore));
@@ -42,11 +44,15 @@ void BeginWatchedCall(std::optional<std::size_t> failingAllocation, LiveBlockTes
 WatchedCall EndWatchedCall() {
     StandInObserveAllocations(nullptr);
     StandInObserveHeapFrees(nullptr);
-    StandInFailAllocation(-1);
-    std::string output = StandInDebugOutput();
-    // The stand-in's own first line, when a call wrote more than it keeps.
-    if (StandInDroppedDebugLines() > 0) output.erase(0, output.find('\n') + 1);
-    return {allocations, frees, std::move(output)};
+    if (failing) StandInFailAllocation(-1);
+    WatchedCall watched{allocations, frees, std::string()};
+    // Most calls write nothing to the debugger.
+    if (const char* output = StandInDebugOutput(); *output != '\0') {
+        watched.debuggerOutput->assign(output);
+        // The stand-in's own first line, when a call wrote more than it keeps.
+        if (StandInDroppedDebugLines() > 0) watched.debuggerOutput->erase(0, watched.debuggerOutput->find('\n') + 1);
+    }
+    return watched;
 }
 
 }  // namespace tolm::zgxhost

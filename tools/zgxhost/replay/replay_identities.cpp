@@ -12,12 +12,6 @@ namespace tolm::zgxhost {
 
 using namespace recording;
 
-std::uint32_t WordAt(std::uint32_t address) {
-    std::uint32_t word;
-    std::memcpy(&word, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(address)), sizeof word);
-    return word;
-}
-
 ReplayIdentities::ReplayIdentities(const Recording& recording)
     : ReplayIdentities(HostBlockSizes(recording), recording.fileBytes) {}
 
@@ -33,8 +27,7 @@ ReplayIdentities::~ReplayIdentities() {
 std::uint32_t ReplayIdentities::AddressOf(const Value& value) {
     if (value.kind == static_cast<std::uint32_t>(ValueKind::Number)) return value.ordinal;
     if (!IsIdentity(value)) return 0;
-    const auto found = live_.find(IdentityKey(value));
-    if (found != live_.end()) return found->second + value.offset;
+    if (const std::optional<std::uint32_t> live = Live(IdentityKey(value))) return *live + value.offset;
     if (value.kind != static_cast<std::uint32_t>(ValueKind::HostBlock)) return 0;
     // Never smaller than a word and a few, so that a host block the module frees is a
     // real block of the process heap.
@@ -52,7 +45,15 @@ std::size_t ReplayIdentities::HostBytes(const Value& value) const {
     return std::max<std::size_t>(found == hostBytes_.end() ? 0 : found->second, 16);
 }
 
-bool ReplayIdentities::Bound(const Value& value) const { return live_.contains(IdentityKey(value)); }
+bool ReplayIdentities::Bound(const Value& value) const { return Live(IdentityKey(value)).has_value(); }
+
+std::optional<std::uint32_t> ReplayIdentities::Find(std::uint64_t key) const {
+    const auto found = live_.find(key);
+    if (found == live_.end()) return std::nullopt;
+    lastKey_ = key;
+    lastAddress_ = found->second;
+    return found->second;
+}
 
 std::uint32_t ReplayIdentities::AtLeast(const Value& value, std::size_t bytes) {
     const Value base{value.kind, value.ordinal, 0};
@@ -78,6 +79,7 @@ std::uint32_t ReplayIdentities::AtLeast(const Value& value, std::size_t bytes) {
 void ReplayIdentities::Bind(const Value& value, std::uint32_t address) {
     const std::uint64_t key = IdentityKey(value);
     live_[key] = address - value.offset;
+    if (key == lastKey_) lastAddress_ = address - value.offset;
     identityAt_[address - value.offset] = key;
 }
 
@@ -101,6 +103,7 @@ void ReplayIdentities::Forget(std::uint32_t address) {
     owned_.erase(address);
     const auto found = identityAt_.find(address);
     if (found == identityAt_.end()) return;
+    if (found->second == lastKey_) lastKey_ = 0;
     live_.erase(found->second);
     identityAt_.erase(found);
 }

@@ -4,7 +4,9 @@
 // the module's records bound as the module hands them out.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "tools/zgxhost/replay/observation.h"
@@ -16,7 +18,12 @@ inline std::uint32_t Word(const void* address) {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address));
 }
 
-std::uint32_t WordAt(std::uint32_t address);
+// The word at an address of this process.
+inline std::uint32_t WordAt(std::uint32_t address) {
+    std::uint32_t word;
+    std::memcpy(&word, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(address)), sizeof word);
+    return word;
+}
 
 class ReplayIdentities {
 public:
@@ -48,7 +55,18 @@ public:
     void Forget(std::uint32_t address);
 
 private:
+    // The address that an identity's offset 0 is bound to, if it is.
+    std::optional<std::uint32_t> Live(std::uint64_t key) const {
+        if (key == lastKey_) return lastAddress_;
+        return Find(key);
+    }
+    std::optional<std::uint32_t> Find(std::uint64_t key) const;
+
     std::map<std::uint64_t, std::uint32_t> live_;
+    // The identity last found in live_, and its address: the calls of a session name the same
+    // driver or object call after call. Key 0 (a number) is never bound.
+    mutable std::uint64_t lastKey_ = 0;
+    mutable std::uint32_t lastAddress_ = 0;
     std::map<std::uint32_t, std::uint64_t> identityAt_;
     std::map<std::uint64_t, std::size_t> hostBytes_;
     std::uint64_t hostBound_;

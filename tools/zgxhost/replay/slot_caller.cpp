@@ -83,26 +83,28 @@ constexpr recording::ValueKind IdentityOf() {
     }
 }
 
-using ParameterKinds = std::array<Parameter, 8>;
-
 template <typename Function>
-struct SlotParameters;
+struct ParametersOfType;
 template <typename Result, typename... Types>
-struct SlotParameters<Result(Types...)> {
-    static constexpr ParameterKinds kKinds{ParameterKind<Types>()...};
+struct ParametersOfType<Result(Types...)> {
+    static constexpr SlotParameters kParameters{
+        sizeof...(Types), {ParameterKind<Types>()...}, [] {
+            std::uint32_t bits = 0;
+            unsigned i = 0;
+            ((bits |= (ParameterKind<Types>() == Parameter::WordsAddress ? 1u : 0u) << i++), ...);
+            return bits;
+        }()};
 };
 
 struct SlotShape {
     Answer answer;
-    unsigned arguments;
-    ParameterKinds parameters;
+    SlotParameters parameters;
     HandedOutRecord record;
     recording::ValueKind identity;
 };
 
 #define TOLM_REPLAY_SLOT_SHAPE(slot, name, result, parameters, answer) \
-    {AnswerOf<result>(), TOLM_SLOT_ARITY parameters, SlotParameters<result parameters>::kKinds, RecordOf<result>(), \
-     IdentityOf<result>()},
+    {AnswerOf<result>(), ParametersOfType<result parameters>::kParameters, RecordOf<result>(), IdentityOf<result>()},
 constexpr SlotShape kDriverShapes[] = {TOLM_DRIVER_SLOTS(TOLM_REPLAY_SLOT_SHAPE)};
 constexpr SlotShape kObjectShapes[] = {TOLM_OBJECT_SLOTS(TOLM_REPLAY_SLOT_SHAPE)};
 #undef TOLM_REPLAY_SLOT_SHAPE
@@ -138,10 +140,8 @@ bool AnswersAnAddress(recording::Interface where, unsigned slot) {
     return ShapeOf(where, slot).answer == Answer::Address;
 }
 
-unsigned ArgumentCount(recording::Interface where, unsigned slot) { return ShapeOf(where, slot).arguments; }
-
-Parameter ParameterOf(recording::Interface where, unsigned slot, unsigned index) {
-    return ShapeOf(where, slot).parameters.at(index);
+const SlotParameters& ParametersOf(recording::Interface where, unsigned slot) {
+    return ShapeOf(where, slot).parameters;
 }
 
 HandedOutRecord RecordHandedOut(recording::Interface where, unsigned slot) {
@@ -159,20 +159,20 @@ recording::ValueKind IdentityHandedOut(recording::Interface where, unsigned slot
 std::optional<std::uint32_t> CallSlot(void* object, recording::Interface where, unsigned slot,
                                       const std::vector<std::uint32_t>& arguments) {
     const SlotShape& shape = ShapeOf(where, slot);
-    if (arguments.size() != shape.arguments) {
+    const unsigned count = shape.parameters.count;
+    if (arguments.size() != count) {
         throw InputError("the recording gives " + std::to_string(arguments.size()) + " arguments to a slot of " +
-                         std::to_string(shape.arguments));
+                         std::to_string(count));
     }
     void* function = (*static_cast<void***>(object))[slot];
     switch (shape.answer) {
-        case Answer::Nothing: CallWithCount<void>(object, function, arguments.data(), shape.arguments); return {};
+        case Answer::Nothing: CallWithCount<void>(object, function, arguments.data(), count); return {};
         case Answer::Float:
-            return std::bit_cast<std::uint32_t>(
-                CallWithCount<float>(object, function, arguments.data(), shape.arguments));
+            return std::bit_cast<std::uint32_t>(CallWithCount<float>(object, function, arguments.data(), count));
         case Answer::Word:
         case Answer::Address: break;
     }
-    return CallWithCount<std::uint32_t>(object, function, arguments.data(), shape.arguments);
+    return CallWithCount<std::uint32_t>(object, function, arguments.data(), count);
 }
 
 }  // namespace tolm::zgxhost
