@@ -1,7 +1,9 @@
 #include "tools/zgxhost/replay/observation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/system/file_bytes.h"
@@ -80,17 +82,28 @@ bool ReadExactly(RegularFile& file, std::uint8_t* into, std::size_t count) {
     return true;
 }
 
-// Reads a record's fields no further than its length: from a copy of it, or, for a record of
-// a big block, from the file, the block's bytes left there by their place.
+// As many of `count` bytes as the file holds now.
+std::size_t ReadUpTo(RegularFile& file, std::uint8_t* into, std::size_t count) {
+    std::size_t done = 0;
+    while (done != count) {
+        const std::size_t got = file.Read(reinterpret_cast<char*>(into + done), count - done);
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+std::uint32_t LengthOf(const std::uint8_t* head) {
+    return head[1] | head[2] << 8 | head[3] << 16 | std::uint32_t{head[4]} << 24;
+}
+
+// Reads a record's fields no further than its length: from the reader's window, which holds
+// it whole, or, for a record too big for it, from the file, a big block's bytes left there by
+// their place.
 class RecordReader {
 public:
-    RecordReader(OutcomeReader& file, std::uint64_t at, std::uint32_t length, std::vector<std::uint8_t>& copy)
-        : file_(file), at_(at), left_(length), copy_(copy) {
-        if (length > kLyingBytes) return;
-        copy_.resize(length);
-        if (!file_.Read(at_, copy_.data(), length)) Bad();
-        copied_ = true;
-    }
+    RecordReader(const std::uint8_t* held, std::uint32_t length) : held_(held), left_(length) {}
+    RecordReader(OutcomeReader& file, std::uint64_t at, std::uint32_t length) : file_(&file), at_(at), left_(length) {}
     std::uint32_t Word() {
         std::uint8_t bytes[4];
         Take(bytes, sizeof bytes);
@@ -111,7 +124,9 @@ public:
     void Bytes(ObservedBytes& into) {
         const std::uint32_t count = Word();
         if (count > left_) Bad();
-        if (!copied_ && count >= kLyingBytes) {
+        into.inOutcome.reset();
+        if (held_ == nullptr && count >= kLyingBytes) {
+            into.bytes.clear();
             into.inOutcome = FileRange{at_, count};
             at_ += count;
             left_ -= count;
@@ -120,11 +135,15 @@ public:
         into.bytes.resize(count);
         Take(into.bytes.data(), count);
     }
-    std::string Text() {
+    void Text(std::string& into) {
         const std::uint32_t count = Word();
         if (count > left_) Bad();
-        std::string text(count, '\0');
-        Take(reinterpret_cast<std::uint8_t*>(text.data()), count);
+        into.resize(count);
+        Take(reinterpret_cast<std::uint8_t*>(into.data()), count);
+    }
+    std::string Text() {
+        std::string text;
+        Text(text);
         return text;
     }
     // A count of items of at least `least` bytes each, no more than are left.
@@ -141,9 +160,10 @@ private:
     void Take(std::uint8_t* into, std::size_t count) {
         if (count > left_) Bad();
         if (count == 0) return;
-        if (copied_) {
-            std::memcpy(into, copy_.data() + (copy_.size() - left_), count);
-        } else if (!file_.Read(at_, into, count)) {
+        if (held_ != nullptr) {
+            std::memcpy(into, held_, count);
+            held_ += count;
+        } else if (!file_->Read(at_, into, count)) {
             Bad();
         }
         at_ += count;
@@ -153,58 +173,65 @@ private:
         throw ToolError("the replay process left an observation that zgxhost cannot read");
     }
 
-    OutcomeReader& file_;
-    std::uint64_t at_;  // in the file
+    const std::uint8_t* held_ = nullptr;
+    OutcomeReader* file_ = nullptr;
+    std::uint64_t at_ = 0;  // in the file
     std::uint32_t left_;
-    std::vector<std::uint8_t>& copy_;
-    bool copied_ = false;
 };
 
-void ReadObservation(RecordReader& in, ObservedCall& call) {
-    call = ObservedCall{};
-    call.sequence = in.Word();
-    call.notMade = in.Text();
-    if (in.Flag()) call.result = in.TakeValue();
-    call.written.resize(in.Count(5));
-    for (ObservedBytes& written : call.written) {
-        written.handedOut = in.Flag();
-        in.Bytes(written);
+// A list read into the room that it had from the record before.
+template <typename T, typename ReadOne>
+void ReadList(RecordReader& in, std::size_t least, std::vector<T>& list, ReadOne readOne) {
+    list.resize(in.Count(least));
+    for (T& item : list) readOne(item);
+}
+
+template <typename T, typename ReadOne>
+void ReadOptionalList(RecordReader& in, std::size_t least, std::optional<std::vector<T>>& list, ReadOne readOne) {
+    if (!in.Flag()) {
+        list.reset();
+        return;
     }
-    call.digests.resize(in.Count(6));
-    for (ObservedDigest& digest : call.digests) {
+    if (!list) list.emplace();
+    ReadList(in, least, *list, readOne);
+}
+
+void ReadObservation(RecordReader& in, ObservedCall& call) {
+    call.sequence = in.Word();
+    in.Text(call.notMade);
+    call.asked.clear();
+    call.gaveBackPlaces.clear();
+    call.result.reset();
+    if (in.Flag()) call.result = in.TakeValue();
+    ReadList(in, 5, call.written, [&in](ObservedBytes& written) {
+        written.handedOut = in.Flag();
+        written.lying = nullptr;
+        written.lyingBytes = 0;
+        in.Bytes(written);
+    });
+    ReadList(in, 6, call.digests, [&in](ObservedDigest& digest) {
         digest.handedOut = in.Flag();
-        digest.pages.resize(in.Count(8));
-        for (std::uint64_t& page : digest.pages) {
+        ReadList(in, 8, digest.pages, [&in](std::uint64_t& page) {
             const std::uint32_t low = in.Word();
             page = std::uint64_t{in.Word()} << 32 | low;
-        }
+        });
+        digest.difference.reset();
         if (in.Flag()) digest.difference = DigestDifference{in.Text(), in.Text(), in.Text()};
-    }
-    call.pointers.resize(in.Count(12));
-    for (Value& pointer : call.pointers) pointer = in.TakeValue();
-    call.hostCalls.resize(in.Count(32));
-    for (HostLibraryCall& host : call.hostCalls) {
+    });
+    ReadList(in, 12, call.pointers, [&in](Value& pointer) { pointer = in.TakeValue(); });
+    ReadList(in, 32, call.hostCalls, [&in](HostLibraryCall& host) {
         host.function = in.Word();
         host.first = in.TakeValue();
         host.second = in.TakeValue();
-        host.text = in.Text();
-    }
-    if (in.Flag()) {
-        call.allocations.emplace(in.Count(20));
-        for (RecordedAllocation& allocation : *call.allocations) {
-            allocation.heap = in.Word();
-            allocation.bytes = in.Word();
-            allocation.given = in.TakeValue();
-        }
-    }
-    if (in.Flag()) {
-        call.freed.emplace(in.Count(12));
-        for (Value& block : *call.freed) block = in.TakeValue();
-    }
-    if (in.Flag()) {
-        call.debuggerLines.emplace(in.Count(4));
-        for (std::string& line : *call.debuggerLines) line = in.Text();
-    }
+        in.Text(host.text);
+    });
+    ReadOptionalList(in, 20, call.allocations, [&in](RecordedAllocation& allocation) {
+        allocation.heap = in.Word();
+        allocation.bytes = in.Word();
+        allocation.given = in.TakeValue();
+    });
+    ReadOptionalList(in, 12, call.freed, [&in](Value& block) { block = in.TakeValue(); });
+    ReadOptionalList(in, 4, call.debuggerLines, [&in](std::string& line) { in.Text(line); });
     in.End();
 }
 
@@ -275,36 +302,141 @@ void WriteDocument(OutcomeWriter& file, const Report& document) {
     out.Write(file);
 }
 
-OutcomeReader::OutcomeReader(const std::string& path) try : file_(path, "replay outcome") {
+namespace {
+
+// The window holds a record of up to this many bytes whole; it is filled in steps as far as
+// the records go, the first one small, so that a look at the writer's room reads little of it.
+constexpr std::size_t kWindowBytes = std::size_t{1} << 20;
+constexpr std::size_t kFirstStepBytes = std::size_t{1} << 12;
+constexpr std::size_t kStepBytes = std::size_t{1} << 16;
+
+// A wait for the writer: short sleeps, longer while nothing comes, so that a reader close
+// behind it takes many records a read, and ends soon after it without spending a core on it.
+void Pause(unsigned& waits) {
+    const unsigned shift = std::min(waits, 4u);
+    std::this_thread::sleep_for(std::chrono::microseconds(50u << shift));  // at most 0.8 ms
+    ++waits;
+}
+
+}  // namespace
+
+OutcomeReader::OutcomeReader(const std::string& path, WriterEnded writerEnded) try
+    : file_(path, "replay outcome"), writerEnded_(std::move(writerEnded)) {
 } catch (const InputError& error) {
     throw ToolError(error.what());  // the file is zgxhost's own
 }
 
+std::optional<std::uint32_t> OutcomeReader::HeadInWindow() const {
+    if (at_ < windowAt_ || at_ - windowAt_ + kHeadBytes > windowFilled_) return std::nullopt;
+    const std::uint8_t* head = window_.data() + (at_ - windowAt_);
+    if (head[0] == 0) return std::nullopt;
+    return LengthOf(head);
+}
+
+void OutcomeReader::Fill(std::uint64_t at, std::size_t least) {
+    window_.resize(kWindowBytes);
+    windowAt_ = at;
+    windowWhole_.reset();
+    file_.Seek(at);
+    windowFilled_ = ReadUpTo(file_, window_.data(), std::max(least, kFirstStepBytes));
+}
+
+void OutcomeReader::Refill() {
+    Fill(at_, 0);
+    windowWhole_ = at_;
+    for (;;) {
+        bool room = false;
+        for (;;) {
+            const std::size_t at = static_cast<std::size_t>(*windowWhole_ - windowAt_);
+            if (windowFilled_ - at < kHeadBytes) break;
+            const std::uint8_t* head = window_.data() + at;
+            room = head[0] == 0;
+            const std::uint64_t end = std::uint64_t{at} + kHeadBytes + LengthOf(head);
+            if (room || end > windowFilled_) break;
+            *windowWhole_ = windowAt_ + end;
+        }
+        const std::size_t asked = std::min(kStepBytes, kWindowBytes - windowFilled_);
+        if (room || asked == 0) return;
+        const std::size_t got = ReadUpTo(file_, window_.data() + windowFilled_, asked);
+        windowFilled_ += got;
+        if (got == 0) return;
+    }
+}
+
+bool OutcomeReader::Holds(std::uint64_t end) {
+    std::uint8_t last;
+    file_.Seek(end - 1);
+    return ReadUpTo(file_, &last, 1) == 1;
+}
+
+OutcomeReader::Place OutcomeReader::Look() {
+    // The record whole in the window, or one too big for it whose head an earlier read saw,
+    // its bytes then stored before the file is asked whether it holds them all.
+    const auto settled = [this](bool headSeenBefore) {
+        const std::optional<std::uint32_t> length = HeadInWindow();
+        if (!length) return false;
+        const std::uint64_t end = at_ + kHeadBytes + *length;
+        if (end <= windowAt_ + windowFilled_) return end <= sure_;
+        return kHeadBytes + *length > kWindowBytes && headSeenBefore && Holds(end);
+    };
+    if (settled(false)) return Place::Whole;
+    const bool ended = !writerEnded_ || writerEnded_();
+    const bool headSeen = HeadInWindow().has_value();
+    // What the window holds whole had its kinds stored before this read: a record that only
+    // this read shows whole waits for the next look, which then reads the ones after it too.
+    if (windowWhole_ && windowAt_ <= at_) sure_ = std::max(sure_, *windowWhole_);
+    Refill();
+    // Nothing more is written: the window is as the file stays.
+    if (ended) sure_ = std::max(sure_, *windowWhole_);
+    if (settled(headSeen || ended)) return Place::Whole;
+    return ended ? Place::End : Place::NotYet;
+}
+
+bool OutcomeReader::Arrived(std::chrono::steady_clock::duration patience) {
+    if (Look() != Place::NotYet) return true;
+    const auto until = std::chrono::steady_clock::now() + patience;
+    for (unsigned waits = 0;;) {
+        Pause(waits);
+        if (Look() != Place::NotYet) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+    }
+}
+
 std::optional<OutcomeKind> OutcomeReader::Next(ObservedCall& call, Report& document) {
-    std::uint8_t head[kHeadBytes];
-    const std::uint64_t left = file_.Size() - at_;
-    if (left < sizeof head || !Read(at_, head, sizeof head)) return std::nullopt;
-    const std::uint32_t length = head[1] | head[2] << 8 | head[3] << 16 | std::uint32_t{head[4]} << 24;
-    // Room that the writer had reserved and not yet filled, a record that it was storing when
-    // the process ended, or one cut short.
-    if (head[0] == 0 || length > left - sizeof head) return std::nullopt;
-    const std::uint64_t at = at_ + sizeof head;
+    Place place;
+    for (unsigned waits = 0; (place = Look()) == Place::NotYet;) Pause(waits);
+    if (place == Place::End) return std::nullopt;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    const std::uint8_t kind = window_[static_cast<std::size_t>(at_ - windowAt_)];
+    const std::uint32_t length = *HeadInWindow();
+    const std::uint64_t at = at_ + kHeadBytes;
+    const bool held = at + length <= windowAt_ + windowFilled_;
+    const std::uint8_t* bytes = held ? window_.data() + (at - windowAt_) : nullptr;
     at_ = at + length;
-    switch (static_cast<OutcomeKind>(head[0])) {
+    switch (static_cast<OutcomeKind>(kind)) {
         case OutcomeKind::Observation: {
-            RecordReader in(*this, at, length, copy_);
-            ReadObservation(in, call);
+            if (held) {
+                RecordReader in(bytes, length);
+                ReadObservation(in, call);
+            } else {
+                RecordReader in(*this, at, length);
+                ReadObservation(in, call);
+            }
             return OutcomeKind::Observation;
         }
         case OutcomeKind::Document: {
             std::string text(length, '\0');
-            if (!Read(at, reinterpret_cast<std::uint8_t*>(text.data()), length)) return std::nullopt;
+            if (held) {
+                std::memcpy(text.data(), bytes, length);
+            } else if (!Read(at, reinterpret_cast<std::uint8_t*>(text.data()), length)) {
+                return std::nullopt;
+            }
             document = Report::parse(text, nullptr, false);
             if (document.is_discarded()) throw ToolError("the replay process left a document that zgxhost cannot read");
             return OutcomeKind::Document;
         }
     }
-    throw ToolError("the replay process left a record of unknown kind " + std::to_string(head[0]));
+    throw ToolError("the replay process left a record of unknown kind " + std::to_string(kind));
 }
 
 void OutcomeReader::CopyRange(const FileRange& range, std::uint64_t from, std::uint8_t* into, std::size_t count) {
@@ -315,25 +447,18 @@ void OutcomeReader::CopyRange(const FileRange& range, std::uint64_t from, std::u
 }
 
 bool OutcomeReader::Read(std::uint64_t at, std::uint8_t* into, std::size_t count) {
-    constexpr std::size_t kWindowBytes = std::size_t{1} << 20;
-    if (count > file_.Size() || at > file_.Size() - count) return false;
+    if (at >= windowAt_ && at - windowAt_ <= windowFilled_ && count <= windowFilled_ - (at - windowAt_)) {
+        std::memcpy(into, window_.data() + (at - windowAt_), count);
+        return true;
+    }
     // A big piece goes straight to its place; the rest through the window.
     if (count >= kWindowBytes) {
         file_.Seek(at);
-        windowFilled_ = 0;
         return ReadExactly(file_, into, count);
     }
-    if (at < windowAt_ || at + count > windowAt_ + windowFilled_) {
-        window_.resize(kWindowBytes);
-        windowAt_ = at;
-        windowFilled_ = static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, file_.Size() - at));
-        file_.Seek(at);
-        if (!ReadExactly(file_, window_.data(), windowFilled_)) {
-            windowFilled_ = 0;
-            return false;
-        }
-    }
-    std::memcpy(into, window_.data() + (at - windowAt_), count);
+    Fill(at, std::max(count, kStepBytes));
+    if (windowFilled_ < count) return false;
+    std::memcpy(into, window_.data(), count);
     return true;
 }
 

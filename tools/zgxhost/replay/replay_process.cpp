@@ -35,12 +35,11 @@ OutcomeFile::OutcomeFile() : path_(TemporaryFilePath("for the replay's outcome")
 
 OutcomeFile::~OutcomeFile() { std::remove(path_.c_str()); }
 
-ReplayProcessEnd RunReplayProcess(const SurveyedCalls& surveyed, const std::string& recordingPath,
-                                  const std::string& modulePath, std::chrono::seconds callTimeLimit,
-                                  bool showProgress) {
-    ReplayProcessEnd replay;
-    replay.outcome = std::make_unique<OutcomeFile>();
-    const std::string& outcomePath = replay.outcome->Path();
+std::optional<ReplayCrash> RunReplayProcess(const SurveyedCalls& surveyed, const std::string& recordingPath,
+                                            const std::string& modulePath, const OutcomeFile& outcome,
+                                            std::chrono::seconds callTimeLimit, bool showProgress,
+                                            const std::function<void()>& ended) {
+    const std::string& outcomePath = outcome.Path();
     ChildRun run;
     run.arguments = {"replay-child", recordingPath, "--module", modulePath, "--outcome", outcomePath};
     run.unitLimit = callTimeLimit;
@@ -73,8 +72,9 @@ ReplayProcessEnd RunReplayProcess(const SurveyedCalls& surveyed, const std::stri
         };
         end = RunChildProcess(run);
     }
+    ended();
     // Its own word that it finished: whatever status it ended with is zgxhost's.
-    if (end.finished && !end.crash && !end.overTime) return replay;
+    if (end.finished && !end.crash && !end.overTime) return std::nullopt;
     if (!end.lastUnit) {
         if (end.killed) {
             throw ToolError("the replay process on " + modulePath + " was ended from outside zgxhost (" + *end.killed +
@@ -103,8 +103,7 @@ ReplayProcessEnd RunReplayProcess(const SurveyedCalls& surveyed, const std::stri
         throw ToolError("the replay process on " + modulePath + " crashed in zgxhost's own code (" + *end.crash +
                         "): a fault of zgxhost's, not the module's; please report it with the recording");
     }
-    replay.crash = crash;
-    return replay;
+    return crash;
 }
 
 }  // namespace tolm::zgxhost

@@ -3,8 +3,8 @@
 // as a unit (see RunReplayChild), and its end is read here as the module's or zgxhost's.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,11 +40,6 @@ private:
     std::string path_;
 };
 
-struct ReplayProcessEnd {
-    std::unique_ptr<OutcomeFile> outcome;  // the records that the process left, see RunReplayChild
-    std::optional<ReplayCrash> crash;      // when the module is to blame
-};
-
 // Where each of the recording's calls of depth 0, the ones that the replay makes, is, in their
 // order: what names a call that a replay process was in.
 struct HostCallPlace {
@@ -63,10 +58,14 @@ struct RecordingCalls {
 };
 using SurveyedCalls = std::shared_future<const RecordingCalls*>;
 
-// Throws ToolError when zgxhost is to blame: the process could not start, failed before it
-// loaded the module, or was ended from outside. The progress line is shown with `progress`,
-// once `calls` is known.
-ReplayProcessEnd RunReplayProcess(const SurveyedCalls& calls, const std::string& recordingPath,
-                                  const std::string& modulePath, std::chrono::seconds callTimeLimit, bool progress);
+// Runs the process, which writes its records to `outcome` (see RunReplayChild) as it goes,
+// and says whether the module is to blame for its end. `ended` is told as soon as the process
+// has ended, before its end is made out: that may wait for `calls`. Throws ToolError when
+// zgxhost is to blame: the process could not start, failed before it loaded the module, or
+// was ended from outside. The progress line is shown with `progress`, once `calls` is known.
+std::optional<ReplayCrash> RunReplayProcess(const SurveyedCalls& calls, const std::string& recordingPath,
+                                            const std::string& modulePath, const OutcomeFile& outcome,
+                                            std::chrono::seconds callTimeLimit, bool progress,
+                                            const std::function<void()>& ended);
 
 }  // namespace tolm::zgxhost
