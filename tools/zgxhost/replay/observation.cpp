@@ -18,17 +18,21 @@ constexpr std::size_t kLyingBytes = std::size_t{1} << 16;
 
 class RecordWriter {
 public:
+    // `scratch` keeps its room from one record to the next: a record costs no allocation.
     RecordWriter(std::vector<std::uint8_t>& scratch, OutcomeKind kind) : bytes_(scratch) {
-        bytes_.clear();
-        bytes_.push_back(static_cast<std::uint8_t>(kind));
-        bytes_.resize(kHeadBytes);
+        constexpr std::size_t kFirstRoom = 256;
+        if (bytes_.size() < kFirstRoom) bytes_.resize(kFirstRoom);
+        bytes_[0] = static_cast<std::uint8_t>(kind);
+        used_ = kHeadBytes;
     }
     void Word(std::uint32_t word) {
-        const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
-                                       static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 24)};
-        bytes_.insert(bytes_.end(), bytes, bytes + 4);
+        std::uint8_t* at = Room(4);
+        at[0] = static_cast<std::uint8_t>(word);
+        at[1] = static_cast<std::uint8_t>(word >> 8);
+        at[2] = static_cast<std::uint8_t>(word >> 16);
+        at[3] = static_cast<std::uint8_t>(word >> 24);
     }
-    void Flag(bool flag) { bytes_.push_back(flag ? 1 : 0); }
+    void Flag(bool flag) { *Room(1) = flag ? 1 : 0; }
     void Put(const Value& value) {
         Word(value.kind);
         Word(value.ordinal);
@@ -37,38 +41,54 @@ public:
     void Put(std::span<const std::uint8_t> bytes) {
         Word(static_cast<std::uint32_t>(bytes.size()));
         if (bytes.size() >= kLyingBytes) {
-            lying_.push_back({bytes_.size(), bytes});
+            lying_.push_back({used_, bytes});
             length_ += bytes.size();
             return;
         }
-        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+        Raw(bytes);
     }
     void Put(const std::string& text) {
         Put(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     }
+    // Bytes with no length before them: a document's text, to the record's end.
+    void Raw(std::span<const std::uint8_t> bytes) {
+        if (!bytes.empty()) std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
+    }
 
     void Write(OutcomeWriter& file) {
-        const auto length = static_cast<std::uint32_t>(length_ + bytes_.size() - kHeadBytes);
+        const auto length = static_cast<std::uint32_t>(length_ + used_ - kHeadBytes);
         for (int i = 0; i < 4; ++i) bytes_[1 + i] = static_cast<std::uint8_t>(length >> (8 * i));
-        pieces_.clear();
+        if (lying_.empty()) {
+            const platform::RecordingPiece whole{bytes_.data(), used_};
+            file.Append(&whole, 1);
+            return;
+        }
+        std::vector<platform::RecordingPiece> pieces;
         std::size_t from = 0;
         for (const Lying& lying : lying_) {
-            pieces_.push_back({bytes_.data() + from, lying.at - from});
-            pieces_.push_back({lying.bytes.data(), lying.bytes.size()});
+            pieces.push_back({bytes_.data() + from, lying.at - from});
+            pieces.push_back({lying.bytes.data(), lying.bytes.size()});
             from = lying.at;
         }
-        pieces_.push_back({bytes_.data() + from, bytes_.size() - from});
-        file.Append(pieces_.data(), pieces_.size());
+        pieces.push_back({bytes_.data() + from, used_ - from});
+        file.Append(pieces.data(), pieces.size());
     }
 
 private:
+    std::uint8_t* Room(std::size_t count) {
+        if (bytes_.size() - used_ < count) bytes_.resize(std::max(bytes_.size() * 2, used_ + count));
+        std::uint8_t* at = bytes_.data() + used_;
+        used_ += count;
+        return at;
+    }
+
     struct Lying {
         std::size_t at;  // in the scratch bytes, where they go
         std::span<const std::uint8_t> bytes;
     };
     std::vector<std::uint8_t>& bytes_;
+    std::size_t used_;
     std::vector<Lying> lying_;
-    std::vector<platform::RecordingPiece> pieces_;
     std::uint64_t length_ = 0;  // of the lying bytes
 };
 
@@ -114,6 +134,21 @@ public:
         Take(&flag, 1);
         return flag != 0;
     }
+    // `count` bytes, checked against what is left, into `into`'s own room.
+    template <typename Container>
+    void TakeInto(Container& into, std::uint32_t count) {
+        if (count > left_) Bad();
+        if (held_ != nullptr) {
+            const auto* from = reinterpret_cast<const typename Container::value_type*>(held_);
+            into.assign(from, from + count);
+            held_ += count;
+            at_ += count;
+            left_ -= count;
+            return;
+        }
+        into.resize(count);
+        Take(reinterpret_cast<std::uint8_t*>(into.data()), count);
+    }
     Value TakeValue() {
         Value value{};
         value.kind = Word();
@@ -132,15 +167,9 @@ public:
             left_ -= count;
             return;
         }
-        into.bytes.resize(count);
-        Take(into.bytes.data(), count);
+        TakeInto(into.bytes, count);
     }
-    void Text(std::string& into) {
-        const std::uint32_t count = Word();
-        if (count > left_) Bad();
-        into.resize(count);
-        Take(reinterpret_cast<std::uint8_t*>(into.data()), count);
-    }
+    void Text(std::string& into) { TakeInto(into, Word()); }
     std::string Text() {
         std::string text;
         Text(text);
@@ -298,7 +327,7 @@ void WriteDocument(OutcomeWriter& file, const Report& document) {
     std::vector<std::uint8_t> scratch;
     RecordWriter out(scratch, OutcomeKind::Document);
     const std::string text = document.dump(-1, ' ', false, Report::error_handler_t::replace);
-    scratch.insert(scratch.end(), text.begin(), text.end());
+    out.Raw(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     out.Write(file);
 }
 
@@ -310,11 +339,11 @@ constexpr std::size_t kWindowBytes = std::size_t{1} << 20;
 constexpr std::size_t kFirstStepBytes = std::size_t{1} << 12;
 constexpr std::size_t kStepBytes = std::size_t{1} << 16;
 
-// A wait for the writer: short sleeps, longer while nothing comes, so that a reader close
-// behind it takes many records a read, and ends soon after it without spending a core on it.
+// A wait for the writer, in sleeps long enough that a reader close behind it takes many
+// records a read and costs little, and short enough that it ends soon after the writer.
 void Pause(unsigned& waits) {
-    const unsigned shift = std::min(waits, 4u);
-    std::this_thread::sleep_for(std::chrono::microseconds(50u << shift));  // at most 0.8 ms
+    const unsigned shift = std::min(waits, 2u);
+    std::this_thread::sleep_for(std::chrono::microseconds(250u << shift));  // at most 1 ms
     ++waits;
 }
 
@@ -380,16 +409,21 @@ OutcomeReader::Place OutcomeReader::Look() {
         return kHeadBytes + *length > kWindowBytes && headSeenBefore && Holds(end);
     };
     if (settled(false)) return Place::Whole;
-    const bool ended = !writerEnded_ || writerEnded_();
-    const bool headSeen = HeadInWindow().has_value();
-    // What the window holds whole had its kinds stored before this read: a record that only
-    // this read shows whole waits for the next look, which then reads the ones after it too.
-    if (windowWhole_ && windowAt_ <= at_) sure_ = std::max(sure_, *windowWhole_);
-    Refill();
-    // Nothing more is written: the window is as the file stays.
-    if (ended) sure_ = std::max(sure_, *windowWhole_);
-    if (settled(headSeen || ended)) return Place::Whole;
-    return ended ? Place::End : Place::NotYet;
+    // The first read may find the record's kind stored; a second one then reads it, and those
+    // after it that the first found whole, after the kinds were.
+    for (int read = 0; read < 2; ++read) {
+        const bool ended = !writerEnded_ || writerEnded_();
+        const bool headSeen = HeadInWindow().has_value();
+        // What the window holds whole had its kinds stored before the read to come.
+        if (windowWhole_ && windowAt_ <= at_) sure_ = std::max(sure_, *windowWhole_);
+        Refill();
+        // Nothing more is written: the window is as the file stays.
+        if (ended) sure_ = std::max(sure_, *windowWhole_);
+        if (settled(headSeen || ended)) return Place::Whole;
+        if (ended) return Place::End;
+        if (!HeadInWindow()) break;
+    }
+    return Place::NotYet;
 }
 
 bool OutcomeReader::Arrived(std::chrono::steady_clock::duration patience) {
