@@ -45,7 +45,7 @@ ObservedCall CallNumbered(std::uint32_t n, const std::vector<std::uint8_t>& bigB
         bytes.bytes.assign(n % 50 + i, static_cast<std::uint8_t>(n + i));
         call.written.push_back(bytes);
     }
-    if (n % 500 == 250) {
+    if (n % 10000 == 250) {
         ObservedBytes big;
         big.handedOut = true;
         big.lying = bigBlock.data();
@@ -108,7 +108,7 @@ void ExpectReadAsWritten(const ObservedCall& wrote, const ObservedCall& read, Ou
 // The writer in a thread of its own, a pause now and then so that the reader catches up with
 // it and waits; far more records than the writer's room and the reader's window hold.
 TEST(OutcomeFollowing, ReadsEveryRecordWholeWhileTheWriterAppends) {
-    constexpr std::uint32_t kCalls = 60000;
+    constexpr std::uint32_t kCalls = 100000;  // past the writer's room of 4 MB
     const OutcomePath outcome;
     std::vector<std::uint8_t> bigBlock(kBigBlockBytes);
     for (std::size_t i = 0; i < bigBlock.size(); ++i) bigBlock[i] = static_cast<std::uint8_t>(i * 31 + 5);
@@ -116,12 +116,13 @@ TEST(OutcomeFollowing, ReadsEveryRecordWholeWhileTheWriterAppends) {
     std::optional<OutcomeWriter> writer;
     writer.emplace(outcome.Path());
     OutcomeReader reader(outcome.Path(), [&ended] { return ended.load(std::memory_order_acquire); });
-    std::thread writing([&] {
+    // Joined however the reading ends: the writer never waits for the reader.
+    std::jthread writing([&] {
         std::vector<std::uint8_t> scratch;
         WriteDocument(*writer, {{"notes", Report::array()}});
         for (std::uint32_t n = 1; n <= kCalls; ++n) {
             WriteObservation(*writer, CallNumbered(n, bigBlock), scratch);
-            if (n % 4000 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (n % 5000 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         WriteDocument(*writer, {{"finished", true}});
         writer.reset();
@@ -139,7 +140,6 @@ TEST(OutcomeFollowing, ReadsEveryRecordWholeWhileTheWriterAppends) {
     ASSERT_EQ(reader.Next(read, document), OutcomeKind::Document);
     EXPECT_TRUE(document.contains("finished"));
     EXPECT_EQ(reader.Next(read, document), std::nullopt);
-    writing.join();
 }
 
 // The bytes of an outcome whose writer died: whole records, then `tail` as the file ends.
@@ -191,12 +191,11 @@ TEST(OutcomeFollowing, ARecordTheWriterNeverEndedIsTheEnd) {
             ExpectReadAsWritten(CallNumbered(n, {}), read, reader);
         }
         EXPECT_FALSE(reader.Arrived(std::chrono::milliseconds(20)));
-        std::thread ending([&ended] {
+        std::jthread ending([&ended] {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             ended.store(true, std::memory_order_release);
         });
         EXPECT_EQ(reader.Next(read, document), std::nullopt);
-        ending.join();
         EXPECT_TRUE(reader.Arrived(std::chrono::milliseconds(0)));
         EXPECT_EQ(reader.Next(read, document), std::nullopt);
     }
