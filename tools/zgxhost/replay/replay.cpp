@@ -33,15 +33,15 @@ namespace {
 // before its first observation and after its last are taken on the way.
 class ModuleOutcome {
 public:
-    ModuleOutcome(std::string outcomePath, std::string modulePath, OutcomeReader::WriterEnded writerEnded)
-        : outcomePath_(std::move(outcomePath)), modulePath_(std::move(modulePath)), writerEnded_(std::move(writerEnded)) {
+    ModuleOutcome(std::string outcomePath, std::string modulePath, const ReplayProcessState& process)
+        : outcomePath_(std::move(outcomePath)), modulePath_(std::move(modulePath)), process_(process) {
         Restart();
     }
 
     // From its first record again, as if none had been read.
     void Restart() {
         reader_.reset();
-        reader_.emplace(outcomePath_, writerEnded_);
+        reader_.emplace(outcomePath_, [this] { return process_.ended.load(std::memory_order_acquire); });
         crash.reset();
         notes.clear();
         over_ = false;
@@ -50,10 +50,16 @@ public:
 
     enum class Got { Call, None, Late };
     // The next call's observation, in Observed(); none once the process left no more; late when
-    // `patience` (none: for as long as the process runs) ran out before either was known.
+    // one call of the process took all of `patience` (none: for as long as the process runs)
+    // before either was known. Its first reading of the recording is never late.
     Got Next(std::optional<std::chrono::steady_clock::duration> patience = {}) {
         while (!over_) {
-            if (patience && !reader_->Arrived(*patience)) return Got::Late;
+            for (std::uint32_t unit = process_.unit.load(std::memory_order_relaxed);
+                 patience && !reader_->Arrived(*patience);) {
+                const std::uint32_t now = process_.unit.load(std::memory_order_relaxed);
+                if (now >= CallUnit(0) && now == unit) return Got::Late;
+                unit = now;
+            }
             Report line;
             const std::optional<OutcomeKind> kind = reader_->Next(call_, line);
             if (!kind) {
@@ -104,7 +110,7 @@ public:
 private:
     std::string outcomePath_;
     std::string modulePath_;
-    OutcomeReader::WriterEnded writerEnded_;
+    const ReplayProcessState& process_;
     std::optional<OutcomeReader> reader_;
     ObservedCall call_;
     bool over_ = false;
@@ -432,13 +438,10 @@ public:
         survey_.set_value(calls);
     }
 
-    // The outcome file of the first module's process, or of the --against one's, and whether
-    // its writer has ended.
+    // The outcome file of the first module's process, or of the --against one's, and what is
+    // seen of the process.
     const std::string& OutcomePath(bool against) const { return (against ? second_ : first_).outcome->Path(); }
-    OutcomeReader::WriterEnded WriterEnded(bool against) {
-        Run& run = against ? second_ : first_;
-        return [&run] { return run.ended.load(std::memory_order_acquire); };
-    }
+    const ReplayProcessState& State(bool against) const { return (against ? second_ : first_).state; }
 
     // Whether each module is to blame for its process's end.
     std::pair<std::optional<ReplayCrash>, std::optional<ReplayCrash>> Wait() {
@@ -451,7 +454,7 @@ public:
 private:
     struct Run {
         std::unique_ptr<OutcomeFile> outcome;
-        std::atomic<bool> ended{false};  // the process has ended: its outcome is whole
+        ReplayProcessState state;
         std::thread thread;
         std::optional<ReplayCrash> crash;
         std::exception_ptr failed;
@@ -460,14 +463,13 @@ private:
     void Start(Run& run, const ReplayOptions& options, const std::string& modulePath, bool progress) {
         run.outcome = std::make_unique<OutcomeFile>();
         run.thread = std::thread([this, &run, &options, &modulePath, progress] {
-            const auto ended = [&run] { run.ended.store(true, std::memory_order_release); };
             try {
                 run.crash = RunReplayProcess(surveyed_, options.recordingPath, modulePath, *run.outcome,
-                                             options.callTimeout, progress, ended);
+                                             options.callTimeout, progress, run.state);
             } catch (...) {
                 run.failed = std::current_exception();
             }
-            ended();
+            run.state.ended.store(true, std::memory_order_release);
         });
     }
 
@@ -592,7 +594,7 @@ private:
     std::exception_ptr failed_;
 };
 
-// How long the first reading of the recording waits for an outcome's next call before it
+// How long a call of a replay process may take before the first reading of the recording
 // leaves the comparison to a pass of its own: its survey, which the progress line needs, is
 // not kept waiting for a call that hangs.
 constexpr std::chrono::milliseconds kOutcomePatience{500};
@@ -603,11 +605,9 @@ int RunReplay(const ReplayOptions& options) {
     Verdict verdict(options);
     try {
         ReplayProcesses replays(options);
-        ModuleOutcome first(replays.OutcomePath(false), options.modulePath, replays.WriterEnded(false));
+        ModuleOutcome first(replays.OutcomePath(false), options.modulePath, replays.State(false));
         std::optional<ModuleOutcome> second;
-        if (options.againstPath) {
-            second.emplace(replays.OutcomePath(true), *options.againstPath, replays.WriterEnded(true));
-        }
+        if (options.againstPath) second.emplace(replays.OutcomePath(true), *options.againstPath, replays.State(true));
         std::optional<OutcomeComparison> comparison;
         comparison.emplace(options, first, second ? &*second : nullptr);
         // The calls are compared on the first reading, beside the checks, for as long as the

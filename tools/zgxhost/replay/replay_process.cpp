@@ -38,7 +38,7 @@ OutcomeFile::~OutcomeFile() { std::remove(path_.c_str()); }
 std::optional<ReplayCrash> RunReplayProcess(const SurveyedCalls& surveyed, const std::string& recordingPath,
                                             const std::string& modulePath, const OutcomeFile& outcome,
                                             std::chrono::seconds callTimeLimit, bool showProgress,
-                                            const std::function<void()>& ended) {
+                                            ReplayProcessState& state) {
     const std::string& outcomePath = outcome.Path();
     ChildRun run;
     run.arguments = {"replay-child", recordingPath, "--module", modulePath, "--outcome", outcomePath};
@@ -56,7 +56,10 @@ std::optional<ReplayCrash> RunReplayProcess(const SurveyedCalls& surveyed, const
         const std::string replaying = "replaying on " + modulePath.substr(modulePath.find_last_of("/\\") + 1);
         progress([&](Progress& line) { line.Begin(replaying + ", loading it"); });
         std::uint32_t lastUnit = 0;
-        run.onUnit = [&lastUnit](std::uint32_t unit) { lastUnit = unit; };
+        run.onUnit = [&lastUnit, &state](std::uint32_t unit) {
+            lastUnit = unit;
+            state.unit.store(unit, std::memory_order_relaxed);
+        };
         run.onIdle = [&] {
             // Numbered as the recording numbers its calls, the module's own inside another too.
             progress([&](Progress& line) {
@@ -72,7 +75,7 @@ std::optional<ReplayCrash> RunReplayProcess(const SurveyedCalls& surveyed, const
         };
         end = RunChildProcess(run);
     }
-    ended();
+    state.ended.store(true, std::memory_order_release);
     // Its own word that it finished: whatever status it ended with is zgxhost's.
     if (end.finished && !end.crash && !end.overTime) return std::nullopt;
     if (!end.lastUnit) {

@@ -1,9 +1,9 @@
 #pragma once
 // The replay's own process for one module, run by the child runner: it announces each call
 // as a unit (see RunReplayChild), and its end is read here as the module's or zgxhost's.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <future>
 #include <optional>
 #include <string>
@@ -58,14 +58,21 @@ struct RecordingCalls {
 };
 using SurveyedCalls = std::shared_future<const RecordingCalls*>;
 
+// What the parent sees of a replay process while it runs, for the reading of its outcome.
+struct ReplayProcessState {
+    std::atomic<std::uint32_t> unit{0};  // the one it last announced
+    std::atomic<bool> ended{false};      // its outcome is whole
+};
+
 // Runs the process, which writes its records to `outcome` (see RunReplayChild) as it goes,
-// and says whether the module is to blame for its end. `ended` is told as soon as the process
-// has ended, before its end is made out: that may wait for `calls`. Throws ToolError when
-// zgxhost is to blame: the process could not start, failed before it loaded the module, or
-// was ended from outside. The progress line is shown with `progress`, once `calls` is known.
+// and says whether the module is to blame for its end. `state` follows the process: it has
+// ended as soon as it has, before its end is made out, which may wait for `calls`. Throws
+// ToolError when zgxhost is to blame: the process could not start, failed before it loaded the
+// module, or was ended from outside. The progress line is shown with `progress`, once `calls`
+// is known.
 std::optional<ReplayCrash> RunReplayProcess(const SurveyedCalls& calls, const std::string& recordingPath,
                                             const std::string& modulePath, const OutcomeFile& outcome,
                                             std::chrono::seconds callTimeLimit, bool progress,
-                                            const std::function<void()>& ended);
+                                            ReplayProcessState& state);
 
 }  // namespace tolm::zgxhost
