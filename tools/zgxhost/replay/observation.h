@@ -114,11 +114,16 @@ public:
 
 private:
     enum class Place { Whole, NotYet, End };
+    // Whether the record at `at_` can be taken now, the file read again when the window does
+    // not tell.
     Place Look();
     // The record at `at_` as the window holds it: its length, when its head is there and set.
     std::optional<std::uint32_t> HeadInWindow() const;
+    // The window from `at_` on, as far as the records that the file holds now go.
     void Refill();
+    // The window from `at`, at least `least` bytes of it where the file has them.
     void Fill(std::uint64_t at, std::size_t least);
+    // Whether the file has its bytes up to `end`.
     bool Holds(std::uint64_t end);
 
     RegularFile file_;
