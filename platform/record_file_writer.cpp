@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstring>
 
-
 namespace tolm::platform {
 
 bool RecordFileWriter::Create(const char* path, const char*& why) {
@@ -24,10 +23,10 @@ bool RecordFileWriter::Store(const RecordingPiece& record) {
     std::uint8_t* at = view_ + (filled_ - viewStart_);
     const auto* bytes = static_cast<const std::uint8_t*>(record.bytes);
     // Until the kind is stored the record reads as room, so a process killed inside this leaves
-    // the records before it whole. The stores of one thread reach the pages in program order;
-    // only the compiler could move them.
+    // the records before it whole, and a reader that follows the file (the replay's parent)
+    // takes a stored kind as the sign that the rest is there: the rest is released before it.
     std::memcpy(at + kKindBytes, bytes + kKindBytes, record.count - kKindBytes);
-    std::atomic_signal_fence(std::memory_order_release);
+    std::atomic_thread_fence(std::memory_order_release);
     std::memcpy(at, bytes, kKindBytes);
     filled_ += record.count;
     return true;

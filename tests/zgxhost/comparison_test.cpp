@@ -267,6 +267,86 @@ TEST(Against, TheFirstModuleIsWhatIsExpected) {
     EXPECT_EQ(differences[0].got, "2");
 }
 
+// The look at a call that answers as recorded, against the comparison that takes it apart:
+// never "the same" where the comparison finds a difference, and "the same" where it finds
+// none but for a pointer word, which only the comparison knows to pass over.
+struct SameRow {
+    const char* rule;
+    std::function<void(ObservedCall&)> alter;
+    bool differs;
+    bool seenSame;  // what the look says
+};
+
+void PrintTo(const SameRow& row, std::ostream* out) { *out << row.rule; }
+
+class AnswersAsRecordedLook : public testing::TestWithParam<SameRow> {};
+
+// A call whose lists begin with those of a call that the module made inside it.
+Session CallWithAModulesOwnInside() {
+    Session session;
+    RecordedCall& inner = session.Call(Interface::Driver, kCreateObject);
+    inner.depth = 1;
+    inner.allocations = {{kProcess, 8, Of(ValueKind::Block, 2)}};
+    inner.hostCalls = {{1, HostBlock(1), Null(), ""}};
+    inner.freed = {{kProcess, Of(ValueKind::Block, 3), {}}, {0, Of(ValueKind::Block, 4), {}}};
+    RecordedCall& call = session.Call(Interface::Driver, kBuildVertexBlock);
+    call.result = Object(1);
+    call.allocations = {{kProcess, 12, kBlock}, {kProcess, 48, kData}};
+    call.written = {{kData, std::vector<std::uint8_t>(48, 7)}, {Of(ValueKind::ModuleRecord, 1), {1, 2, 3}}};
+    call.writtenDigests = {{HostBlock(2), 4096, {11, 12}}};
+    call.pointers = {{recording::PointerSide::Written, Value{kData.kind, 1, 4}, kBlock},
+                     {recording::PointerSide::Read, HostBlock(1), HostBlock(2)}};
+    call.hostCalls = {{2, Null(), Null(), "text"}};
+    call.freed = {{kProcess, kBlock, {}}};
+    return session;
+}
+
+TEST_P(AnswersAsRecordedLook, AgreesWithTheComparison) {
+    const Session session = CallWithAModulesOwnInside();
+    const std::vector<const RecordedCall*> inner = {&session.recording.calls[0]};
+    const RecordedCall& call = session.recording.calls[1];
+    const std::vector<ObservedCall> recorded = session.Recorded();
+    std::vector<ObservedCall> got = recorded;
+    GetParam().alter(got[0]);
+    EXPECT_EQ(!session.Against(got).empty(), GetParam().differs) << GetParam().rule;
+    EXPECT_EQ(AnswersAsRecorded(call, inner, got[0]), GetParam().seenSame) << GetParam().rule;
+    // The same for two modules, the recording's answers standing for the first one's.
+    EXPECT_EQ(!CompareReplays(session.recording, recorded, &got, CallRange{}).empty(), GetParam().differs)
+        << GetParam().rule;
+    EXPECT_EQ(SameObservations(call, recorded[0], got[0]), GetParam().seenSame) << GetParam().rule;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, AnswersAsRecordedLook,
+    testing::Values(
+        SameRow{"as recorded", [](ObservedCall&) {}, false, true},
+        SameRow{"another answer", [](ObservedCall& got) { got.result = Object(2); }, true, false},
+        SameRow{"no answer", [](ObservedCall& got) { got.result.reset(); }, true, false},
+        SameRow{"not made", [](ObservedCall& got) { got.notMade = "the module never handed out driver 1"; }, true,
+                false},
+        SameRow{"a written byte", [](ObservedCall& got) { got.written[0].bytes[40] = 8; }, true, false},
+        SameRow{"a written item not handed out", [](ObservedCall& got) { got.written[0].handedOut = false; }, true,
+                false},
+        SameRow{"a record the module hands out only when asked, not asked for",
+                [](ObservedCall& got) { got.written[1] = {}; }, false, true},
+        SameRow{"a pointer word in the written bytes", [](ObservedCall& got) { got.written[0].bytes[5] = 9; },
+                false, false},
+        SameRow{"a digested page", [](ObservedCall& got) { got.digests[0].pages[1] = 13; }, true, false},
+        SameRow{"a pointer", [](ObservedCall& got) { got.pointers[0] = HostBlock(3); }, true, false},
+        SameRow{"a pointer that the call only read", [](ObservedCall& got) { got.pointers[1] = HostBlock(2); },
+                true, false},
+        SameRow{"the inner call's host call missing",
+                [](ObservedCall& got) { got.hostCalls.erase(got.hostCalls.begin()); }, true, false},
+        SameRow{"a host call more", [](ObservedCall& got) { got.hostCalls.push_back({3, Null(), Null(), ""}); },
+                true, false},
+        SameRow{"the inner call's allocation missing",
+                [](ObservedCall& got) { got.allocations->erase(got.allocations->begin()); }, true, false},
+        SameRow{"allocations not seen", [](ObservedCall& got) { got.allocations.reset(); }, false, true},
+        SameRow{"the inner call's free of the process heap missing",
+                [](ObservedCall& got) { got.freed->erase(got.freed->begin()); }, true, false},
+        SameRow{"a line to the debugger", [](ObservedCall& got) { got.debuggerLines->push_back("hello"); }, true,
+                false}));
+
 struct MatchRow {
     const char* rule;
     std::vector<int> wanted;

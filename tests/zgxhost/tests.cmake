@@ -155,6 +155,16 @@ add_executable(zgxhost_comparison_tests zgxhost/comparison_test.cpp zgxhost/dige
 target_link_libraries(zgxhost_comparison_tests PRIVATE zgxhost_comparison GTest::gtest_main)
 zgxhost_unit_tests(zgxhost_comparison_tests comparison_unit_tests)
 
+# The replay's outcome read while its writer appends to it, and once it has died inside a record.
+add_executable(zgxhost_outcome_tests zgxhost/outcome_reader_test.cpp
+  ${PROJECT_SOURCE_DIR}/tools/zgxhost/replay/observation.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/replay/outcome_writer.cpp
+  ${PROJECT_SOURCE_DIR}/tools/zgxhost/child/temporary_file_${platform_io_flavour}.cpp)
+target_link_libraries(zgxhost_outcome_tests PRIVATE zgxhost_mesh zgxhost_comparison tolm_recording_io GTest::gtest_main)
+if(WIN32)
+  target_link_libraries(zgxhost_outcome_tests PRIVATE wide_text)
+endif()
+zgxhost_unit_tests(zgxhost_outcome_tests replay_outcome_unit_tests)
+
 # The host's side of a call rebuilt as the call found it, and a build's vertices put back over
 # it, one rule a row.
 add_executable(zgxhost_host_side_tests zgxhost/host_side_test.cpp

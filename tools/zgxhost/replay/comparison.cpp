@@ -378,6 +378,109 @@ std::vector<ObservedCall> RecordedObservations(const Recording& recording) {
     return observations;
 }
 
+namespace {
+
+// Each of the inner calls' items and then the call's, those that `take` keeps, against `got`
+// in order.
+template <typename T, typename Member, typename Take, typename SameFn>
+bool SameAcross(const RecordedCall& call, const std::vector<const RecordedCall*>& inner, Member member, Take take,
+                const std::vector<T>& got, SameFn same) {
+    std::size_t at = 0;
+    const auto matches = [&](const RecordedCall& one) {
+        for (const auto& item : one.*member) {
+            if (!take(item)) continue;
+            if (at == got.size() || !same(item, got[at])) return false;
+            ++at;
+        }
+        return true;
+    };
+    for (const RecordedCall* made : inner) {
+        if (!matches(*made)) return false;
+    }
+    return matches(call) && at == got.size();
+}
+
+constexpr auto kEvery = [](const auto&) { return true; };
+
+bool SameWritten(const RecordedBytes& item, const ObservedBytes& expected, const ObservedBytes& got) {
+    if (item.where.kind == static_cast<std::uint32_t>(ValueKind::ModuleRecord) && !got.handedOut) return true;
+    if (expected.handedOut != got.handedOut) return false;
+    return !expected.handedOut || (!expected.inOutcome && !got.inOutcome && expected.bytes == got.bytes);
+}
+
+template <typename T, typename SameFn>
+bool SameOptionalLists(const std::optional<std::vector<T>>& a, const std::optional<std::vector<T>>& b, SameFn same) {
+    return !a || !b || std::equal(a->begin(), a->end(), b->begin(), b->end(), same);
+}
+
+}  // namespace
+
+bool AnswersAsRecorded(const RecordedCall& call, const std::vector<const RecordedCall*>& inner,
+                       const ObservedCall& got) {
+    if (!got.notMade.empty() || !got.asked.empty() || !got.gaveBackPlaces.empty()) return false;
+    if (got.allocations &&
+        !SameAcross(call, inner, &RecordedCall::allocations, kEvery, *got.allocations, SameAllocation)) {
+        return false;
+    }
+    if (call.result.has_value() != got.result.has_value() || (call.result && !Same(*call.result, *got.result))) {
+        return false;
+    }
+    for (std::size_t i = 0; i < call.written.size() && i < got.written.size(); ++i) {
+        const RecordedBytes& item = call.written[i];
+        if (item.inFile) return false;
+        const ObservedBytes& have = got.written[i];
+        if (item.where.kind == static_cast<std::uint32_t>(ValueKind::ModuleRecord) && !have.handedOut) continue;
+        if (!have.handedOut || have.inOutcome || item.bytes != have.bytes) return false;
+    }
+    for (std::size_t i = 0; i < call.writtenDigests.size() && i < got.digests.size(); ++i) {
+        if (!got.digests[i].handedOut || call.writtenDigests[i].pages != got.digests[i].pages) return false;
+    }
+    for (std::size_t i = 0; i < call.pointers.size() && i < got.pointers.size(); ++i) {
+        const RecordedPointer& pointer = call.pointers[i];
+        const Value expected = pointer.side == PointerSide::Written
+                                   ? pointer.what
+                                   : Value{static_cast<std::uint32_t>(ValueKind::Null), 0, 0};
+        if (!Same(expected, got.pointers[i])) return false;
+    }
+    if (!SameAcross(call, inner, &RecordedCall::hostCalls, kEvery, got.hostCalls, SameHostCall)) return false;
+    const auto processHeap = [](const RecordedFree& freed) {
+        return freed.heap == static_cast<std::uint32_t>(Heap::Process);
+    };
+    const auto sameFree = [](const RecordedFree& freed, const Value& block) { return Same(freed.block, block); };
+    if (got.freed && !SameAcross(call, inner, &RecordedCall::freed, processHeap, *got.freed, sameFree)) return false;
+    return !got.debuggerLines || got.debuggerLines->empty();
+}
+
+bool SameObservations(const RecordedCall& call, const ObservedCall& expected, const ObservedCall& got) {
+    if (expected.notMade != got.notMade || expected.asked != got.asked ||
+        expected.gaveBackPlaces != got.gaveBackPlaces) {
+        return false;
+    }
+    if (!SameOptionalLists(expected.allocations, got.allocations, SameAllocation)) return false;
+    if (expected.result.has_value() != got.result.has_value() ||
+        (expected.result && !Same(*expected.result, *got.result))) {
+        return false;
+    }
+    for (std::size_t i = 0; i < call.written.size() && i < expected.written.size() && i < got.written.size(); ++i) {
+        if (!SameWritten(call.written[i], expected.written[i], got.written[i])) return false;
+    }
+    for (std::size_t i = 0; i < call.writtenDigests.size() && i < expected.digests.size() && i < got.digests.size();
+         ++i) {
+        const ObservedDigest& a = expected.digests[i];
+        const ObservedDigest& b = got.digests[i];
+        if (a.handedOut != b.handedOut || (a.handedOut && a.pages != b.pages)) return false;
+    }
+    for (std::size_t i = 0; i < call.pointers.size() && i < expected.pointers.size() && i < got.pointers.size(); ++i) {
+        if (!Same(expected.pointers[i], got.pointers[i])) return false;
+    }
+    if (!std::equal(expected.hostCalls.begin(), expected.hostCalls.end(), got.hostCalls.begin(), got.hostCalls.end(),
+                    SameHostCall)) {
+        return false;
+    }
+    return SameOptionalLists(expected.freed, got.freed, static_cast<bool (*)(const Value&, const Value&)>(Same)) &&
+           SameOptionalLists(expected.debuggerLines, got.debuggerLines, std::equal_to<>());
+}
+
 ReplayComparison::ReplayComparison(const CallRange& range) : range_(range) {}
 
 void ReplayComparison::Add(const RecordedCall& call, const ObservedCall& want, const ObservedCall& have) {

@@ -39,6 +39,14 @@ ObservedCall RecordedObservation(const RecordedCall& call, const std::vector<con
 // not held twice.
 ObservedCall TakeRecordedObservation(RecordedCall& call, const std::vector<const RecordedCall*>& inner);
 
+// Whether ReplayComparison would find no difference in the call, without taking it apart: the
+// replay's observation against what the recording says the call gave back (with `inner`, as
+// RecordedObservation has it), or one module's against the other's. False when unsure: a
+// pointer word in bytes that differ, a big block left in a file.
+bool AnswersAsRecorded(const RecordedCall& call, const std::vector<const RecordedCall*>& inner,
+                       const ObservedCall& got);
+bool SameObservations(const RecordedCall& call, const ObservedCall& expected, const ObservedCall& got);
+
 // The bytes, as each side has them, of a written item that differed: a later item that copies
 // them carries the same difference.
 struct UnlikeBytes {

@@ -1,7 +1,9 @@
 #include "tools/zgxhost/replay/observation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/system/file_bytes.h"
@@ -16,17 +18,21 @@ constexpr std::size_t kLyingBytes = std::size_t{1} << 16;
 
 class RecordWriter {
 public:
+    // `scratch` keeps its room from one record to the next: a record costs no allocation.
     RecordWriter(std::vector<std::uint8_t>& scratch, OutcomeKind kind) : bytes_(scratch) {
-        bytes_.clear();
-        bytes_.push_back(static_cast<std::uint8_t>(kind));
-        bytes_.resize(kHeadBytes);
+        constexpr std::size_t kFirstRoom = 256;
+        if (bytes_.size() < kFirstRoom) bytes_.resize(kFirstRoom);
+        bytes_[0] = static_cast<std::uint8_t>(kind);
+        used_ = kHeadBytes;
     }
     void Word(std::uint32_t word) {
-        const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
-                                       static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 24)};
-        bytes_.insert(bytes_.end(), bytes, bytes + 4);
+        std::uint8_t* at = Room(4);
+        at[0] = static_cast<std::uint8_t>(word);
+        at[1] = static_cast<std::uint8_t>(word >> 8);
+        at[2] = static_cast<std::uint8_t>(word >> 16);
+        at[3] = static_cast<std::uint8_t>(word >> 24);
     }
-    void Flag(bool flag) { bytes_.push_back(flag ? 1 : 0); }
+    void Flag(bool flag) { *Room(1) = flag ? 1 : 0; }
     void Put(const Value& value) {
         Word(value.kind);
         Word(value.ordinal);
@@ -35,38 +41,54 @@ public:
     void Put(std::span<const std::uint8_t> bytes) {
         Word(static_cast<std::uint32_t>(bytes.size()));
         if (bytes.size() >= kLyingBytes) {
-            lying_.push_back({bytes_.size(), bytes});
+            lying_.push_back({used_, bytes});
             length_ += bytes.size();
             return;
         }
-        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+        Raw(bytes);
     }
     void Put(const std::string& text) {
         Put(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     }
+    // Bytes with no length before them: a document's text, to the record's end.
+    void Raw(std::span<const std::uint8_t> bytes) {
+        if (!bytes.empty()) std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
+    }
 
     void Write(OutcomeWriter& file) {
-        const auto length = static_cast<std::uint32_t>(length_ + bytes_.size() - kHeadBytes);
+        const auto length = static_cast<std::uint32_t>(length_ + used_ - kHeadBytes);
         for (int i = 0; i < 4; ++i) bytes_[1 + i] = static_cast<std::uint8_t>(length >> (8 * i));
-        pieces_.clear();
+        if (lying_.empty()) {
+            const platform::RecordingPiece whole{bytes_.data(), used_};
+            file.Append(&whole, 1);
+            return;
+        }
+        std::vector<platform::RecordingPiece> pieces;
         std::size_t from = 0;
         for (const Lying& lying : lying_) {
-            pieces_.push_back({bytes_.data() + from, lying.at - from});
-            pieces_.push_back({lying.bytes.data(), lying.bytes.size()});
+            pieces.push_back({bytes_.data() + from, lying.at - from});
+            pieces.push_back({lying.bytes.data(), lying.bytes.size()});
             from = lying.at;
         }
-        pieces_.push_back({bytes_.data() + from, bytes_.size() - from});
-        file.Append(pieces_.data(), pieces_.size());
+        pieces.push_back({bytes_.data() + from, used_ - from});
+        file.Append(pieces.data(), pieces.size());
     }
 
 private:
+    std::uint8_t* Room(std::size_t count) {
+        if (bytes_.size() - used_ < count) bytes_.resize(std::max(bytes_.size() * 2, used_ + count));
+        std::uint8_t* at = bytes_.data() + used_;
+        used_ += count;
+        return at;
+    }
+
     struct Lying {
         std::size_t at;  // in the scratch bytes, where they go
         std::span<const std::uint8_t> bytes;
     };
     std::vector<std::uint8_t>& bytes_;
+    std::size_t used_;
     std::vector<Lying> lying_;
-    std::vector<platform::RecordingPiece> pieces_;
     std::uint64_t length_ = 0;  // of the lying bytes
 };
 
@@ -80,17 +102,28 @@ bool ReadExactly(RegularFile& file, std::uint8_t* into, std::size_t count) {
     return true;
 }
 
-// Reads a record's fields no further than its length: from a copy of it, or, for a record of
-// a big block, from the file, the block's bytes left there by their place.
+// As many of `count` bytes as the file holds now.
+std::size_t ReadUpTo(RegularFile& file, std::uint8_t* into, std::size_t count) {
+    std::size_t done = 0;
+    while (done != count) {
+        const std::size_t got = file.Read(reinterpret_cast<char*>(into + done), count - done);
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+std::uint32_t LengthOf(const std::uint8_t* head) {
+    return head[1] | head[2] << 8 | head[3] << 16 | std::uint32_t{head[4]} << 24;
+}
+
+// Reads a record's fields no further than its length: from the reader's window, which holds
+// it whole, or, for a record too big for it, from the file, a big block's bytes left there by
+// their place.
 class RecordReader {
 public:
-    RecordReader(OutcomeReader& file, std::uint64_t at, std::uint32_t length, std::vector<std::uint8_t>& copy)
-        : file_(file), at_(at), left_(length), copy_(copy) {
-        if (length > kLyingBytes) return;
-        copy_.resize(length);
-        if (!file_.Read(at_, copy_.data(), length)) Bad();
-        copied_ = true;
-    }
+    RecordReader(const std::uint8_t* held, std::uint32_t length) : held_(held), left_(length) {}
+    RecordReader(OutcomeReader& file, std::uint64_t at, std::uint32_t length) : file_(&file), at_(at), left_(length) {}
     std::uint32_t Word() {
         std::uint8_t bytes[4];
         Take(bytes, sizeof bytes);
@@ -100,6 +133,21 @@ public:
         std::uint8_t flag;
         Take(&flag, 1);
         return flag != 0;
+    }
+    // `count` bytes, checked against what is left, into `into`'s own room.
+    template <typename Container>
+    void TakeInto(Container& into, std::uint32_t count) {
+        if (count > left_) Bad();
+        if (held_ != nullptr) {
+            const auto* from = reinterpret_cast<const typename Container::value_type*>(held_);
+            into.assign(from, from + count);
+            held_ += count;
+            at_ += count;
+            left_ -= count;
+            return;
+        }
+        into.resize(count);
+        Take(reinterpret_cast<std::uint8_t*>(into.data()), count);
     }
     Value TakeValue() {
         Value value{};
@@ -111,20 +159,20 @@ public:
     void Bytes(ObservedBytes& into) {
         const std::uint32_t count = Word();
         if (count > left_) Bad();
-        if (!copied_ && count >= kLyingBytes) {
+        into.inOutcome.reset();
+        if (held_ == nullptr && count >= kLyingBytes) {
+            into.bytes.clear();
             into.inOutcome = FileRange{at_, count};
             at_ += count;
             left_ -= count;
             return;
         }
-        into.bytes.resize(count);
-        Take(into.bytes.data(), count);
+        TakeInto(into.bytes, count);
     }
+    void Text(std::string& into) { TakeInto(into, Word()); }
     std::string Text() {
-        const std::uint32_t count = Word();
-        if (count > left_) Bad();
-        std::string text(count, '\0');
-        Take(reinterpret_cast<std::uint8_t*>(text.data()), count);
+        std::string text;
+        Text(text);
         return text;
     }
     // A count of items of at least `least` bytes each, no more than are left.
@@ -141,9 +189,10 @@ private:
     void Take(std::uint8_t* into, std::size_t count) {
         if (count > left_) Bad();
         if (count == 0) return;
-        if (copied_) {
-            std::memcpy(into, copy_.data() + (copy_.size() - left_), count);
-        } else if (!file_.Read(at_, into, count)) {
+        if (held_ != nullptr) {
+            std::memcpy(into, held_, count);
+            held_ += count;
+        } else if (!file_->Read(at_, into, count)) {
             Bad();
         }
         at_ += count;
@@ -153,58 +202,65 @@ private:
         throw ToolError("the replay process left an observation that zgxhost cannot read");
     }
 
-    OutcomeReader& file_;
-    std::uint64_t at_;  // in the file
+    const std::uint8_t* held_ = nullptr;
+    OutcomeReader* file_ = nullptr;
+    std::uint64_t at_ = 0;  // in the file
     std::uint32_t left_;
-    std::vector<std::uint8_t>& copy_;
-    bool copied_ = false;
 };
 
-void ReadObservation(RecordReader& in, ObservedCall& call) {
-    call = ObservedCall{};
-    call.sequence = in.Word();
-    call.notMade = in.Text();
-    if (in.Flag()) call.result = in.TakeValue();
-    call.written.resize(in.Count(5));
-    for (ObservedBytes& written : call.written) {
-        written.handedOut = in.Flag();
-        in.Bytes(written);
+// A list read into the room that it had from the record before.
+template <typename T, typename ReadOne>
+void ReadList(RecordReader& in, std::size_t least, std::vector<T>& list, ReadOne readOne) {
+    list.resize(in.Count(least));
+    for (T& item : list) readOne(item);
+}
+
+template <typename T, typename ReadOne>
+void ReadOptionalList(RecordReader& in, std::size_t least, std::optional<std::vector<T>>& list, ReadOne readOne) {
+    if (!in.Flag()) {
+        list.reset();
+        return;
     }
-    call.digests.resize(in.Count(6));
-    for (ObservedDigest& digest : call.digests) {
+    if (!list) list.emplace();
+    ReadList(in, least, *list, readOne);
+}
+
+void ReadObservation(RecordReader& in, ObservedCall& call) {
+    call.sequence = in.Word();
+    in.Text(call.notMade);
+    call.asked.clear();
+    call.gaveBackPlaces.clear();
+    call.result.reset();
+    if (in.Flag()) call.result = in.TakeValue();
+    ReadList(in, 5, call.written, [&in](ObservedBytes& written) {
+        written.handedOut = in.Flag();
+        written.lying = nullptr;
+        written.lyingBytes = 0;
+        in.Bytes(written);
+    });
+    ReadList(in, 6, call.digests, [&in](ObservedDigest& digest) {
         digest.handedOut = in.Flag();
-        digest.pages.resize(in.Count(8));
-        for (std::uint64_t& page : digest.pages) {
+        ReadList(in, 8, digest.pages, [&in](std::uint64_t& page) {
             const std::uint32_t low = in.Word();
             page = std::uint64_t{in.Word()} << 32 | low;
-        }
+        });
+        digest.difference.reset();
         if (in.Flag()) digest.difference = DigestDifference{in.Text(), in.Text(), in.Text()};
-    }
-    call.pointers.resize(in.Count(12));
-    for (Value& pointer : call.pointers) pointer = in.TakeValue();
-    call.hostCalls.resize(in.Count(32));
-    for (HostLibraryCall& host : call.hostCalls) {
+    });
+    ReadList(in, 12, call.pointers, [&in](Value& pointer) { pointer = in.TakeValue(); });
+    ReadList(in, 32, call.hostCalls, [&in](HostLibraryCall& host) {
         host.function = in.Word();
         host.first = in.TakeValue();
         host.second = in.TakeValue();
-        host.text = in.Text();
-    }
-    if (in.Flag()) {
-        call.allocations.emplace(in.Count(20));
-        for (RecordedAllocation& allocation : *call.allocations) {
-            allocation.heap = in.Word();
-            allocation.bytes = in.Word();
-            allocation.given = in.TakeValue();
-        }
-    }
-    if (in.Flag()) {
-        call.freed.emplace(in.Count(12));
-        for (Value& block : *call.freed) block = in.TakeValue();
-    }
-    if (in.Flag()) {
-        call.debuggerLines.emplace(in.Count(4));
-        for (std::string& line : *call.debuggerLines) line = in.Text();
-    }
+        in.Text(host.text);
+    });
+    ReadOptionalList(in, 20, call.allocations, [&in](RecordedAllocation& allocation) {
+        allocation.heap = in.Word();
+        allocation.bytes = in.Word();
+        allocation.given = in.TakeValue();
+    });
+    ReadOptionalList(in, 12, call.freed, [&in](Value& block) { block = in.TakeValue(); });
+    ReadOptionalList(in, 4, call.debuggerLines, [&in](std::string& line) { in.Text(line); });
     in.End();
 }
 
@@ -271,40 +327,150 @@ void WriteDocument(OutcomeWriter& file, const Report& document) {
     std::vector<std::uint8_t> scratch;
     RecordWriter out(scratch, OutcomeKind::Document);
     const std::string text = document.dump(-1, ' ', false, Report::error_handler_t::replace);
-    scratch.insert(scratch.end(), text.begin(), text.end());
+    out.Raw(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     out.Write(file);
 }
 
-OutcomeReader::OutcomeReader(const std::string& path) try : file_(path, "replay outcome") {
+namespace {
+
+// The window holds a record of up to this many bytes whole; it is filled in steps as far as
+// the records go, the first one small, so that a look at the writer's room reads little of it.
+constexpr std::size_t kWindowBytes = std::size_t{1} << 20;
+constexpr std::size_t kFirstStepBytes = std::size_t{1} << 12;
+constexpr std::size_t kStepBytes = std::size_t{1} << 16;
+
+// A wait for the writer, in sleeps long enough that a reader close behind it takes many
+// records a read and costs little, and short enough that it ends soon after the writer.
+void Pause(unsigned& waits) {
+    const unsigned shift = std::min(waits, 2u);
+    std::this_thread::sleep_for(std::chrono::microseconds(250u << shift));  // at most 1 ms
+    ++waits;
+}
+
+}  // namespace
+
+OutcomeReader::OutcomeReader(const std::string& path, WriterEnded writerEnded) try
+    : file_(path, "replay outcome"), writerEnded_(std::move(writerEnded)) {
 } catch (const InputError& error) {
     throw ToolError(error.what());  // the file is zgxhost's own
 }
 
+std::optional<std::uint32_t> OutcomeReader::HeadInWindow() const {
+    if (at_ < windowAt_ || at_ - windowAt_ + kHeadBytes > windowFilled_) return std::nullopt;
+    const std::uint8_t* head = window_.data() + (at_ - windowAt_);
+    if (head[0] == 0) return std::nullopt;
+    return LengthOf(head);
+}
+
+void OutcomeReader::Fill(std::uint64_t at, std::size_t least) {
+    window_.resize(kWindowBytes);
+    windowAt_ = at;
+    windowWhole_.reset();
+    file_.Seek(at);
+    windowFilled_ = ReadUpTo(file_, window_.data(), std::max(least, kFirstStepBytes));
+}
+
+void OutcomeReader::Refill() {
+    Fill(at_, 0);
+    windowWhole_ = at_;
+    for (;;) {
+        bool room = false;
+        for (;;) {
+            const std::size_t at = static_cast<std::size_t>(*windowWhole_ - windowAt_);
+            if (windowFilled_ - at < kHeadBytes) break;
+            const std::uint8_t* head = window_.data() + at;
+            room = head[0] == 0;
+            const std::uint64_t end = std::uint64_t{at} + kHeadBytes + LengthOf(head);
+            if (room || end > windowFilled_) break;
+            *windowWhole_ = windowAt_ + end;
+        }
+        const std::size_t asked = std::min(kStepBytes, kWindowBytes - windowFilled_);
+        if (room || asked == 0) return;
+        const std::size_t got = ReadUpTo(file_, window_.data() + windowFilled_, asked);
+        windowFilled_ += got;
+        if (got == 0) return;
+    }
+}
+
+bool OutcomeReader::Holds(std::uint64_t end) {
+    std::uint8_t last;
+    file_.Seek(end - 1);
+    return ReadUpTo(file_, &last, 1) == 1;
+}
+
+OutcomeReader::Place OutcomeReader::Look() {
+    // The record whole in the window, or one too big for it whose head an earlier read saw,
+    // its bytes then stored before the file is asked whether it holds them all.
+    const auto settled = [this](bool headSeenBefore) {
+        const std::optional<std::uint32_t> length = HeadInWindow();
+        if (!length) return false;
+        const std::uint64_t end = at_ + kHeadBytes + *length;
+        if (end <= windowAt_ + windowFilled_) return end <= sure_;
+        return kHeadBytes + *length > kWindowBytes && headSeenBefore && Holds(end);
+    };
+    if (settled(false)) return Place::Whole;
+    // The first read may find the record's kind stored; a second one then reads it, and those
+    // after it that the first found whole, after the kinds were.
+    for (int read = 0; read < 2; ++read) {
+        const bool ended = !writerEnded_ || writerEnded_();
+        const bool headSeen = HeadInWindow().has_value();
+        // What the window holds whole had its kinds stored before the read to come.
+        if (windowWhole_ && windowAt_ <= at_) sure_ = std::max(sure_, *windowWhole_);
+        Refill();
+        // Nothing more is written: the window is as the file stays.
+        if (ended) sure_ = std::max(sure_, *windowWhole_);
+        if (settled(headSeen || ended)) return Place::Whole;
+        if (ended) return Place::End;
+        if (!HeadInWindow()) break;
+    }
+    return Place::NotYet;
+}
+
+bool OutcomeReader::Arrived(std::chrono::steady_clock::duration patience) {
+    if (Look() != Place::NotYet) return true;
+    const auto until = std::chrono::steady_clock::now() + patience;
+    for (unsigned waits = 0;;) {
+        Pause(waits);
+        if (Look() != Place::NotYet) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+    }
+}
+
 std::optional<OutcomeKind> OutcomeReader::Next(ObservedCall& call, Report& document) {
-    std::uint8_t head[kHeadBytes];
-    const std::uint64_t left = file_.Size() - at_;
-    if (left < sizeof head || !Read(at_, head, sizeof head)) return std::nullopt;
-    const std::uint32_t length = head[1] | head[2] << 8 | head[3] << 16 | std::uint32_t{head[4]} << 24;
-    // Room that the writer had reserved and not yet filled, a record that it was storing when
-    // the process ended, or one cut short.
-    if (head[0] == 0 || length > left - sizeof head) return std::nullopt;
-    const std::uint64_t at = at_ + sizeof head;
+    Place place;
+    for (unsigned waits = 0; (place = Look()) == Place::NotYet;) Pause(waits);
+    if (place == Place::End) return std::nullopt;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    const std::uint8_t kind = window_[static_cast<std::size_t>(at_ - windowAt_)];
+    const std::uint32_t length = *HeadInWindow();
+    const std::uint64_t at = at_ + kHeadBytes;
+    const bool held = at + length <= windowAt_ + windowFilled_;
+    const std::uint8_t* bytes = held ? window_.data() + (at - windowAt_) : nullptr;
     at_ = at + length;
-    switch (static_cast<OutcomeKind>(head[0])) {
+    switch (static_cast<OutcomeKind>(kind)) {
         case OutcomeKind::Observation: {
-            RecordReader in(*this, at, length, copy_);
-            ReadObservation(in, call);
+            if (held) {
+                RecordReader in(bytes, length);
+                ReadObservation(in, call);
+            } else {
+                RecordReader in(*this, at, length);
+                ReadObservation(in, call);
+            }
             return OutcomeKind::Observation;
         }
         case OutcomeKind::Document: {
             std::string text(length, '\0');
-            if (!Read(at, reinterpret_cast<std::uint8_t*>(text.data()), length)) return std::nullopt;
+            if (held) {
+                std::memcpy(text.data(), bytes, length);
+            } else if (!Read(at, reinterpret_cast<std::uint8_t*>(text.data()), length)) {
+                return std::nullopt;
+            }
             document = Report::parse(text, nullptr, false);
             if (document.is_discarded()) throw ToolError("the replay process left a document that zgxhost cannot read");
             return OutcomeKind::Document;
         }
     }
-    throw ToolError("the replay process left a record of unknown kind " + std::to_string(head[0]));
+    throw ToolError("the replay process left a record of unknown kind " + std::to_string(kind));
 }
 
 void OutcomeReader::CopyRange(const FileRange& range, std::uint64_t from, std::uint8_t* into, std::size_t count) {
@@ -315,25 +481,18 @@ void OutcomeReader::CopyRange(const FileRange& range, std::uint64_t from, std::u
 }
 
 bool OutcomeReader::Read(std::uint64_t at, std::uint8_t* into, std::size_t count) {
-    constexpr std::size_t kWindowBytes = std::size_t{1} << 20;
-    if (count > file_.Size() || at > file_.Size() - count) return false;
+    if (at >= windowAt_ && at - windowAt_ <= windowFilled_ && count <= windowFilled_ - (at - windowAt_)) {
+        std::memcpy(into, window_.data() + (at - windowAt_), count);
+        return true;
+    }
     // A big piece goes straight to its place; the rest through the window.
     if (count >= kWindowBytes) {
         file_.Seek(at);
-        windowFilled_ = 0;
         return ReadExactly(file_, into, count);
     }
-    if (at < windowAt_ || at + count > windowAt_ + windowFilled_) {
-        window_.resize(kWindowBytes);
-        windowAt_ = at;
-        windowFilled_ = static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, file_.Size() - at));
-        file_.Seek(at);
-        if (!ReadExactly(file_, window_.data(), windowFilled_)) {
-            windowFilled_ = 0;
-            return false;
-        }
-    }
-    std::memcpy(into, window_.data() + (at - windowAt_), count);
+    Fill(at, std::max(count, kStepBytes));
+    if (windowFilled_ < count) return false;
+    std::memcpy(into, window_.data(), count);
     return true;
 }
 

@@ -2,7 +2,9 @@
 // What a module did in one replayed call, as the replay's own process saw it, addresses put
 // back as the recording's identities: the process writes one binary record a call, and the
 // replay compares them with the recording, or with another module's, as it reads them back.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -83,16 +85,27 @@ enum class OutcomeKind : std::uint8_t { Observation = 1, Document = 2 };
 void WriteObservation(OutcomeWriter& file, const ObservedCall& call, std::vector<std::uint8_t>& scratch);
 void WriteDocument(OutcomeWriter& file, const Report& document);
 
-// The records of an outcome file, read one at a time; a record cut short (the process crashed
-// while writing it) ends them. The file is whole: its writer has ended.
+// The records of an outcome file, read one at a time, while its writer still writes it or once
+// it has ended: a record is taken only when it is whole, a record that the writer has not
+// ended (or a cut one, once the writer has ended: the process crashed while writing it) ends
+// them. A record is whole when its kind byte is stored, the rest of it having been stored
+// before; it is taken only from a read of the file made after its kind was seen, so that no
+// byte of it is read before the writer stored it.
 class OutcomeReader {
 public:
+    // Whether the writer has ended, read before each look at the file: until it has, the
+    // reader waits for a record that is not yet whole. Null: the file is whole now.
+    using WriterEnded = std::function<bool()>;
     // Throws ToolError when the file cannot be read: it is zgxhost's own.
-    explicit OutcomeReader(const std::string& path);
+    explicit OutcomeReader(const std::string& path, WriterEnded writerEnded = nullptr);
 
+    // Waits at most `patience` for the next record: false when it had not come by then; true
+    // when it is whole, or when the file holds no more (Next then says so).
+    bool Arrived(std::chrono::steady_clock::duration patience);
     // The next record's kind, and into `call` or `document` what it holds, a big block's bytes
-    // left in the file; none at the end. Throws ToolError for a record that WriteObservation
-    // or WriteDocument did not make.
+    // left in the file; none at the end. Waits for it while the writer runs. `call` keeps its
+    // room from one record to the next. Throws ToolError for a record that WriteObservation or
+    // WriteDocument did not make.
     std::optional<OutcomeKind> Next(ObservedCall& call, Report& document);
     // `count` bytes from `from` on of a block that Next left in the file.
     void CopyRange(const FileRange& range, std::uint64_t from, std::uint8_t* into, std::size_t count);
@@ -100,12 +113,30 @@ public:
     bool Read(std::uint64_t at, std::uint8_t* into, std::size_t count);
 
 private:
+    enum class Place { Whole, NotYet, End };
+    // Whether the record at `at_` can be taken now, the file read again when the window does
+    // not tell.
+    Place Look();
+    // The record at `at_` as the window holds it: its length, when its head is there and set.
+    std::optional<std::uint32_t> HeadInWindow() const;
+    // The window from `at_` on, as far as the records that the file holds now go.
+    void Refill();
+    // The window from `at`, at least `least` bytes of it where the file has them.
+    void Fill(std::uint64_t at, std::size_t least);
+    // Whether the file has its bytes up to `end`.
+    bool Holds(std::uint64_t end);
+
     RegularFile file_;
-    std::uint64_t at_ = 0;            // the next record's place
-    std::vector<std::uint8_t> copy_;  // of the record being read
+    WriterEnded writerEnded_;
+    std::uint64_t at_ = 0;  // the next record's place
+    // The records up to here were seen whole by an earlier read than the window's: the window
+    // holds them as they were written.
+    std::uint64_t sure_ = 0;
     std::vector<std::uint8_t> window_;
     std::uint64_t windowAt_ = 0;
     std::size_t windowFilled_ = 0;
+    // The end of the window's whole records from its start, when it starts at a record.
+    std::optional<std::uint64_t> windowWhole_;
 };
 
 }  // namespace tolm::zgxhost

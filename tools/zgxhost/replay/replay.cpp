@@ -1,11 +1,14 @@
 #include "tools/zgxhost/replay/replay.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -26,62 +29,92 @@
 namespace tolm::zgxhost {
 namespace {
 
-// What a replay process left for one module, read call by call as the comparison goes: the
-// documents before its first observation and after its last are taken on the way.
+// What a replay process leaves for one module, read call by call as it arrives: the documents
+// before its first observation and after its last are taken on the way.
 class ModuleOutcome {
 public:
-    ModuleOutcome(ReplayProcessEnd end, std::string modulePath)
-        : end_(std::move(end)), modulePath_(std::move(modulePath)), reader_(end_.outcome->Path()) {
-        crash = end_.crash;
+    ModuleOutcome(std::string outcomePath, std::string modulePath, const ReplayProcessState& process)
+        : outcomePath_(std::move(outcomePath)), modulePath_(std::move(modulePath)), process_(process) {
+        Restart();
     }
 
-    // The next call's observation; none once the process left no more.
-    ObservedCall* Next() {
+    // From its first record again, as if none had been read.
+    void Restart() {
+        reader_.reset();
+        reader_.emplace(outcomePath_, [this] { return process_.ended.load(std::memory_order_acquire); });
+        crash.reset();
+        notes.clear();
+        over_ = false;
+        cut_ = false;
+    }
+
+    enum class Got { Call, None, Late };
+    // The next call's observation, in Observed(); none once the process left no more; late when
+    // one call of the process took all of `patience` (none: for as long as the process runs)
+    // before either was known. Its first reading of the recording is never late.
+    Got Next(std::optional<std::chrono::steady_clock::duration> patience = {}) {
         while (!over_) {
+            for (std::uint32_t unit = process_.unit.load(std::memory_order_relaxed);
+                 patience && !reader_->Arrived(*patience);) {
+                const std::uint32_t now = process_.unit.load(std::memory_order_relaxed);
+                if (now >= CallUnit(0) && now == unit) return Got::Late;
+                unit = now;
+            }
             Report line;
-            const std::optional<OutcomeKind> kind = reader_.Next(call_, line);
-            if (!kind) break;  // a record cut by a crash, or the end
-            if (*kind == OutcomeKind::Observation) return &call_;
+            const std::optional<OutcomeKind> kind = reader_->Next(call_, line);
+            if (!kind) {
+                cut_ = true;  // a record cut by a crash, or the end: the process's end tells which
+                break;
+            }
+            if (*kind == OutcomeKind::Observation) return Got::Call;
             if (line.contains("moduleError")) throw InputError(line["moduleError"].get<std::string>());
             if (line.contains("loadCrash")) {
                 crash = ReplayCrash{0, kLoadingSlot, "crashed: " + line["loadCrash"].get<std::string>()};
                 over_ = true;
-                return nullptr;
+                break;
             }
             if (line.contains("error")) throw ChildFailure(line["error"]);
             if (line.contains("notes")) {
                 for (const Report& note : line["notes"]) notes.push_back(modulePath_ + ": " + note.get<std::string>());
                 continue;
             }
-            if (line.contains("finished")) {
-                over_ = true;
-                return nullptr;
-            }
+            if (line.contains("finished")) over_ = true;
         }
-        if (!over_ && !crash) throw ToolError("the replay process on " + modulePath_ + " left no whole outcome");
         over_ = true;
-        return nullptr;
+        return Got::None;
     }
+    ObservedCall& Observed() { return call_; }
 
     // Bytes of a block that the observation left in the outcome file.
     void CopyRange(const FileRange& range, std::uint64_t from, std::uint8_t* into, std::size_t count) {
-        reader_.CopyRange(range, from, into, count);
+        reader_->CopyRange(range, from, into, count);
     }
 
     // Reads what is left: the documents after the calls that the comparison took.
     void Drain() {
-        while (Next() != nullptr) {}
+        while (Next() != Got::None) {}
+    }
+
+    // The process has ended, the module to blame or not: an outcome cut short is then the
+    // module's crash, else zgxhost's fault.
+    void Ended(const std::optional<ReplayCrash>& processCrash) {
+        if (cut_ && !processCrash && !crash) {
+            throw ToolError("the replay process on " + modulePath_ + " left no whole outcome");
+        }
+        if (!crash) crash = processCrash;
     }
 
     std::optional<ReplayCrash> crash;
     std::vector<std::string> notes;  // what of the module's environment could not be watched
 
 private:
-    ReplayProcessEnd end_;
+    std::string outcomePath_;
     std::string modulePath_;
-    OutcomeReader reader_;
+    const ReplayProcessState& process_;
+    std::optional<OutcomeReader> reader_;
     ObservedCall call_;
     bool over_ = false;
+    bool cut_ = false;
 };
 
 // Whose values a difference sets side by side: the recording's and the module's, or with
@@ -355,6 +388,11 @@ WrittenSide::Copy FromOutcome(ModuleOutcome& outcome) {
     };
 }
 
+bool HasBlocksInFile(const RecordedCall& call) {
+    return std::any_of(call.written.begin(), call.written.end(),
+                       [](const RecordedBytes& written) { return written.inFile.has_value(); });
+}
+
 // The call's big blocks as the recording holds them against what the module gave back (the
 // comparison takes no item past either side's).
 void MatchBigBlocks(RecordedCall& call, CallPasses& passes, ObservedCall& got, ModuleOutcome& outcome) {
@@ -378,7 +416,7 @@ void MatchBigBlocks(ObservedCall& first, ModuleOutcome& firstOutcome, ObservedCa
 // The replay processes, one a module (both at once with --against), each run from a thread
 // of its own. They start before the parent's first reading of the recording, which goes on
 // beside theirs, and are told its survey when it is made; each writes its outcome file, read
-// after.
+// as it is written.
 class ReplayProcesses {
 public:
     explicit ReplayProcesses(const ReplayOptions& options) : surveyed_(survey_.get_future().share()) {
@@ -400,27 +438,38 @@ public:
         survey_.set_value(calls);
     }
 
-    std::pair<ReplayProcessEnd, std::optional<ReplayProcessEnd>> Wait() {
+    // The outcome file of the first module's process, or of the --against one's, and what is
+    // seen of the process.
+    const std::string& OutcomePath(bool against) const { return (against ? second_ : first_).outcome->Path(); }
+    const ReplayProcessState& State(bool against) const { return (against ? second_ : first_).state; }
+
+    // Whether each module is to blame for its process's end.
+    std::pair<std::optional<ReplayCrash>, std::optional<ReplayCrash>> Wait() {
         Join();
         if (first_.failed) std::rethrow_exception(first_.failed);
         if (second_.failed) std::rethrow_exception(second_.failed);
-        return {std::move(*first_.end), std::move(second_.end)};
+        return {first_.crash, second_.crash};
     }
 
 private:
     struct Run {
+        std::unique_ptr<OutcomeFile> outcome;
+        ReplayProcessState state;
         std::thread thread;
-        std::optional<ReplayProcessEnd> end;
+        std::optional<ReplayCrash> crash;
         std::exception_ptr failed;
     };
 
     void Start(Run& run, const ReplayOptions& options, const std::string& modulePath, bool progress) {
+        run.outcome = std::make_unique<OutcomeFile>();
         run.thread = std::thread([this, &run, &options, &modulePath, progress] {
             try {
-                run.end = RunReplayProcess(surveyed_, options.recordingPath, modulePath, options.callTimeout, progress);
+                run.crash = RunReplayProcess(surveyed_, options.recordingPath, modulePath, *run.outcome,
+                                             options.callTimeout, progress, run.state);
             } catch (...) {
                 run.failed = std::current_exception();
             }
+            run.state.ended.store(true, std::memory_order_release);
         });
     }
 
@@ -437,16 +486,138 @@ private:
     Run second_;
 };
 
+// The recording's calls compared in order with what each replay process saw of them, as
+// their outcomes arrive. What stops the comparison (an outcome that says the replay failed, a
+// file that cannot be read) is kept for its turn: after the checks of the recording and the
+// processes' own ends, as if the comparison had come after them.
+class OutcomeComparison {
+public:
+    OutcomeComparison(const ReplayOptions& options, ModuleOutcome& first, ModuleOutcome* second)
+        : comparison_(options.calls), compared_(options.calls), first_(first), second_(second) {}
+
+    // The recording's next call; false when an outcome was not there within `patience` (none:
+    // for as long as its process runs): the call is not taken, give it again.
+    bool Add(const RecordedCall& call, CallPasses& passes,
+             std::optional<std::chrono::steady_clock::duration> patience = {}) {
+        if (failed_) return true;
+        try {
+            if (!Take(call, passes, patience)) return false;
+            ++taken_;
+        } catch (...) {
+            failed_ = std::current_exception();
+        }
+        return true;
+    }
+    // How many of the recording's calls were taken, from its first.
+    std::size_t Taken() const { return taken_; }
+
+    // The documents after the calls that were compared.
+    void Drain() {
+        if (failed_) return;
+        try {
+            first_.Drain();
+            if (second_) second_->Drain();
+        } catch (...) {
+            failed_ = std::current_exception();
+        }
+    }
+    // What stopped the reading of the calls, for its turn.
+    void Stop(std::exception_ptr why) {
+        if (!failed_) failed_ = std::move(why);
+    }
+    void Rethrow() const {
+        if (failed_) std::rethrow_exception(failed_);
+    }
+
+    CallCount Compared() const { return compared_.Count(); }
+    CallCount Held() const { return held_.Count(); }
+    std::vector<Difference> Differences() && { return std::move(comparison_).Differences(); }
+
+private:
+    bool Take(const RecordedCall& call, CallPasses& passes, std::optional<std::chrono::steady_clock::duration> patience) {
+        if (call.depth != 0) {
+            held_.Add(call, true);
+            made_.push_back(call);
+            compared_.Add(made_.back(), false);
+            return true;
+        }
+        if (replaying_ && !got_) {
+            const ModuleOutcome::Got got = first_.Next(patience);
+            if (got == ModuleOutcome::Got::Late) return false;
+            got_ = got == ModuleOutcome::Got::Call ? &first_.Observed() : nullptr;
+            replaying_ = got_ != nullptr;
+        }
+        ObservedCall* against = nullptr;
+        if (replaying_ && second_) {
+            const ModuleOutcome::Got got = second_->Next(patience);
+            if (got == ModuleOutcome::Got::Late) return false;
+            against = got == ModuleOutcome::Got::Call ? &second_->Observed() : nullptr;
+            replaying_ = against != nullptr;
+        }
+        held_.Add(call, true);
+        compared_.Add(call, replaying_);
+        if (replaying_) {
+            inner_.clear();
+            for (const RecordedCall& in : made_) inner_.push_back(&in);
+            if (second_) {
+                MatchBigBlocks(*got_, first_, *against, *second_);
+                if (!SameObservations(call, *got_, *against)) comparison_.Add(call, *got_, *against);
+            } else {
+                CompareWithRecording(call, passes, *got_);
+            }
+        }
+        got_ = nullptr;
+        made_.clear();
+        return true;
+    }
+
+    // A call that answers as recorded costs a look at each side; one that does not, or whose big
+    // blocks are left in the files, is taken apart.
+    void CompareWithRecording(const RecordedCall& call, CallPasses& passes, ObservedCall& got) {
+        if (!HasBlocksInFile(call) && AnswersAsRecorded(call, inner_, got)) return;
+        RecordedCall taken = call;
+        MatchBigBlocks(taken, passes, got, first_);
+        if (AnswersAsRecorded(taken, inner_, got)) return;
+        comparison_.Add(taken, TakeRecordedObservation(taken, inner_), got);
+    }
+
+    ReplayComparison comparison_;
+    CallCounter compared_;
+    CallCounter held_{CallRange{}};
+    ModuleOutcome& first_;
+    ModuleOutcome* second_;
+    std::vector<RecordedCall> made_;  // the module's own calls since the last host's call
+    std::vector<const RecordedCall*> inner_;
+    ObservedCall* got_ = nullptr;  // the first module's observation of a call whose other one was late
+    bool replaying_ = true;
+    std::size_t taken_ = 0;
+    std::exception_ptr failed_;
+};
+
+// How long a call of a replay process may take before the first reading of the recording
+// leaves the comparison to a pass of its own: its survey, which the progress line needs, is
+// not kept waiting for a call that hangs.
+constexpr std::chrono::milliseconds kOutcomePatience{500};
+
 }  // namespace
 
 int RunReplay(const ReplayOptions& options) {
     Verdict verdict(options);
     try {
         ReplayProcesses replays(options);
+        ModuleOutcome first(replays.OutcomePath(false), options.modulePath, replays.State(false));
+        std::optional<ModuleOutcome> second;
+        if (options.againstPath) second.emplace(replays.OutcomePath(true), *options.againstPath, replays.State(true));
+        std::optional<OutcomeComparison> comparison;
+        comparison.emplace(options, first, second ? &*second : nullptr);
+        // The calls are compared on the first reading, beside the checks, for as long as the
+        // outcomes keep up.
+        bool comparing = true;
         std::optional<Surveyor> surveyor;
         RecordingFilePasses passes(options.recordingPath, [&](std::uint64_t fileBytes, const RecordedCall& call) {
             if (!surveyor) surveyor.emplace(fileBytes, options);
             surveyor->Add(call);
+            if (comparing) comparing = comparison->Add(call, passes, kOutcomePatience);
         });
         const Recording& recording = passes.Head();
         if (recording.slotListHash != recording::SlotListHash()) {
@@ -460,50 +631,35 @@ int RunReplay(const ReplayOptions& options) {
             surveyor.emplace(recording.fileBytes, options);
             passes.Begin();
             for (RecordedCall call; passes.Next(call);) surveyor->Add(call);
+            // What the first reading compared had blocks that an alias renames later: all again.
+            first.Restart();
+            if (second) second->Restart();
+            comparison.emplace(options, first, second ? &*second : nullptr);
+            comparing = false;
         }
         if (!surveyor) surveyor.emplace(recording.fileBytes, options);  // a recording of no calls
         RecordingSurvey survey = surveyor->Finish();
         survey.calls.callCount = passes.CallCount();
         CheckCallsInRecording(survey, options);
         replays.Tell(&survey.calls);
-        auto [firstEnd, secondEnd] = replays.Wait();
-        ModuleOutcome first(std::move(firstEnd), options.modulePath);
-        std::optional<ModuleOutcome> second;
-        if (secondEnd) second.emplace(std::move(*secondEnd), *options.againstPath);
-        // The recording again, with what each process saw of each call, one call at a time.
-        ReplayComparison comparison(options.calls);
-        CallCounter compared(options.calls);
-        CallCounter held{CallRange{}};
-        std::vector<RecordedCall> made;
-        std::vector<const RecordedCall*> inner;
-        bool replaying = true;
-        passes.Begin();
-        for (RecordedCall call; passes.Next(call);) {
-            held.Add(call, true);
-            if (call.depth != 0) {
-                made.push_back(std::move(call));
-                compared.Add(made.back(), false);
-                continue;
-            }
-            for (const RecordedCall& in : made) inner.push_back(&in);
-            ObservedCall* got = replaying ? first.Next() : nullptr;
-            ObservedCall* against = got && second ? second->Next() : nullptr;
-            replaying = got != nullptr && (!second || against != nullptr);
-            compared.Add(call, replaying);
-            if (replaying) {
-                if (second) {
-                    MatchBigBlocks(*got, first, *against, *second);
-                    comparison.Add(call, *got, *against);
-                } else {
-                    MatchBigBlocks(call, passes, *got, first);
-                    comparison.Add(call, TakeRecordedObservation(call, inner), *got);
+        if (!comparing) {
+            // The calls after those that were compared, as their outcomes arrive.
+            const std::size_t taken = comparison->Taken();
+            std::size_t index = 0;
+            try {
+                passes.Begin();
+                for (RecordedCall call; passes.Next(call);) {
+                    if (index++ >= taken) comparison->Add(call, passes);
                 }
+            } catch (...) {
+                comparison->Stop(std::current_exception());
             }
-            made.clear();
-            inner.clear();
         }
-        first.Drain();
-        if (second) second->Drain();
+        comparison->Drain();
+        const auto [firstCrash, secondCrash] = replays.Wait();
+        first.Ended(firstCrash);
+        if (second) second->Ended(secondCrash);
+        comparison->Rethrow();
         std::optional<ReplayCrash> crash = first.crash;
         std::string crashedModule = options.modulePath;
         std::vector<std::string> notes = first.notes;
@@ -514,8 +670,8 @@ int RunReplay(const ReplayOptions& options) {
             }
             notes.insert(notes.end(), second->notes.begin(), second->notes.end());
         }
-        return verdict.Done(recording, compared.Count(), held.Count(), std::move(comparison).Differences(), crash,
-                            crashedModule, notes);
+        return verdict.Done(recording, comparison->Compared(), comparison->Held(),
+                            std::move(*comparison).Differences(), crash, crashedModule, notes);
     } catch (const ChildFailure& failure) {
         return verdict.Fail(failure.status, failure.message, failure.offset);
     } catch (const MalformedRecording& error) {

@@ -35,12 +35,11 @@ OutcomeFile::OutcomeFile() : path_(TemporaryFilePath("for the replay's outcome")
 
 OutcomeFile::~OutcomeFile() { std::remove(path_.c_str()); }
 
-ReplayProcessEnd RunReplayProcess(const SurveyedCalls& surveyed, const std::string& recordingPath,
-                                  const std::string& modulePath, std::chrono::seconds callTimeLimit,
-                                  bool showProgress) {
-    ReplayProcessEnd replay;
-    replay.outcome = std::make_unique<OutcomeFile>();
-    const std::string& outcomePath = replay.outcome->Path();
+std::optional<ReplayCrash> RunReplayProcess(const SurveyedCalls& surveyed, const std::string& recordingPath,
+                                            const std::string& modulePath, const OutcomeFile& outcome,
+                                            std::chrono::seconds callTimeLimit, bool showProgress,
+                                            ReplayProcessState& state) {
+    const std::string& outcomePath = outcome.Path();
     ChildRun run;
     run.arguments = {"replay-child", recordingPath, "--module", modulePath, "--outcome", outcomePath};
     run.unitLimit = callTimeLimit;
@@ -57,7 +56,10 @@ ReplayProcessEnd RunReplayProcess(const SurveyedCalls& surveyed, const std::stri
         const std::string replaying = "replaying on " + modulePath.substr(modulePath.find_last_of("/\\") + 1);
         progress([&](Progress& line) { line.Begin(replaying + ", loading it"); });
         std::uint32_t lastUnit = 0;
-        run.onUnit = [&lastUnit](std::uint32_t unit) { lastUnit = unit; };
+        run.onUnit = [&lastUnit, &state](std::uint32_t unit) {
+            lastUnit = unit;
+            state.unit.store(unit, std::memory_order_relaxed);
+        };
         run.onIdle = [&] {
             // Numbered as the recording numbers its calls, the module's own inside another too.
             progress([&](Progress& line) {
@@ -73,8 +75,9 @@ ReplayProcessEnd RunReplayProcess(const SurveyedCalls& surveyed, const std::stri
         };
         end = RunChildProcess(run);
     }
+    state.ended.store(true, std::memory_order_release);
     // Its own word that it finished: whatever status it ended with is zgxhost's.
-    if (end.finished && !end.crash && !end.overTime) return replay;
+    if (end.finished && !end.crash && !end.overTime) return std::nullopt;
     if (!end.lastUnit) {
         if (end.killed) {
             throw ToolError("the replay process on " + modulePath + " was ended from outside zgxhost (" + *end.killed +
@@ -103,8 +106,7 @@ ReplayProcessEnd RunReplayProcess(const SurveyedCalls& surveyed, const std::stri
         throw ToolError("the replay process on " + modulePath + " crashed in zgxhost's own code (" + *end.crash +
                         "): a fault of zgxhost's, not the module's; please report it with the recording");
     }
-    replay.crash = crash;
-    return replay;
+    return crash;
 }
 
 }  // namespace tolm::zgxhost

@@ -1,10 +1,10 @@
 #pragma once
 // The replay's own process for one module, run by the child runner: it announces each call
 // as a unit (see RunReplayChild), and its end is read here as the module's or zgxhost's.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <future>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,11 +40,6 @@ private:
     std::string path_;
 };
 
-struct ReplayProcessEnd {
-    std::unique_ptr<OutcomeFile> outcome;  // the records that the process left, see RunReplayChild
-    std::optional<ReplayCrash> crash;      // when the module is to blame
-};
-
 // Where each of the recording's calls of depth 0, the ones that the replay makes, is, in their
 // order: what names a call that a replay process was in.
 struct HostCallPlace {
@@ -63,10 +58,21 @@ struct RecordingCalls {
 };
 using SurveyedCalls = std::shared_future<const RecordingCalls*>;
 
-// Throws ToolError when zgxhost is to blame: the process could not start, failed before it
-// loaded the module, or was ended from outside. The progress line is shown with `progress`,
-// once `calls` is known.
-ReplayProcessEnd RunReplayProcess(const SurveyedCalls& calls, const std::string& recordingPath,
-                                  const std::string& modulePath, std::chrono::seconds callTimeLimit, bool progress);
+// What the parent sees of a replay process while it runs, for the reading of its outcome.
+struct ReplayProcessState {
+    std::atomic<std::uint32_t> unit{0};  // the one it last announced
+    std::atomic<bool> ended{false};      // its outcome is whole
+};
+
+// Runs the process, which writes its records to `outcome` (see RunReplayChild) as it goes,
+// and says whether the module is to blame for its end. `state` follows the process: it has
+// ended as soon as it has, before its end is made out, which may wait for `calls`. Throws
+// ToolError when zgxhost is to blame: the process could not start, failed before it loaded the
+// module, or was ended from outside. The progress line is shown with `progress`, once `calls`
+// is known.
+std::optional<ReplayCrash> RunReplayProcess(const SurveyedCalls& calls, const std::string& recordingPath,
+                                            const std::string& modulePath, const OutcomeFile& outcome,
+                                            std::chrono::seconds callTimeLimit, bool progress,
+                                            ReplayProcessState& state);
 
 }  // namespace tolm::zgxhost
