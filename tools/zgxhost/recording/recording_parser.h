@@ -18,6 +18,10 @@ public:
     // `count` bytes from `at`, which the caller keeps within Size(); throws InputError when
     // reading fails.
     virtual void Read(std::uint64_t at, std::uint8_t* into, std::size_t count) = 0;
+    // The `count` bytes from `at` (kept within Size()) where they already lie, so that a small
+    // record is read in place; valid until the next Read or View. Null where they cannot be
+    // had so, and the reader copies them with Read.
+    virtual const std::uint8_t* View(std::uint64_t /*at*/, std::size_t /*count*/) { return nullptr; }
 };
 
 // The host blocks first known by their address alone and later found inside another, by
@@ -53,11 +57,14 @@ private:
                               bool compact, RecordedCall& call);
     void Release();
 
+    // What the reader asks to view at a record's frame: the frame and a small record's fields.
+    static constexpr std::size_t kViewedRecordBytes = 256;
+
     RecordingBytes& bytes_;
     std::uint64_t leaveInFileFrom_;
     Recording head_;
     Aliases aliases_;
-    std::vector<std::uint8_t> record_;  // the record being read
+    std::vector<std::uint8_t> record_;  // the record being read, when it cannot be viewed in place
     std::uint64_t at_ = 0;
     std::size_t callsRead_ = 0;
     std::uint32_t sequence_ = 0;  // the last call's number, which format 2.0 counts on from
