@@ -132,9 +132,10 @@ public:
         if (!good) BadValue(OffsetOf(start), value);
         return value;
     }
-    [[gnu::always_inline]] std::vector<std::uint8_t> TakeBytes(std::uint64_t count) {
+    // The next `count` bytes where they lie.
+    [[gnu::always_inline]] const std::uint8_t* TakeInPlace(std::uint64_t count) {
         Need(count);
-        std::vector<std::uint8_t> taken(at_, at_ + static_cast<std::size_t>(count));
+        const std::uint8_t* const taken = at_;
         at_ += static_cast<std::size_t>(count);
         return taken;
     }
@@ -235,16 +236,19 @@ struct Field<FieldType::Function> {
 };
 template <>
 struct Field<FieldType::Bytes> {
+    // The bytes where they lie in the record, copied where the model keeps them; or their place
+    // in the file.
     struct Type {
-        std::vector<std::uint8_t> held;
+        const std::uint8_t* held;
+        std::uint32_t heldCount;
         std::optional<FileRange> inFile;
     };
     [[gnu::always_inline]] static Type Take(FieldReader& fields) {
         const auto count = fields.TakeNumber();
-        if (count < fields.LeftInFileFrom()) return {fields.TakeBytes(count), {}};
+        if (count < fields.LeftInFileFrom()) return {fields.TakeInPlace(count), count, {}};
         const std::uint64_t at = fields.At();
         fields.Skip(count);
-        return {{}, FileRange{at, count}};
+        return {nullptr, 0, FileRange{at, count}};
     }
 };
 template <>
@@ -313,7 +317,7 @@ void Canonical(Value& value, const Aliases& aliases) {
 // kept where the model holds that kind.
 class CallReader {
 public:
-    CallReader(RecordedCall& call, Aliases& aliases) : call_(call), aliases_(aliases) {}
+    CallReader(RecordedCall& call, Aliases& aliases, SpareBytes& spare) : call_(call), aliases_(aliases), spare_(spare) {}
 
     [[gnu::always_inline]] void Read(FieldReader& fields) {
         fields_ = &fields;
@@ -366,7 +370,7 @@ private:
     }
     [[gnu::always_inline]] void Keep(items::Read&& item) {
         Next();
-        call_.reads.push_back({item.where, std::move(item.bytes.held), ItemAt(), item.bytes.inFile});
+        call_.reads.push_back({item.where, Held(item.bytes), ItemAt(), item.bytes.inFile});
     }
     [[gnu::always_inline]] void Keep(items::Pointer&& item) {
         Next();
@@ -379,7 +383,7 @@ private:
     }
     [[gnu::always_inline]] void Keep(items::Written&& item) {
         Next();
-        call_.written.push_back({item.where, std::move(item.bytes.held), ItemAt(), item.bytes.inFile});
+        call_.written.push_back({item.where, Held(item.bytes), ItemAt(), item.bytes.inFile});
     }
     [[gnu::always_inline]] void Keep(items::HostCall&& item) {
         Next();
@@ -429,13 +433,13 @@ private:
     }
     [[gnu::always_inline]] void Keep(items::Entries&& item) {
         Next();
-        const std::uint64_t bytes = item.bytes.inFile ? item.bytes.inFile->length : item.bytes.held.size();
+        const std::uint64_t bytes = item.bytes.inFile ? item.bytes.inFile->length : item.bytes.heldCount;
         if (item.size == 0 || bytes % item.size != 0) {
             throw MalformedRecording(ItemAt(), "entries of " + std::to_string(bytes) +
                                                   " bytes, not a whole number of entries of " +
                                                   std::to_string(item.size) + " bytes");
         }
-        call_.entries.push_back({item.where, item.stride, item.size, std::move(item.bytes.held), ItemAt(), item.bytes.inFile});
+        call_.entries.push_back({item.where, item.stride, item.size, Held(item.bytes), ItemAt(), item.bytes.inFile});
     }
     [[gnu::always_inline]] void Next() {
         if (blockSize_) {
@@ -444,9 +448,21 @@ private:
     }
 
     [[gnu::always_inline]] std::uint64_t ItemAt() const { return fields_->OffsetOf(itemAt_); }
+    // A byte field's bytes, in the room of an earlier call's byte item when there is some.
+    std::vector<std::uint8_t> Held(const Field<FieldType::Bytes>::Type& field) {
+        std::vector<std::uint8_t> held;
+        if (field.heldCount == 0) return held;
+        if (!spare_.empty()) {
+            held = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        held.assign(field.held, field.held + field.heldCount);
+        return held;
+    }
 
     RecordedCall& call_;
     Aliases& aliases_;
+    SpareBytes& spare_;
     const FieldReader* fields_ = nullptr;  // the record's
     const std::uint8_t* itemAt_ = nullptr;
     bool debugLineSeen_ = false;
@@ -458,7 +474,7 @@ private:
 // `sequence`: the previous call record's sequence number, which format 2.0 counts from. The
 // record's reader is made here, not handed over, so that its cursor can stay in registers.
 [[gnu::always_inline]] inline void ReadCall(std::uint64_t frameAt, const std::uint8_t* bytes, std::uint64_t payloadAt, std::uint32_t length,
-              bool compact, std::uint64_t leaveInFileFrom, Aliases& aliases, RecordedCall& call,
+              bool compact, std::uint64_t leaveInFileFrom, Aliases& aliases, SpareBytes& spare, RecordedCall& call,
               std::uint32_t& sequence) {
     FieldReader fields(bytes, payloadAt, length, "a record", compact);
     fields.LeaveInFileFrom(leaveInFileFrom);
@@ -508,11 +524,23 @@ private:
     call.slot = static_cast<std::uint16_t>(slot);
     call.where = static_cast<Interface>(where);
     call.target = fields.TakeValue();
-    CallReader(call, aliases).Read(fields);
+    CallReader(call, aliases, spare).Read(fields);
 }
 
-// A call record's model made empty for the next, its vectors' room kept.
-void ClearCall(RecordedCall& call) {
+// A call record's model made empty for the next, its vectors' room kept, and a small byte
+// item's room given to `spare` for the next call's items.
+[[gnu::always_inline]] inline void ClearCall(RecordedCall& call, SpareBytes& spare) {
+    // As much as a few cameras' records: the room kept stays small beside a mesh's fields.
+    constexpr std::size_t kSpareBytes = 4096;
+    constexpr std::size_t kSpareItems = 8;
+    const auto keep = [&spare](std::vector<std::uint8_t>& bytes) {
+        if (bytes.capacity() != 0 && bytes.capacity() <= kSpareBytes && spare.size() < kSpareItems) {
+            spare.push_back(std::move(bytes));
+        }
+    };
+    for (RecordedBytes& read : call.reads) keep(read.bytes);
+    for (RecordedBytes& written : call.written) keep(written.bytes);
+    for (RecordedEntries& entries : call.entries) keep(entries.bytes);
     call.arguments.clear();
     call.argumentsAt.clear();
     call.result.reset();
@@ -640,8 +668,8 @@ bool RecordingReader::NextRecord(RecordedCall& call) {
             record = record_.data();
         }
         if (kind == static_cast<std::uint32_t>(RecordKind::Call)) {
-            ClearCall(call);
-            ReadCall(at, record, payloadAt, length, compact, leaveInFileFrom_, aliases_, call, sequence_);
+            ClearCall(call, spareBytes_);
+            ReadCall(at, record, payloadAt, length, compact, leaveInFileFrom_, aliases_, spareBytes_, call, sequence_);
             ++callsRead_;
             if (!record_.empty()) Release();
             return true;
@@ -807,10 +835,10 @@ bool RecordingReader::ReadWithoutBigFields(std::uint64_t frameAt, std::uint64_t 
     // The reader must have left exactly those in the file; where it read the record otherwise
     // (or found it malformed, which the whole record then says where), it reads it whole.
     try {
-        ClearCall(call);
+        ClearCall(call, spareBytes_);
         Aliases aliases = aliases_;
         std::uint32_t sequence = sequence_;
-        ReadCall(frameAt, bytes, payloadAt, length, compact, leaveInFileFrom_, aliases, call, sequence);
+        ReadCall(frameAt, bytes, payloadAt, length, compact, leaveInFileFrom_, aliases, spareBytes_, call, sequence);
         if (LeftInFile(call) != skipped) return false;
         aliases_ = std::move(aliases);
         sequence_ = sequence;

@@ -24,6 +24,9 @@ public:
     virtual const std::uint8_t* View(std::uint64_t /*at*/, std::size_t /*count*/) { return nullptr; }
 };
 
+// Room of byte fields that a reader has read, kept for the next calls' fields.
+using SpareBytes = std::vector<std::vector<std::uint8_t>>;
+
 // The host blocks first known by their address alone and later found inside another, by
 // IdentityKey: what each is, at an offset.
 using Aliases = std::map<std::uint64_t, Value>;
@@ -65,6 +68,8 @@ private:
     Recording head_;
     Aliases aliases_;
     std::vector<std::uint8_t> record_;  // the record being read, when it cannot be viewed in place
+    SpareBytes spareBytes_;
+
     std::uint64_t at_ = 0;
     std::size_t callsRead_ = 0;
     std::uint32_t sequence_ = 0;  // the last call's number, which format 2.0 counts on from
