@@ -55,6 +55,10 @@ struct LongNumber {
 // anything is made of that size. A compact reader (format 2.0) takes u32 fields as LEB128 and
 // values by their tags. The cursor is a plain pointer: a field costs a comparison with the
 // frame's end, and the file offset is worked out only where one is named.
+//
+// The reader's steps, the fields' and the call reader's are inlined into the reading of a
+// call: a reader whose address reached a call left out of line would keep its cursor in
+// memory, and each field would wait on the store of the one before (three times the time).
 class FieldReader {
 public:
     // `bytes` are the frame's `length` bytes, the first of them at file offset `start`.
@@ -362,7 +366,6 @@ private:
     // Where the model keeps each kind. A block's size belongs to the free that follows it at
     // once, so every kind but that one ends the wait for it, and one that ends it unmet breaks
     // the format.
-    // The kinds of a small call's items, inlined into the walk over them.
     [[gnu::always_inline]] void Keep(items::Argument&& item) {
         Next();
         call_.arguments.push_back(item.value);
@@ -671,7 +674,7 @@ bool RecordingReader::NextRecord(RecordedCall& call) {
             ClearCall(call, spareBytes_);
             ReadCall(at, record, payloadAt, length, compact, leaveInFileFrom_, aliases_, spareBytes_, call, sequence_);
             ++callsRead_;
-            if (!record_.empty()) Release();
+            Release();
             return true;
         }
         FieldReader payload(record, payloadAt, length, "a record", compact);
