@@ -598,11 +598,6 @@ RecordingReader::RecordingReader(RecordingBytes& bytes, std::uint64_t leaveInFil
     if (!headerSeen_) throw MalformedRecording(sizeof kMagic, "the recording has no header: it was cut at its start");
 }
 
-bool RecordingReader::Next(RecordedCall& call) {
-    if (done_) return false;
-    return NextRecord(call);
-}
-
 bool RecordingReader::NextRecord(RecordedCall& call) {
     const std::uint64_t size = head_.fileBytes;
     while (at_ < size) {

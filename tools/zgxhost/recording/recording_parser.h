@@ -48,7 +48,7 @@ public:
     // once Next has returned false.
     const Recording& Head() const { return head_; }
     // The next call into `call`, whose vectors are reused; false after the last.
-    bool Next(RecordedCall& call);
+    bool Next(RecordedCall& call) { return !done_ && NextRecord(call); }
     std::size_t CallsRead() const { return callsRead_; }
     const Aliases& AliasesSeen() const { return aliases_; }
 
