@@ -69,7 +69,6 @@ private:
     Aliases aliases_;
     std::vector<std::uint8_t> record_;  // the record being read, when it cannot be viewed in place
     SpareBytes spareBytes_;
-
     std::uint64_t at_ = 0;
     std::size_t callsRead_ = 0;
     std::uint32_t sequence_ = 0;  // the last call's number, which format 2.0 counts on from
