@@ -284,6 +284,49 @@ INSTANTIATE_TEST_SUITE_P(Sessions, ReadInPasses,
                                          ReadRow{"2.0 records longer than a window", 3, 3 << 20, true, true},
                                          ReadRow{"a last 2.0 record cut short", 50, 100, false, true}));
 
+// A 2.0 call's numbers read as they were written, at each length of their LEB128 and as the
+// last field of the record.
+TEST(CompactNumbers, ReadAsWritten) {
+    const std::vector<std::uint32_t> numbers = {0, 1, 127, 128, 255, 16383, 16384, 2097151, 2097152, 0x3F800000,
+                                                0xFFFFFFFF};
+    Bytes head;
+    head.bytes.assign(std::begin(kMagic), std::end(kMagic));
+    head.Framed(static_cast<std::uint32_t>(RecordKind::Header), [&] {
+        head.Word(kFirstCompactMajorVersion);
+        head.Word(SlotListHash());
+        head.Word(1234);
+        head.Word(5);
+        for (char c : std::string("1.0.0")) head.bytes.push_back(static_cast<std::uint8_t>(c));
+    });
+    CompactBytes out;
+    out.bytes = head.bytes;
+    for (const std::uint32_t number : numbers) {
+        out.Framed(static_cast<std::uint8_t>(RecordKind::Call), [&](CompactBytes& call) {
+            call.Leb(1);
+            call.bytes.push_back(static_cast<std::uint8_t>(Interface::Driver));
+            call.Leb(kFourWordsSlot);
+            call.Put(ValueKind::Driver, 1);
+            for (std::uint32_t i = 0; i < 4; ++i) {
+                call.Framed(static_cast<std::uint8_t>(ItemKind::Argument),
+                            [&](CompactBytes& argument) { argument.Put(ValueKind::Number, number); });
+            }
+            call.Framed(static_cast<std::uint8_t>(ItemKind::Result),
+                        [&](CompactBytes& result) { result.Put(ValueKind::HostBlock, 1, number == 0 ? 1 : number); });
+        });
+    }
+    const Recording recording = ParseRecording(out.bytes);
+    ASSERT_EQ(recording.calls.size(), numbers.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const RecordedCall& call = recording.calls[i];
+        EXPECT_EQ(call.slot, kFourWordsSlot);
+        EXPECT_EQ(call.sequence, i + 1);
+        ASSERT_EQ(call.arguments.size(), 4u);
+        EXPECT_EQ(call.arguments[3].ordinal, numbers[i]);
+        ASSERT_TRUE(call.result);
+        EXPECT_EQ(call.result->offset, numbers[i] == 0 ? 1 : numbers[i]);
+    }
+}
+
 // A 2.0 record read in place is refused where the whole bytes refuse it, the bytes that follow
 // it in the window never taken for its own: a number that goes on past its record, an item that
 // runs past it; in the window and across its edge.

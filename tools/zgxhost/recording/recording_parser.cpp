@@ -102,8 +102,13 @@ public:
     // A u32 field: four bytes, or from format 2.0 on a LEB128 number of at most 32 bits.
     [[gnu::always_inline]] std::uint32_t TakeNumber() {
         if (!compact_) return Take<std::uint32_t>();
-        // Most numbers are one byte.
+        // Most numbers are one byte, and most others two (a slot, a screen's size).
         if (at_ != end_ && *at_ < 0x80) return *at_++;
+        if (end_ - at_ >= 2 && at_[1] < 0x80) {
+            const std::uint32_t value = (at_[0] & 0x7Fu) | std::uint32_t{at_[1]} << 7;
+            at_ += 2;
+            return value;
+        }
         return TakeLongNumber();
     }
     [[gnu::always_inline]] Value TakeValue() {
