@@ -64,7 +64,8 @@ Bytes RecordingOf11() {
 
 // A host's session: the driver made, then `frames` calls that each read `readBytes` of one
 // host block and answer a number; ended unless cut.
-std::vector<std::uint8_t> Session(std::uint32_t frames, std::uint32_t readBytes, bool ended = true) {
+std::vector<std::uint8_t> Session(std::uint32_t frames, std::uint32_t readBytes, bool ended = true,
+                                  std::vector<std::size_t>* = nullptr) {
     Bytes out = RecordingOf11();
     std::uint32_t sequence = 0;
     auto call = [&](Interface where, std::uint16_t slot, auto items) {
@@ -100,6 +101,88 @@ std::vector<std::uint8_t> Session(std::uint32_t frames, std::uint32_t readBytes,
     }
     if (ended) {
         out.Framed(static_cast<std::uint32_t>(RecordKind::End), [&] { out.Word(sequence); });
+    } else {
+        out.bytes.resize(out.bytes.size() - 3);  // a last record cut short
+    }
+    return out.bytes;
+}
+
+class CompactBytes {
+public:
+    void Leb(std::uint32_t number) {
+        std::uint8_t leb[kLongestLeb128];
+        bytes.insert(bytes.end(), leb, PutLeb128(leb, number));
+    }
+    void Put(ValueKind kind, std::uint32_t ordinal, std::uint32_t offset = 0) {
+        bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint8_t>(kind) | (offset != 0 ? kValueHasOffset : 0)));
+        if (kind != ValueKind::Null) Leb(ordinal);
+        if (offset != 0) Leb(offset);
+    }
+    // A record or an item after its compact frame; `fill` writes into `body`, whose places
+    // count from the frame's end.
+    template <typename Fill>
+    std::size_t Framed(std::uint8_t kind, Fill fill) {
+        CompactBytes body;
+        fill(body);
+        bytes.push_back(kind);
+        Leb(static_cast<std::uint32_t>(body.bytes.size()));
+        const std::size_t bodyAt = bytes.size();
+        bytes.insert(bytes.end(), body.bytes.begin(), body.bytes.end());
+        return bodyAt;
+    }
+    std::vector<std::uint8_t> bytes;
+};
+
+// The session above in format 2.0, its frames compact. `recordEnds`, when given, takes where each
+// call record ends.
+std::vector<std::uint8_t> CompactSession(std::uint32_t frames, std::uint32_t readBytes, bool ended = true,
+                                         std::vector<std::size_t>* recordEnds = nullptr) {
+    Bytes head;
+    head.bytes.assign(std::begin(kMagic), std::end(kMagic));
+    head.Framed(static_cast<std::uint32_t>(RecordKind::Header), [&] {
+        head.Word(kFirstCompactMajorVersion);
+        head.Word(SlotListHash());
+        head.Word(1234);
+        head.Word(5);
+        for (char c : std::string("1.0.0")) head.bytes.push_back(static_cast<std::uint8_t>(c));
+    });
+    CompactBytes out;
+    out.bytes = head.bytes;
+    auto call = [&](Interface where, std::uint16_t slot, auto items) {
+        out.Framed(static_cast<std::uint8_t>(RecordKind::Call), [&](CompactBytes& body) {
+            body.Leb(1);
+            body.bytes.push_back(static_cast<std::uint8_t>(where));
+            body.Leb(slot);
+            if (where == Interface::Export) {
+                body.Put(ValueKind::Null, 0);
+            } else {
+                body.Put(ValueKind::Driver, 1);
+            }
+            items(body);
+        });
+        if (recordEnds != nullptr) recordEnds->push_back(out.bytes.size());
+    };
+    const auto item = [](CompactBytes& body, ItemKind kind, auto fill) {
+        body.Framed(static_cast<std::uint8_t>(kind), fill);
+    };
+    call(Interface::Export, 0, [&](CompactBytes& body) {
+        item(body, ItemKind::Result, [](CompactBytes& result) { result.Put(ValueKind::Driver, 1); });
+    });
+    for (std::uint32_t frame = 0; frame < frames; ++frame) {
+        call(Interface::Driver, kFourWordsSlot, [&](CompactBytes& body) {
+            for (std::uint32_t i = 0; i < 4; ++i) {
+                item(body, ItemKind::Argument, [&](CompactBytes& argument) { argument.Put(ValueKind::Number, frame + i); });
+            }
+            item(body, ItemKind::Read, [&](CompactBytes& read) {
+                read.Put(ValueKind::HostBlock, 1);
+                read.Leb(readBytes);
+                for (std::uint32_t i = 0; i < readBytes; ++i) read.bytes.push_back(static_cast<std::uint8_t>(frame + i));
+            });
+            item(body, ItemKind::Result, [&](CompactBytes& result) { result.Put(ValueKind::Number, frame); });
+        });
+    }
+    if (ended) {
+        out.Framed(static_cast<std::uint8_t>(RecordKind::End), [&](CompactBytes& body) { body.Leb(frames + 1); });
     } else {
         out.bytes.resize(out.bytes.size() - 3);  // a last record cut short
     }
@@ -147,12 +230,15 @@ bool SameCall(const RecordedCall& a, const RecordedCall& b) {
     return !a.result || same(*a.result, *b.result);
 }
 
-// Records that cross the file's windows, records bigger than a window, and a cut end.
+// Records that cross the file's windows, records bigger than a window, and a cut end, in both
+// framings: a 2.0 record that lies in the window is read in place there, one that crosses its
+// edge once the window has moved on.
 struct ReadRow {
     const char* what;
     std::uint32_t frames;
     std::uint32_t readBytes;
     bool ended;
+    bool compact = false;
 };
 
 void PrintTo(const ReadRow& row, std::ostream* out) { *out << row.what; }
@@ -160,7 +246,9 @@ void PrintTo(const ReadRow& row, std::ostream* out) { *out << row.what; }
 class ReadInPasses : public testing::TestWithParam<ReadRow> {};
 
 TEST_P(ReadInPasses, AsTheWholeBytesRead) {
-    const std::vector<std::uint8_t> bytes = Session(GetParam().frames, GetParam().readBytes, GetParam().ended);
+    const ReadRow& row = GetParam();
+    const std::vector<std::uint8_t> bytes =
+        (row.compact ? CompactSession : Session)(row.frames, row.readBytes, row.ended, nullptr);
     const RecordingFile file(bytes);
     const Recording whole = ParseRecording(bytes);
     // A replay's passes: the big reads left in the file, and copied from there.
@@ -190,7 +278,127 @@ TEST_P(ReadInPasses, AsTheWholeBytesRead) {
 INSTANTIATE_TEST_SUITE_P(Sessions, ReadInPasses,
                          testing::Values(ReadRow{"records across windows", 2000, 3001, true},
                                          ReadRow{"records longer than a window", 3, 3 << 20, true},
-                                         ReadRow{"a last record cut short", 50, 100, false}));
+                                         ReadRow{"a last record cut short", 50, 100, false},
+                                         ReadRow{"2.0 records across windows", 2000, 3001, true, true},
+                                         ReadRow{"2.0 small records across windows", 150000, 3, true, true},
+                                         ReadRow{"2.0 records longer than a window", 3, 3 << 20, true, true},
+                                         ReadRow{"a last 2.0 record cut short", 50, 100, false, true}));
+
+// A 2.0 call's numbers read as they were written, at each length of their LEB128 and as the
+// last field of the record.
+TEST(CompactNumbers, ReadAsWritten) {
+    const std::vector<std::uint32_t> numbers = {0, 1, 127, 128, 255, 16383, 16384, 2097151, 2097152, 0x3F800000,
+                                                0xFFFFFFFF};
+    Bytes head;
+    head.bytes.assign(std::begin(kMagic), std::end(kMagic));
+    head.Framed(static_cast<std::uint32_t>(RecordKind::Header), [&] {
+        head.Word(kFirstCompactMajorVersion);
+        head.Word(SlotListHash());
+        head.Word(1234);
+        head.Word(5);
+        for (char c : std::string("1.0.0")) head.bytes.push_back(static_cast<std::uint8_t>(c));
+    });
+    CompactBytes out;
+    out.bytes = head.bytes;
+    for (const std::uint32_t number : numbers) {
+        out.Framed(static_cast<std::uint8_t>(RecordKind::Call), [&](CompactBytes& call) {
+            call.Leb(1);
+            call.bytes.push_back(static_cast<std::uint8_t>(Interface::Driver));
+            call.Leb(kFourWordsSlot);
+            call.Put(ValueKind::Driver, 1);
+            for (std::uint32_t i = 0; i < 4; ++i) {
+                call.Framed(static_cast<std::uint8_t>(ItemKind::Argument),
+                            [&](CompactBytes& argument) { argument.Put(ValueKind::Number, number); });
+            }
+            call.Framed(static_cast<std::uint8_t>(ItemKind::Result),
+                        [&](CompactBytes& result) { result.Put(ValueKind::HostBlock, 1, number == 0 ? 1 : number); });
+        });
+    }
+    const Recording recording = ParseRecording(out.bytes);
+    ASSERT_EQ(recording.calls.size(), numbers.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const RecordedCall& call = recording.calls[i];
+        EXPECT_EQ(call.slot, kFourWordsSlot);
+        EXPECT_EQ(call.sequence, i + 1);
+        ASSERT_EQ(call.arguments.size(), 4u);
+        EXPECT_EQ(call.arguments[3].ordinal, numbers[i]);
+        ASSERT_TRUE(call.result);
+        EXPECT_EQ(call.result->offset, numbers[i] == 0 ? 1 : numbers[i]);
+    }
+}
+
+// A 2.0 record read in place is refused where the whole bytes refuse it, the bytes that follow
+// it in the window never taken for its own: a number that goes on past its record, an item that
+// runs past it; in the window and across its edge.
+struct SmallDamageRow {
+    const char* what;
+    bool acrossTheWindowsEdge;
+    // Damages the call record that ends at `end`, whose last item is its result, a number;
+    // returns the offset of the refusal.
+    std::uint64_t (*damage)(std::vector<std::uint8_t>& bytes, std::size_t end);
+    const char* words;
+};
+
+void PrintTo(const SmallDamageRow& row, std::ostream* out) { *out << row.what; }
+
+// Where the result item starts: its number's last byte ends the record, its other bytes have
+// their top bit set, and the number's tag (0) comes before them after the item's frame.
+std::size_t ResultItemAt(const std::vector<std::uint8_t>& bytes, std::size_t end) {
+    std::size_t tagAt = end - 2;
+    while ((bytes[tagAt] & 0x80) != 0) --tagAt;
+    return tagAt - 2;
+}
+
+class SmallCompactRecordDamaged : public testing::TestWithParam<SmallDamageRow> {};
+
+TEST_P(SmallCompactRecordDamaged, IsRefusedAtItsOffset) {
+    constexpr std::size_t kWindowEdge = std::size_t{1} << 20;  // where the file's first window ends
+    std::vector<std::size_t> ends;
+    std::vector<std::uint8_t> bytes = CompactSession(60000, 3, true, &ends);
+    ASSERT_GT(bytes.size(), 2 * kWindowEdge);
+    // The calls' records, from the driver's: the tenth frame's, or the one across the edge.
+    std::size_t record = 10;
+    if (GetParam().acrossTheWindowsEdge) {
+        record = static_cast<std::size_t>(std::upper_bound(ends.begin(), ends.end(), kWindowEdge) - ends.begin());
+        ASSERT_LT(ends[record - 1], kWindowEdge);
+    }
+    const std::uint64_t expected = GetParam().damage(bytes, ends[record]);
+    try {
+        ParseRecording(bytes);
+        FAIL() << "the whole bytes were read";
+    } catch (const MalformedRecording& error) {
+        ASSERT_EQ(error.Offset(), expected) << error.what();
+        EXPECT_NE(error.Message().find(GetParam().words), std::string::npos) << error.what();
+    }
+    const RecordingFile file(bytes);
+    try {
+        RecordingFilePasses passes(file.Path(), kLeftInFileBytes);
+        FAIL() << "the damaged record was read";
+    } catch (const MalformedRecording& error) {
+        EXPECT_EQ(error.Offset(), expected) << error.what();
+        EXPECT_NE(error.Message().find(GetParam().words), std::string::npos) << error.what();
+    }
+}
+
+std::uint64_t NumberPastItsRecord(std::vector<std::uint8_t>& bytes, std::size_t end) {
+    bytes[end - 1] |= 0x80;
+    return end;
+}
+
+std::uint64_t ItemPastItsRecord(std::vector<std::uint8_t>& bytes, std::size_t end) {
+    const std::size_t itemAt = ResultItemAt(bytes, end);
+    bytes[itemAt + 1] = 0x7F;
+    return itemAt;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, SmallCompactRecordDamaged,
+    testing::Values(SmallDamageRow{"a number past its record", false, NumberPastItsRecord, "ends before its fields do"},
+                    SmallDamageRow{"a number past its record across the window's edge", true, NumberPastItsRecord,
+                                   "ends before its fields do"},
+                    SmallDamageRow{"an item past its record", false, ItemPastItsRecord, "runs past its call record"},
+                    SmallDamageRow{"an item past its record across the window's edge", true, ItemPastItsRecord,
+                                   "runs past its call record"}));
 
 // A pass holds the call at hand, in the same room call after call, and what it keeps of the
 // recording is per identity: a session ten times as long keeps as much.
@@ -271,32 +479,6 @@ TEST(RecordingPasses, RenameABlockInTheCallsBeforeItsAlias) {
 // mesh's indices, the entries it copied, and its answer. `places` takes where each field lies.
 struct BuildPlaces {
     std::size_t bigReadTagAt, bigReadCountEndAt, bigReadBytesAt, entriesAt, entriesSizeAt, entriesBytesAt, resultTagAt;
-};
-
-class CompactBytes {
-public:
-    void Leb(std::uint32_t number) {
-        std::uint8_t leb[kLongestLeb128];
-        bytes.insert(bytes.end(), leb, PutLeb128(leb, number));
-    }
-    void Put(ValueKind kind, std::uint32_t ordinal, std::uint32_t offset = 0) {
-        bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint8_t>(kind) | (offset != 0 ? kValueHasOffset : 0)));
-        if (kind != ValueKind::Null) Leb(ordinal);
-        if (offset != 0) Leb(offset);
-    }
-    // A record or an item after its compact frame; `fill` writes into `body`, whose places
-    // count from the frame's end.
-    template <typename Fill>
-    std::size_t Framed(std::uint8_t kind, Fill fill) {
-        CompactBytes body;
-        fill(body);
-        bytes.push_back(kind);
-        Leb(static_cast<std::uint32_t>(body.bytes.size()));
-        const std::size_t bodyAt = bytes.size();
-        bytes.insert(bytes.end(), body.bytes.begin(), body.bytes.end());
-        return bodyAt;
-    }
-    std::vector<std::uint8_t> bytes;
 };
 
 std::vector<std::uint8_t> CompactBuildSession(BuildPlaces& places) {

@@ -9,13 +9,36 @@
 
 namespace tolm::zgxhost {
 
-// The file read forward through one window of memory: a record is read by itself, and a
-// record longer than the window goes straight to where the reader wants it.
+// The file read forward through one window of memory: a record that fits in the window is
+// viewed there in place, and one longer than the window goes straight to where the reader
+// wants it.
 class FileWindow : public RecordingBytes {
 public:
     FileWindow(const std::string& path, std::uint64_t size) : file_(path, "recording"), size_(size) {}
 
     std::uint64_t Size() const override { return size_; }
+
+    const std::uint8_t* View(std::uint64_t at, std::size_t count) override {
+        if (at >= start_ && count <= filled_ && at - start_ <= filled_ - count) {
+            return window_.data() + static_cast<std::size_t>(at - start_);
+        }
+        if (count > kWindowBytes) return nullptr;
+        // The window moved on to start at `at`: what it holds from there kept, the rest read on.
+        window_.resize(kWindowBytes);
+        if (at >= start_ && at <= start_ + filled_) {
+            const std::size_t from = static_cast<std::size_t>(at - start_);
+            std::memmove(window_.data(), window_.data() + from, filled_ - from);
+            start_ = at;
+            filled_ -= from;
+        } else {
+            SeekTo(at);
+        }
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes - filled_, size_ - (start_ + filled_)));
+        Fill(reinterpret_cast<char*>(window_.data() + filled_), wanted, start_ + filled_);
+        filled_ += wanted;
+        return window_.data();
+    }
 
     void Read(std::uint64_t at, std::uint8_t* into, std::size_t count) override {
         // Read on where the window ends, or from the place wanted.
@@ -143,7 +166,7 @@ bool RecordingFilePasses::Next(RecordedCall& call) {
     if (!reader_) Begin();
     if (reader_->Next(call)) {
         if (reader_->CallsRead() > calls_) Changed(call.offset);
-        ResolveAliases(call, aliases_);
+        if (!aliases_.empty()) ResolveAliases(call, aliases_);
         return true;
     }
     const Recording& head = reader_->Head();

@@ -18,7 +18,14 @@ public:
     // `count` bytes from `at`, which the caller keeps within Size(); throws InputError when
     // reading fails.
     virtual void Read(std::uint64_t at, std::uint8_t* into, std::size_t count) = 0;
+    // The `count` bytes from `at` (kept within Size()) where they already lie, so that a small
+    // record is read in place; valid until the next Read or View. Null where they cannot be
+    // had so, and the reader copies them with Read.
+    virtual const std::uint8_t* View(std::uint64_t /*at*/, std::size_t /*count*/) { return nullptr; }
 };
+
+// Room of byte fields that a reader has read, kept for the next calls' fields.
+using SpareBytes = std::vector<std::vector<std::uint8_t>>;
 
 // The host blocks first known by their address alone and later found inside another, by
 // IdentityKey: what each is, at an offset.
@@ -41,7 +48,7 @@ public:
     // once Next has returned false.
     const Recording& Head() const { return head_; }
     // The next call into `call`, whose vectors are reused; false after the last.
-    bool Next(RecordedCall& call);
+    bool Next(RecordedCall& call) { return !done_ && NextRecord(call); }
     std::size_t CallsRead() const { return callsRead_; }
     const Aliases& AliasesSeen() const { return aliases_; }
 
@@ -53,11 +60,15 @@ private:
                               bool compact, RecordedCall& call);
     void Release();
 
+    // What the reader asks to view at a record's frame: the frame and a small record's fields.
+    static constexpr std::size_t kViewedRecordBytes = 256;
+
     RecordingBytes& bytes_;
     std::uint64_t leaveInFileFrom_;
     Recording head_;
     Aliases aliases_;
-    std::vector<std::uint8_t> record_;  // the record being read
+    std::vector<std::uint8_t> record_;  // the record being read, when it cannot be viewed in place
+    SpareBytes spareBytes_;
     std::uint64_t at_ = 0;
     std::size_t callsRead_ = 0;
     std::uint32_t sequence_ = 0;  // the last call's number, which format 2.0 counts on from

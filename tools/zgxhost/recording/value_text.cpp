@@ -16,17 +16,10 @@ constexpr const char* kDriverSlotNames[] = {TOLM_DRIVER_SLOTS(TOLM_RECORDING_SLO
 constexpr const char* kObjectSlotNames[] = {TOLM_OBJECT_SLOTS(TOLM_RECORDING_SLOT_NAME)};
 #undef TOLM_RECORDING_SLOT_NAME
 constexpr const char* kExportNames[] = {"ZGX_CreateDriver", "ZGX_DeleteDriver"};
+static_assert(std::size(kDriverSlotNames) == kDriverSlotCount && std::size(kObjectSlotNames) == kObjectSlotCount &&
+              std::size(kExportNames) == kExportCount);
 
 }  // namespace
-
-unsigned SlotCount(std::uint8_t where) {
-    switch (static_cast<Interface>(where)) {
-        case Interface::Export: return std::size(kExportNames);
-        case Interface::Driver: return std::size(kDriverSlotNames);
-        case Interface::Object: return std::size(kObjectSlotNames);
-    }
-    return 0;
-}
 
 std::string SlotName(Interface where, unsigned slot) {
     switch (where) {

@@ -1,0 +1,145 @@
+// What decoding a recording of an engine's loop costs a call: the loop of bench/engine_loop.cpp
+// (a SetCamera and sixteen constant slots a frame; or, as its "constant-only", the constant
+// slots alone: small calls of 11 to 20 bytes) recorded once by a copy of the tracing build, so
+// that it has a recorder of its own, and then read as a replay reads it: a pass over the file
+// through its window (RecordingFilePasses), beside the same reading of the file's bytes held
+// in memory, where no window moves.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/side_by_side.h"
+#include "host/camera_desc.h"
+#include "host/driver_interface.h"
+#include "platform/linux/standin_control.h"
+#include "tools/module_loader/module_loader.h"
+#include "tools/zgxhost/recording/recording_file.h"
+#include "tools/zgxhost/recording/recording_parser.h"
+
+#include <unistd.h>
+
+namespace tolm::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+// 2.2 MB of records with the camera: the window moves on over the file twice a pass.
+constexpr std::uint32_t kFrames = 5'000;
+constexpr std::uint32_t kConstantCalls = 16;
+
+// The frames of bench/engine_loop.cpp, with their arguments.
+void Frame(DriverInterface& driver, CameraDesc* desc, std::uint32_t frame) {
+    if (desc != nullptr) {
+        desc->position.x = static_cast<float>(frame % 1000);
+        desc->direction.y = -0.5f + static_cast<float>(frame % 7) * 0.125f;
+        driver.SetCamera(desc);
+    }
+    driver.Slot2();
+    driver.Slot3();
+    driver.Slot14();
+    driver.Slot15();
+    driver.Slot16();
+    driver.Slot17(frame);
+    driver.Slot19(frame & 7);
+    driver.Slot20();
+    driver.Slot29(1);
+    driver.Slot36(frame, 0, 0x3F800000);
+    driver.Slot38(frame);
+    driver.Slot42(2);
+    driver.Slot53(4);
+    driver.Slot55(0, 0, 640, 480);
+    driver.Slot61();
+    driver.Slot18();
+}
+
+// The loop's recording, made on first use and removed at exit.
+struct LoopRecording {
+    explicit LoopRecording(bool camera) : calls(std::size_t{kFrames} * (kConstantCalls + camera) + 2) {
+        fs::copy_file(TOLM_TRACE_MODULE_PATH, moduleCopy, fs::copy_options::overwrite_existing);
+        {
+            tools::ModuleLoader module(moduleCopy.string());
+            if (!module.Ready()) {
+                error = module.Error();
+                return;
+            }
+            setenv("TOLM_RECORD", file.c_str(), 1);
+            DriverInterface* driver = module.createDriver();
+            unsetenv("TOLM_RECORD");
+            CameraDesc desc{{1, 2, 3}, 1.2f, 0.5f, 100, 1.6f, 0, 0, {1, -0.5f, 2}, {0, 1, 0}, 0};
+            for (std::uint32_t frame = 0; frame < kFrames; ++frame) Frame(*driver, camera ? &desc : nullptr, frame);
+            module.deleteDriver(&driver);
+            StandInClearDebugOutput();
+        }
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ~LoopRecording() {
+        fs::remove(moduleCopy);
+        fs::remove(file);
+    }
+    const std::size_t calls;
+    // Each recording by a module of its own, whose recorder starts afresh.
+    const std::string name = std::to_string(getpid()) + "-" + std::to_string(calls);
+    const fs::path folder = fs::temp_directory_path();
+    const fs::path moduleCopy = folder / ("libtolm_decode-" + name + ".so");
+    const fs::path file = folder / ("tolm-decode-" + name + ".tolmrec");
+    std::string error;
+    std::vector<std::uint8_t> bytes;
+};
+
+LoopRecording& Loop(bool camera) {
+    static LoopRecording withCamera(true);
+    static LoopRecording constantOnly(false);
+    return camera ? withCamera : constantOnly;
+}
+
+// The file's bytes held in memory, viewed in place.
+class HeldBytes : public zgxhost::RecordingBytes {
+public:
+    explicit HeldBytes(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    std::uint64_t Size() const override { return bytes_.size(); }
+    void Read(std::uint64_t at, std::uint8_t* into, std::size_t count) override {
+        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at), count, into);
+    }
+    const std::uint8_t* View(std::uint64_t at, std::size_t) override { return bytes_.data() + at; }
+
+private:
+    const std::vector<std::uint8_t>& bytes_;
+};
+
+// state.range(0): 1 with the camera, 0 with the constant slots alone.
+void BM_DecodeLoopRecording(benchmark::State& state) {
+    LoopRecording& loop = Loop(state.range(0) != 0);
+    if (!loop.error.empty() || loop.bytes.empty()) {
+        state.SkipWithError(("the loop was not recorded: " + loop.error).c_str());
+        return;
+    }
+    zgxhost::RecordingFilePasses passes(loop.file.string(), zgxhost::kLeftInFileBytes);
+    const std::size_t calls = passes.CallCount();
+    if (calls != loop.calls) {
+        state.SkipWithError(("the recording holds " + std::to_string(calls) + " calls").c_str());
+        return;
+    }
+    zgxhost::RecordedCall call;
+    std::size_t decoded = 0;
+    const Part file{"file_pass", [&] {
+                        passes.Begin();
+                        while (passes.Next(call)) ++decoded;
+                    }};
+    const Part held{"in_memory", [&] {
+                        HeldBytes bytes(loop.bytes);
+                        zgxhost::RecordingReader reader(bytes, zgxhost::kLeftInFileBytes);
+                        while (reader.Next(call)) ++decoded;
+                    }};
+    MeasureCost(state, static_cast<std::uint32_t>(calls), file, {held});
+    benchmark::DoNotOptimize(decoded);
+}
+BENCHMARK(BM_DecodeLoopRecording)->ArgName("camera")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tolm::bench
