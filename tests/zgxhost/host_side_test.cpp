@@ -54,7 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {1, 1, 1, 1, 7, 0, 0, 0, 5, 5, 5, 5}},
         HostSideRow{"reads of other words do not touch each other",
                     {{HostBlock(1, 4), {4, 4, 4, 4}}, {HostBlock(1), {3, 3, 3, 3}}},
-                    {3, 3, 3, 3, 4, 4, 4, 4}}));
+                    {3, 3, 3, 3, 4, 4, 4, 4}},
+        // A recording may hold a read of no bytes; it has no bytes to copy from.
+        HostSideRow{"a read of no bytes leaves the block as the others made it",
+                    {{HostBlock(1), {6, 6, 6, 6}}, {HostBlock(1, 2), {}}},
+                    {6, 6, 6, 6}}));
 
 TEST(HostSidePointers, LeadToWhereTheirBlocksAreHereWhateverTheBytesRead) {
     Recording recording;

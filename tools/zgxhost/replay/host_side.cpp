@@ -22,7 +22,7 @@ std::string RebuildHostSide(const RecordedCall& call, ReplayIdentities& identiti
         auto* into = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(at));
         if (read->inFile) {
             file->CopyRange(*read->inFile, 0, into, read->inFile->length);
-        } else {
+        } else if (!read->bytes.empty()) {  // an empty vector may hold no address to copy from
             std::memcpy(into, read->bytes.data(), read->bytes.size());
         }
     }
