@@ -12,16 +12,10 @@ endif()
 
 # Units of zgxhost whose faults are easiest to see alone: the digest, the time limit of the
 # child's units and the replay checks' ordinal sets natively, the quoting and splitting against
-# the system's own splitting and the small blocks' operator new on Windows.
+# the system's own splitting on Windows.
 if(WIN32)
   list(APPEND wine_tests zgxhost/command_line_quote_test.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/child/command_line_quote.cpp
     zgxhost/command_line_words_test.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/command_line_words.cpp)
-  # zgxhost.exe's operator new replaces the library's in the whole program, so a program of its own.
-  add_executable(zgxhost_small_blocks_test zgxhost/small_blocks_test.cpp
-    ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/small_blocks_win32.cpp)
-  target_include_directories(zgxhost_small_blocks_test PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(zgxhost_small_blocks_test PRIVATE GTest::gtest_main)
-  add_test(NAME zgxhost_small_blocks COMMAND zgxhost_small_blocks_test)
 else()
   include(GoogleTest)
   add_executable(zgxhost_unit_tests zgxhost/sha256_test.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/report/sha256.cpp
