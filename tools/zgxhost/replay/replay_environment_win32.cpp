@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <utility>
 
 #include "tools/wide_text/wide_text.h"
 #include "tools/zgxhost/replay/replay_environment.h"
