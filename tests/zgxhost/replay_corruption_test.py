@@ -122,6 +122,21 @@ def object_cleared_as_a_record(data):
     return changed, call_of(changed, 11)["at"] + 16
 
 
+def driver_called_after_its_deletion(data):
+    # Call 5 (Slot15 on driver 1) made again after ZGX_DeleteDriver, call 15: the driver's
+    # memory is the module's heap's again, and the call would go through whatever lies there.
+    again = call_of(data, 5)
+    length = struct.unpack_from("<I", data, again["at"] + 4)[0]
+    record = bytearray(data[again["at"]:again["at"] + 8 + length])
+    struct.pack_into("<I", record, 8, 16)
+    last = call_of(data, 15)
+    at = last["at"] + 8 + struct.unpack_from("<I", data, last["at"] + 4)[0]
+    changed = data[:at] + bytes(record) + data[at:]
+    end = len(changed) - 12  # the end record, which counts the calls
+    changed = put(changed, end + 8, struct.unpack_from("<I", changed, end + 8)[0] + 1)
+    return changed, at + 16
+
+
 def target_ordinal_never_made(data):
     call = call_of(data, 14)
     return put(data, call["at"] + 20, 9), call["at"] + 16
@@ -248,7 +263,8 @@ def node_buffer_in_the_nodes_own_block(data):
 
 rows = [read_at_a_number, read_offset_near_the_top, read_over_the_objects_table, read_length_past_the_file,
         block_size_of_2_gb, argument_offset_of_2_gb, argument_number_for_an_address,
-        argument_the_driver_for_a_record_of_words, object_cleared_as_a_record, target_ordinal_never_made,
+        argument_the_driver_for_a_record_of_words, object_cleared_as_a_record, driver_called_after_its_deletion,
+        target_ordinal_never_made,
         target_ordinal_far_past_those_made,
         driver_slot_on_a_host_block, pointer_where_a_module_record, pointer_what_a_number,
         pointer_offset_near_the_top, pointer_where_astride_two_words, view_projection_past_its_type,

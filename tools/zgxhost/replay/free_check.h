@@ -15,8 +15,9 @@ using LiveBlockTest = std::function<bool(std::uint32_t address)>;
 
 class FreeCheck {
 public:
-    void Begin(LiveBlockTest liveBefore) {
-        liveBefore_ = std::move(liveBefore);
+    // `liveBefore` is kept by reference until the next Begin: one test serves every call.
+    void Begin(const LiveBlockTest& liveBefore) {
+        liveBefore_ = &liveBefore;
         madeInCall_.clear();
         freedInCall_.clear();
     }
@@ -30,8 +31,8 @@ public:
     // Whether the free of `block` may be made; counted as made when it may.
     bool Free(std::uint32_t block) {
         if (block == 0) return true;
-        const bool live =
-            madeInCall_.contains(block) || (!freedInCall_.contains(block) && liveBefore_ && liveBefore_(block));
+        const bool live = madeInCall_.contains(block) ||
+                          (!freedInCall_.contains(block) && liveBefore_ != nullptr && (*liveBefore_)(block));
         if (!live) return false;
         madeInCall_.erase(block);
         freedInCall_.insert(block);
@@ -39,7 +40,7 @@ public:
     }
 
 private:
-    LiveBlockTest liveBefore_;
+    const LiveBlockTest* liveBefore_ = nullptr;
     std::set<std::uint32_t> madeInCall_;
     std::set<std::uint32_t> freedInCall_;
 };

@@ -91,8 +91,8 @@ public:
         hostLibrary_.clear();
         const std::optional<std::uint32_t> answer = Call(call, target, arguments);
         // Its memory may be given back: nothing is called through it again.
-        if (deleted) tables_.erase(*deleted);
-        const WatchedCall watched = EndWatchedCall();
+        if (deleted) tables_.Gone(*deleted);
+        const WatchedCall& watched = EndWatchedCall();
         BindAllocations(allocations, watched, observed);
         if (answer) observed.result = AnswerValue(call, *answer);
         ObserveHostCalls(observed);
@@ -103,7 +103,7 @@ public:
             arguments[0] == CMD_RELEASE) {
             identities_.Forget(Word(target));
             moduleBlocks_.erase(Word(target));
-            tables_.erase(Word(target));
+            tables_.Gone(Word(target));
         }
         ObserveWritten(call, observed);
         return observed;
@@ -114,18 +114,43 @@ private:
     static constexpr unsigned kDoCommand = 11;
     using InnerCalls = std::vector<const RecordedCall*>;
 
+    // Each live driver and object made, by address: its table. The one found last is kept at
+    // hand, since most calls go to the driver that the call before went to.
+    class MadeTables {
+    public:
+        void Made(std::uint32_t address, std::uint32_t table) { tables_[address] = table; }
+
+        void Gone(std::uint32_t address) {
+            tables_.erase(address);
+            last_ = nullptr;
+        }
+
+        // None for an address where the module made no driver or object.
+        const std::uint32_t* TableOf(std::uint32_t address) {
+            if (last_ != nullptr && last_->first == address) return &last_->second;
+            const auto made = tables_.find(address);
+            if (made == tables_.end()) return nullptr;
+            last_ = &*made;
+            return &made->second;
+        }
+
+    private:
+        std::map<std::uint32_t, std::uint32_t> tables_;
+        const std::pair<const std::uint32_t, std::uint32_t>* last_ = nullptr;
+    };
+
     // A slot is called through the table that the module made its driver or object with.
     // Another identity bound to the same place, or an earlier call that had the module write
     // over the object's first word (the object given as a record that a slot clears), would
     // have the call go through whatever is there now.
     void CheckTable(const RecordedCall& call, void* target) {
-        const auto made = tables_.find(Word(target));
-        if (made == tables_.end()) {
+        const std::uint32_t* table = tables_.TableOf(Word(target));
+        if (table == nullptr) {
             Refuse(
                 call, TargetOffset(call),
                 "called on " + ValueText(call.target) + ", which is not a driver or object that the module made here");
         }
-        if (WordAt(made->first) != made->second) {
+        if (WordAt(Word(target)) != *table) {
             Refuse(call, TargetOffset(call),
                    "called on " + ValueText(call.target) +
                        ", whose table an earlier call had the module write over: the object was given as a "
@@ -773,7 +798,9 @@ private:
         // Only an identity of the kind that the slot hands out: any other would have the replay
         // call through, or write into, whatever the answer is.
         const ValueKind made = IdentityHandedOut(call.where, call.slot);
-        if ((made == ValueKind::Driver || made == ValueKind::Object) && answer != 0) tables_[answer] = WordAt(answer);
+        if ((made == ValueKind::Driver || made == ValueKind::Object) && answer != 0) {
+            tables_.Made(answer, WordAt(answer));
+        }
         if (call.result && IsIdentity(*call.result) && !identities_.Bound(*call.result) && answer != 0 &&
             call.result->kind == static_cast<std::uint32_t>(IdentityHandedOut(call.where, call.slot))) {
             identities_.Bind(*call.result, answer);
@@ -870,11 +897,14 @@ private:
                 break;
             }
         }
-        zgxhost::BeginWatchedCall(failing, [this](std::uint32_t address) {
-            if (identities_.Owns(address) || moduleBlocks_.contains(address)) return true;
-            return !allocationsWatched_ &&
-                   identities_.ValueAt(address).kind != static_cast<std::uint32_t>(ValueKind::HostBlock);
-        });
+        zgxhost::BeginWatchedCall(failing, liveBefore_);
+    }
+
+    // Whether the module may free the block at `address`, as said above.
+    bool LiveBefore(std::uint32_t address) {
+        if (identities_.Owns(address) || moduleBlocks_.contains(address)) return true;
+        return !allocationsWatched_ &&
+               identities_.ValueAt(address).kind != static_cast<std::uint32_t>(ValueKind::HostBlock);
     }
 
     // The module's allocations stand for the recorded ones that they match by heap, size and
@@ -980,7 +1010,7 @@ private:
             if (!free.made) continue;
             identities_.Forget(free.block);
             moduleBlocks_.erase(free.block);
-            tables_.erase(free.block);
+            tables_.Gone(free.block);
         }
     }
 
@@ -995,12 +1025,14 @@ private:
     // The mesh that the call being replayed builds from, rebuilt here, for a digested block's data.
     const MeshSource* builtMesh_ = nullptr;
     std::map<std::uint64_t, HandedOutRecord> records_;     // the module's records handed out, by IdentityKey
-    std::map<std::uint32_t, std::uint32_t> tables_;        // each live driver and object made, by address: its table
+    MadeTables tables_;
     std::vector<Followed> followed_;                       // by this call's preparation so far
     // The room of each call's argument words, allocations with its inner calls' and observation.
     std::vector<std::uint32_t> arguments_;
     std::vector<RecordedAllocation> allocations_;
     ObservedCall observed_;
+    // What the watch asks of a free, made once: the calls share it.
+    const LiveBlockTest liveBefore_ = [this](std::uint32_t address) { return LiveBefore(address); };
 };
 
 void WriteLine(OutcomeWriter& outcome, const Report& document) { WriteDocument(outcome, document); }

@@ -21,8 +21,9 @@ std::vector<std::string> WatchModuleEnvironment(const tools::ModuleLoader& modul
 
 // `failingAllocation`: the number, from 0 in the call, both heaps together, of the allocation
 // that fails. `liveBefore`: whether an address is the start of a process-heap block that the
-// module may free (see free_check.h); a free of any other is refused where frees are seen.
-void BeginWatchedCall(std::optional<std::size_t> failingAllocation, LiveBlockTest liveBefore);
+// module may free (see free_check.h), kept by reference until the watch ends; a free of any
+// other is refused where frees are seen.
+void BeginWatchedCall(std::optional<std::size_t> failingAllocation, const LiveBlockTest& liveBefore);
 
 struct WatchedAllocation {
     std::uint32_t heap;   // as the recording numbers them: 0 the process heap, 1 the module's own
@@ -42,6 +43,7 @@ struct WatchedCall {
     std::optional<std::string> debuggerOutput;                 // none where it cannot be seen
 };
 
-WatchedCall EndWatchedCall();
+// Good until the next call's watch begins: its room is kept for it.
+const WatchedCall& EndWatchedCall();
 
 }  // namespace tolm::zgxhost

@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <utility>
 
 #include "tools/wide_text/wide_text.h"
 #include "tools/zgxhost/replay/replay_environment.h"
@@ -144,9 +143,9 @@ std::vector<std::string> WatchModuleEnvironment(const tools::ModuleLoader& modul
     return notes;
 }
 
-void BeginWatchedCall(std::optional<std::size_t> failingAllocation, LiveBlockTest liveBefore) {
+void BeginWatchedCall(std::optional<std::size_t> failingAllocation, const LiveBlockTest& liveBefore) {
     allocations = 0;
-    freeCheck.Begin(std::move(liveBefore));
+    freeCheck.Begin(liveBefore);
     failing = failingAllocation;
     given.clear();
     frees.clear();
@@ -154,9 +153,10 @@ void BeginWatchedCall(std::optional<std::size_t> failingAllocation, LiveBlockTes
     inCall = true;
 }
 
-WatchedCall EndWatchedCall() {
+const WatchedCall& EndWatchedCall() {
     inCall = false;
-    WatchedCall call;
+    // The last call's, its room kept: copied into, nothing is allocated once it is big enough.
+    static WatchedCall call;
     if (watchesAllocations) call.allocations = given;
     if (watchesFrees) call.processHeapFrees = frees;
     if (watchesDebugger) call.debuggerOutput = debuggerOutput;
