@@ -22,8 +22,8 @@
 #include "tools/zgxhost/replay/difference_report.h"
 #include "tools/zgxhost/replay/observation.h"
 #include "tools/zgxhost/replay/replay_checks.h"
-#include "tools/zgxhost/replay/replay_facts_file.h"
 #include "tools/zgxhost/replay/replay_child.h"
+#include "tools/zgxhost/replay/replay_facts_file.h"
 #include "tools/zgxhost/replay/replay_process.h"
 #include "tools/zgxhost/system/platform_io.h"
 

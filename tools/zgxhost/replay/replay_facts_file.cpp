@@ -1,5 +1,6 @@
 #include "tools/zgxhost/replay/replay_facts_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -17,7 +18,6 @@ namespace {
 // The file: this mark, the payload's length, the payload, and its FNV-1a digest, all
 // little-endian. The payload's first byte says whether facts follow.
 constexpr char kMark[8] = {'z', 'g', 'x', 'f', 'a', 'c', 't', '1'};
-constexpr std::size_t kKinds = std::size(recording::kValueKindNames);
 
 std::uint64_t Digest(const std::uint8_t* bytes, std::size_t count) {
     std::uint64_t digest = 0xcbf29ce484222325u;
@@ -132,7 +132,9 @@ void PutFacts(FactsWriter& out, const HandedFacts& handed) {
     out.Put(static_cast<std::uint64_t>(facts.allocated.size()));
     for (const std::uint64_t key : facts.allocated) out.Put(key);
     // Of the ordinals, a later pass needs only how many of each kind there were.
-    for (const ReplayFacts::Ordinals& ordinals : facts.ordinals) out.Put(static_cast<std::uint64_t>(ordinals.seen.size()));
+    for (const ReplayFacts::Ordinals& ordinals : facts.ordinals) {
+        out.Put(static_cast<std::uint64_t>(ordinals.seen.size()));
+    }
 }
 
 HandedFacts TakeFacts(FactsReader& in) {
@@ -218,8 +220,7 @@ std::optional<HandedFacts> ReadFacts(const std::string& text, const std::string&
     return TakeFacts(in);
 }
 
-FactsFile::FactsFile()
-    : reserved_(TemporaryFilePath("for the replay's facts")), path_(reserved_ + ".facts") {}
+FactsFile::FactsFile() : reserved_(TemporaryFilePath("for the replay's facts")), path_(reserved_ + ".facts") {}
 
 FactsFile::~FactsFile() {
     try {
@@ -233,7 +234,6 @@ FactsFile::~FactsFile() {
 
 void FactsFile::Hand(const HandedFacts* facts) {
     if (handed_) return;
-    handed_ = true;
     const std::vector<std::uint8_t> bytes = FactsBytes(facts);
     // Written beside, then named: the process never sees part of it.
     const std::string written = reserved_ + ".part";
@@ -245,6 +245,7 @@ void FactsFile::Hand(const HandedFacts* facts) {
         throw ToolError("cannot write the replay's facts file '" + path_ + "': " + std::strerror(errno) +
                         "; free some room in the temporary folder");
     }
+    handed_ = true;
 }
 
 std::optional<HandedFacts> AwaitFacts(const std::string& path, std::chrono::milliseconds limit) {

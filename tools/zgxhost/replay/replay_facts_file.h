@@ -30,7 +30,7 @@ public:
 
     const std::string& Path() const { return path_; }
     // The facts, or with none the word that there are none (the parent's reading failed, the
-    // replay is not to be made); only the first call writes. Throws ToolError.
+    // replay is not to be made); once written, no call writes again. Throws ToolError.
     void Hand(const HandedFacts* facts);
 
 private:

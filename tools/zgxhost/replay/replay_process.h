@@ -71,9 +71,8 @@ struct ReplayProcessState {
 // module, or was ended from outside. The progress line is shown with `progress`, once `calls`
 // is known. The process waits for the facts of the parent's reading at `factsPath`.
 std::optional<ReplayCrash> RunReplayProcess(const SurveyedCalls& calls, const std::string& recordingPath,
-                                            const std::string& factsPath,
-                                            const std::string& modulePath, const OutcomeFile& outcome,
-                                            std::chrono::seconds callTimeLimit, bool progress,
-                                            ReplayProcessState& state);
+                                            const std::string& factsPath, const std::string& modulePath,
+                                            const OutcomeFile& outcome, std::chrono::seconds callTimeLimit,
+                                            bool progress, ReplayProcessState& state);
 
 }  // namespace tolm::zgxhost
