@@ -42,7 +42,7 @@ if(TOLM_FUZZ)
 
   # The replay itself, in process against the real module, seeded with the same recordings.
   set(replay_sources replay_checks.cpp replay_identities.cpp host_side.cpp put_back_guard.cpp replay_child.cpp vertex_entries.cpp digest_comparison.cpp slot_caller.cpp observation.cpp outcome_writer.cpp
-    debugger_lines.cpp replay_environment_native.cpp)
+    debugger_lines.cpp replay_environment_native.cpp replay_facts_file.cpp)
   list(TRANSFORM replay_sources PREPEND ${PROJECT_SOURCE_DIR}/tools/zgxhost/replay/)
   add_executable(tolm_replay_fuzzer fuzz/replay_fuzzer.cpp ${replay_sources}
     ${PROJECT_SOURCE_DIR}/tools/zgxhost/recording/recording_file.cpp

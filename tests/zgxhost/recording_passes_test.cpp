@@ -1,9 +1,11 @@
 // The recording read as it is replayed: in passes over its file, a call at a time, its big
 // byte fields left in the file, against a reader of the whole bytes; what a pass keeps does not
-// grow with a recording that repeats itself; a file that changes between passes is refused.
+// grow with a recording that repeats itself; a file that changes between passes is refused,
+// also by passes that start from a first pass handed over in the replay's facts file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <optional>
@@ -14,8 +16,10 @@
 #include "host/leb128.h"
 #include "host/recording_format.h"
 #include "tools/zgxhost/recording/recording_file.h"
+#include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/recording/recording_parser.h"
 #include "tools/zgxhost/replay/replay_checks.h"
+#include "tools/zgxhost/replay/replay_facts_file.h"
 
 namespace tolm::zgxhost {
 namespace {
@@ -680,6 +684,91 @@ INSTANTIATE_TEST_SUITE_P(Changes, ChangedBetweenPasses,
                                                        bytes[bytes.size() / 2] ^= 0xff;
                                                        return bytes;
                                                    }}));
+
+// Passes given the first pass of a file that changed since refuse it as their own would.
+TEST_P(ChangedBetweenPasses, IsRefusedByPassesGivenTheFirst) {
+    const RecordingFile file(Session(20, 16));
+    const FirstPassFacts first = RecordingFilePasses(file.Path()).FirstPass();
+    file.Write(GetParam().changed());
+    try {
+        RecordingFilePasses passes(file.Path(), first, kLeftInFileBytes);
+        passes.Begin();
+        for (RecordedCall call; passes.Next(call);) {}
+        FAIL() << "the changed recording was read";
+    } catch (const MalformedRecording& error) {
+        EXPECT_NE(error.Message().find("changed"), std::string::npos) << error.what();
+    }
+}
+
+std::vector<RecordedCall> CallsOf(CallPasses& passes) {
+    std::vector<RecordedCall> calls;
+    passes.Begin();
+    for (RecordedCall call; passes.Next(call);) calls.push_back(std::move(call));
+    return calls;
+}
+
+// What a replay process takes from the facts file is what its own first pass would have found:
+// its passes read the same calls, and its checks hold on each of them.
+TEST(FactsFile, HandsTheFirstPassAndTheChecksFacts) {
+    const RecordingFile file(Session(20, 16));
+    RecordingFilePasses own(file.Path());
+    const HandedFacts handed{own.FirstPass(), CheckReplayable(own)};
+    FactsFile facts;
+    facts.Hand(&handed);
+    std::optional<HandedFacts> got = AwaitFacts(facts.Path(), std::chrono::seconds(10));
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->facts.fileBytes, handed.facts.fileBytes);
+    EXPECT_EQ(got->facts.hostBlockSizes, handed.facts.hostBlockSizes);
+    EXPECT_EQ(got->facts.allocated, handed.facts.allocated);
+    for (std::size_t kind = 0; kind < handed.facts.ordinals.size(); ++kind) {
+        EXPECT_EQ(got->facts.ordinals[kind].seen.size(), handed.facts.ordinals[kind].seen.size()) << "kind " << kind;
+    }
+    EXPECT_EQ(got->first.calls, own.CallCount());
+    EXPECT_EQ(got->first.stamp, handed.first.stamp);
+    EXPECT_EQ(got->first.head.moduleVersion, own.Head().moduleVersion);
+    EXPECT_EQ(got->first.head.ended, own.Head().ended);
+
+    RecordingFilePasses given(file.Path(), std::move(got->first), kLeftInFileBytes);
+    const std::vector<RecordedCall> calls = CallsOf(given);
+    const std::vector<RecordedCall> expected = CallsOf(own);
+    ASSERT_EQ(calls.size(), expected.size());
+    CallCheck check(got->facts.fileBytes, &got->facts);
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_TRUE(SameCall(calls[i], expected[i])) << "call " << i;
+        check.Check(calls[i]);
+    }
+    check.Finish();
+}
+
+TEST(FactsFile, SaysWhenTheParentHasNone) {
+    FactsFile facts;
+    facts.Hand(nullptr);
+    EXPECT_FALSE(AwaitFacts(facts.Path(), std::chrono::seconds(10)).has_value());
+}
+
+// The file is zgxhost's own: any of it cut off or changed is zgxhost's fault, never taken.
+TEST(FactsFile, CutOrDamagedIsZgxhostsFault) {
+    const RecordingFile file(Session(5, 16));
+    RecordingFilePasses passes(file.Path());
+    const HandedFacts handed{passes.FirstPass(), CheckReplayable(passes)};
+    const std::vector<std::uint8_t> bytes = FactsBytes(&handed);
+    const std::string whole(bytes.begin(), bytes.end());
+    ASSERT_TRUE(ReadFacts(whole, "facts").has_value());
+    for (std::size_t length = 0; length < whole.size(); ++length) {
+        EXPECT_THROW(ReadFacts(whole.substr(0, length), "facts"), ToolError) << "cut to " << length << " bytes";
+    }
+    for (std::size_t at = 0; at < whole.size(); ++at) {
+        std::string damaged = whole;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x41);
+        EXPECT_THROW(ReadFacts(damaged, "facts"), ToolError) << "byte " << at << " changed";
+    }
+    EXPECT_THROW(ReadFacts(whole + '\0', "facts"), ToolError) << "a byte after its end";
+}
+
+TEST(FactsFile, NoneInTimeIsZgxhostsFault) {
+    FactsFile facts;
+    EXPECT_THROW(AwaitFacts(facts.Path(), std::chrono::milliseconds(30)), ToolError);
+}
 
 // A later pass that the file's bytes take further than the first pass found (a host block that
 // the replay made too short) is refused, even where the file's stamp did not show the change.

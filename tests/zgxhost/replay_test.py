@@ -125,6 +125,18 @@ for name in ("every-slot", "hierarchy"):
         if status != 0 or verdict is None or verdict["differences"]:
             fail(f"{name} against {against}: status {status}, {verdict and verdict['differences'][:3]}")
 
+print("the replay process run alone reads the recording itself; facts that zgxhost did not write are its own fault")
+alone = os.path.join(work, "alone.outcome")
+status, _, err = run("replay-child", sessions["every-slot"], "--module", module, "--outcome", alone)
+if status != 0:
+    fail(f"replay-child without facts: status {status}, {err[-300:]}")
+damaged = os.path.join(work, "damaged.facts")
+with open(damaged, "wb") as facts:
+    facts.write(b"zgxfact1" + bytes(24))
+status, _, err = run("replay-child", sessions["every-slot"], "--module", module, "--outcome", alone, "--facts", damaged)
+if status != 4:
+    fail(f"replay-child given damaged facts: status {status}, {err[-300:]}")
+
 print("objects whose words the host sets itself, in orders zgxhost's session never uses, replay exactly")
 rows = subprocess.run([recorded_session, traced, "host-words"], capture_output=True, text=True,
                       timeout=60).stdout.split()

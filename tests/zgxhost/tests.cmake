@@ -169,6 +169,10 @@ zgxhost_unit_tests(zgxhost_host_side_tests host_side_unit_tests)
 # The recording read in passes over its file, against the reader of its whole bytes.
 add_executable(zgxhost_recording_passes_tests zgxhost/recording_passes_test.cpp
   ${PROJECT_SOURCE_DIR}/tools/zgxhost/recording/recording_file.cpp
+  ${PROJECT_SOURCE_DIR}/tools/zgxhost/replay/replay_facts_file.cpp
+  ${PROJECT_SOURCE_DIR}/tools/zgxhost/child/temporary_file_${platform_io_flavour}.cpp
+  ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/platform_io_${platform_io_flavour}.cpp
+  ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/command_line_words.cpp
   ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/file_identity_${platform_io_flavour}.cpp)
 target_include_directories(zgxhost_recording_passes_tests PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(zgxhost_recording_passes_tests PRIVATE zgxhost_replay_host zgxhost_mesh GTest::gtest_main)

@@ -317,6 +317,9 @@ int main(int argc, char** argv) {
     replayChild->add_option("FILE", replayOptions.recordingPath)->required();
     replayChild->add_option("--module", replayOptions.modulePath)->required();
     replayChild->add_option("--outcome", childOutcome)->required();
+    // The parent's facts of the recording, waited for there; without it, a reading of its own.
+    std::string childFacts;
+    replayChild->add_option("--facts", childFacts);
     // The words that a child process says to its parent (the session's too).
     std::string channelPath;
     replayChild->add_option(kChannelOption, channelPath);
@@ -396,7 +399,7 @@ int main(int argc, char** argv) {
         }
         if (*replayChild) {
             return RunReplayChild(replayOptions.recordingPath, replayOptions.modulePath, childOutcome,
-                                  OptionalPath(channelPath));
+                                  OptionalPath(channelPath), OptionalPath(childFacts));
         }
     } catch (const MalformedRecording& error) {
         std::fprintf(stderr, "zgxhost: error: recording '%s': %s\n", recordingPath.c_str(), error.what());

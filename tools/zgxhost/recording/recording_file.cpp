@@ -111,6 +111,13 @@ RecordingFilePasses::RecordingFilePasses(const std::string& path, const FirstPas
     FirstPass(&visit);
 }
 
+RecordingFilePasses::RecordingFilePasses(const std::string& path, FirstPassFacts given, std::uint64_t leaveInFileFrom)
+    : path_(path), stamp_(given.stamp), leaveInFileFrom_(leaveInFileFrom), head_(std::move(given.head)),
+      aliases_(std::move(given.aliases)), calls_(given.calls) {
+    CheckStamp(0);
+    window_ = std::make_unique<FileWindow>(path_, head_.fileBytes);
+}
+
 void RecordingFilePasses::FirstPass(const FirstPassVisit* visit) {
     stamp_ = StampOf(path_);
     const std::uint64_t size = RegularFile(path_, "recording").Size();

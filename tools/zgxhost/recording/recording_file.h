@@ -19,6 +19,15 @@ inline constexpr std::uint64_t kLeftInFileBytes = std::uint64_t{1} << 20;
 
 class FileWindow;
 
+// What a first pass over a recording's file found, enough for another process to make the
+// later passes without one of its own: they are read against it as against their own.
+struct FirstPassFacts {
+    std::optional<FileStamp> stamp;
+    Recording head;  // `calls` empty
+    Aliases aliases;
+    std::size_t calls = 0;
+};
+
 // The passes over a recording's file, the first made on construction. A file that something
 // writes in between is refused at the pass that finds it changed: each pass is read against
 // the first one's size, stamp, calls and end, and whatever a pass makes of a call is checked
@@ -35,6 +44,9 @@ public:
     // As above, big byte fields left in the file from kLeftInFileBytes on; `visit` stops at
     // the first call that it throws for.
     RecordingFilePasses(const std::string& path, const FirstPassVisit& visit);
+    // From a first pass made elsewhere, on this file as it was then: throws MalformedRecording
+    // for a file that has changed since, here or on a later pass.
+    RecordingFilePasses(const std::string& path, FirstPassFacts given, std::uint64_t leaveInFileFrom);
     ~RecordingFilePasses() override;
 
     const Recording& Head() const override { return head_; }
@@ -47,6 +59,7 @@ public:
     // resolve), so that what it made of them stands for a pass of its own. Rethrows what
     // `visit` threw: here, not while reading, so that the file's own faults come first.
     bool FirstPassVisited() const;
+    FirstPassFacts FirstPass() const { return {stamp_, head_, aliases_, calls_}; }
 
 private:
     void FirstPass(const FirstPassVisit* visit);

@@ -23,6 +23,7 @@
 #include "tools/zgxhost/replay/observation.h"
 #include "tools/zgxhost/replay/replay_checks.h"
 #include "tools/zgxhost/replay/replay_child.h"
+#include "tools/zgxhost/replay/replay_facts_file.h"
 #include "tools/zgxhost/replay/replay_process.h"
 #include "tools/zgxhost/system/platform_io.h"
 
@@ -34,34 +35,15 @@ namespace {
 class ModuleOutcome {
 public:
     ModuleOutcome(std::string outcomePath, std::string modulePath, const ReplayProcessState& process)
-        : outcomePath_(std::move(outcomePath)), modulePath_(std::move(modulePath)), process_(process) {
-        Restart();
-    }
+        : modulePath_(std::move(modulePath)),
+          reader_(std::move(outcomePath), [&process] { return process.ended.load(std::memory_order_acquire); }) {}
 
-    // From its first record again, as if none had been read.
-    void Restart() {
-        reader_.reset();
-        reader_.emplace(outcomePath_, [this] { return process_.ended.load(std::memory_order_acquire); });
-        crash.reset();
-        notes.clear();
-        over_ = false;
-        cut_ = false;
-    }
-
-    enum class Got { Call, None, Late };
-    // The next call's observation, in Observed(); none once the process left no more; late when
-    // one call of the process took all of `patience` (none: for as long as the process runs)
-    // before either was known. Its first reading of the recording is never late.
-    Got Next(std::optional<std::chrono::steady_clock::duration> patience = {}) {
+    enum class Got { Call, None };
+    // The next call's observation, in Observed(); none once the process left no more.
+    Got Next() {
         while (!over_) {
-            for (std::uint32_t unit = process_.unit.load(std::memory_order_relaxed);
-                 patience && !reader_->Arrived(*patience);) {
-                const std::uint32_t now = process_.unit.load(std::memory_order_relaxed);
-                if (now >= CallUnit(0) && now == unit) return Got::Late;
-                unit = now;
-            }
             Report line;
-            const std::optional<OutcomeKind> kind = reader_->Next(call_, line);
+            const std::optional<OutcomeKind> kind = reader_.Next(call_, line);
             if (!kind) {
                 cut_ = true;  // a record cut by a crash, or the end: the process's end tells which
                 break;
@@ -87,7 +69,7 @@ public:
 
     // Bytes of a block that the observation left in the outcome file.
     void CopyRange(const FileRange& range, std::uint64_t from, std::uint8_t* into, std::size_t count) {
-        reader_->CopyRange(range, from, into, count);
+        reader_.CopyRange(range, from, into, count);
     }
 
     // Reads what is left: the documents after the calls that the comparison took.
@@ -108,10 +90,8 @@ public:
     std::vector<std::string> notes;  // what of the module's environment could not be watched
 
 private:
-    std::string outcomePath_;
     std::string modulePath_;
-    const ReplayProcessState& process_;
-    std::optional<OutcomeReader> reader_;
+    OutcomeReader reader_;
     ObservedCall call_;
     bool over_ = false;
     bool cut_ = false;
@@ -183,6 +163,7 @@ struct RecordingSurvey {
     // The depth of the first call of --calls' first and last sequence, when the recording has one.
     std::optional<std::uint8_t> fromDepth;
     std::optional<std::uint8_t> toDepth;
+    ReplayFacts facts;
 };
 
 // The survey call by call, with the checks: on the passes' first reading of the file when
@@ -198,8 +179,9 @@ public:
         if (call.sequence == options_.calls.from && !survey_.fromDepth) survey_.fromDepth = call.depth;
         if (call.sequence == options_.calls.to && !survey_.toDepth) survey_.toDepth = call.depth;
     }
+    // With the checks' facts, which the replay processes build on.
     RecordingSurvey Finish() {
-        check_.Finish();
+        survey_.facts = check_.Finish();
         return std::move(survey_);
     }
 
@@ -414,9 +396,9 @@ void MatchBigBlocks(ObservedCall& first, ModuleOutcome& firstOutcome, ObservedCa
 }
 
 // The replay processes, one a module (both at once with --against), each run from a thread
-// of its own. They start before the parent's first reading of the recording, which goes on
-// beside theirs, and are told its survey when it is made; each writes its outcome file, read
-// as it is written.
+// of its own. They start before the parent's first reading of the recording, so that their
+// start costs the replay no time, and wait for its facts (the same for both) before they
+// replay; each writes its outcome file, read as it is written.
 class ReplayProcesses {
 public:
     explicit ReplayProcesses(const ReplayOptions& options) : surveyed_(survey_.get_future().share()) {
@@ -425,11 +407,19 @@ public:
     }
     ReplayProcesses(const ReplayProcesses&) = delete;
     ReplayProcesses& operator=(const ReplayProcesses&) = delete;
-    // A survey that failed leaves the processes none: they end as the recording lets them.
+    // A reading that failed hands the processes no facts and no survey: they end unreplayed.
     ~ReplayProcesses() {
+        try {
+            facts_.Hand(nullptr);
+        } catch (const ToolError&) {
+            // They end at their time limit.
+        }
         Tell(nullptr);
         Join();
     }
+
+    // The facts of the parent's reading, which the processes replay from.
+    void Hand(const HandedFacts& facts) { facts_.Hand(&facts); }
 
     // `calls` outlives the processes.
     void Tell(const RecordingCalls* calls) {
@@ -464,7 +454,7 @@ private:
         run.outcome = std::make_unique<OutcomeFile>();
         run.thread = std::thread([this, &run, &options, &modulePath, progress] {
             try {
-                run.crash = RunReplayProcess(surveyed_, options.recordingPath, modulePath, *run.outcome,
+                run.crash = RunReplayProcess(surveyed_, options.recordingPath, facts_.Path(), modulePath, *run.outcome,
                                              options.callTimeout, progress, run.state);
             } catch (...) {
                 run.failed = std::current_exception();
@@ -482,6 +472,7 @@ private:
     std::promise<const RecordingCalls*> survey_;
     SurveyedCalls surveyed_;
     bool told_ = false;
+    FactsFile facts_;
     Run first_;
     Run second_;
 };
@@ -495,21 +486,15 @@ public:
     OutcomeComparison(const ReplayOptions& options, ModuleOutcome& first, ModuleOutcome* second)
         : comparison_(options.calls), compared_(options.calls), first_(first), second_(second) {}
 
-    // The recording's next call; false when an outcome was not there within `patience` (none:
-    // for as long as its process runs): the call is not taken, give it again.
-    bool Add(const RecordedCall& call, CallPasses& passes,
-             std::optional<std::chrono::steady_clock::duration> patience = {}) {
-        if (failed_) return true;
+    // The recording's next call, once the outcomes hold it.
+    void Add(const RecordedCall& call, CallPasses& passes) {
+        if (failed_) return;
         try {
-            if (!Take(call, passes, patience)) return false;
-            ++taken_;
+            Take(call, passes);
         } catch (...) {
             failed_ = std::current_exception();
         }
-        return true;
     }
-    // How many of the recording's calls were taken, from its first.
-    std::size_t Taken() const { return taken_; }
 
     // The documents after the calls that were compared.
     void Drain() {
@@ -534,24 +519,21 @@ public:
     std::vector<Difference> Differences() && { return std::move(comparison_).Differences(); }
 
 private:
-    bool Take(const RecordedCall& call, CallPasses& passes, std::optional<std::chrono::steady_clock::duration> patience) {
+    void Take(const RecordedCall& call, CallPasses& passes) {
         if (call.depth != 0) {
             held_.Add(call, true);
             made_.push_back(call);
             compared_.Add(made_.back(), false);
-            return true;
+            return;
         }
-        if (replaying_ && !got_) {
-            const ModuleOutcome::Got got = first_.Next(patience);
-            if (got == ModuleOutcome::Got::Late) return false;
-            got_ = got == ModuleOutcome::Got::Call ? &first_.Observed() : nullptr;
-            replaying_ = got_ != nullptr;
+        ObservedCall* got = nullptr;
+        if (replaying_) {
+            got = first_.Next() == ModuleOutcome::Got::Call ? &first_.Observed() : nullptr;
+            replaying_ = got != nullptr;
         }
         ObservedCall* against = nullptr;
         if (replaying_ && second_) {
-            const ModuleOutcome::Got got = second_->Next(patience);
-            if (got == ModuleOutcome::Got::Late) return false;
-            against = got == ModuleOutcome::Got::Call ? &second_->Observed() : nullptr;
+            against = second_->Next() == ModuleOutcome::Got::Call ? &second_->Observed() : nullptr;
             replaying_ = against != nullptr;
         }
         held_.Add(call, true);
@@ -560,15 +542,13 @@ private:
             inner_.clear();
             for (const RecordedCall& in : made_) inner_.push_back(&in);
             if (second_) {
-                MatchBigBlocks(*got_, first_, *against, *second_);
-                if (!SameObservations(call, *got_, *against)) comparison_.Add(call, *got_, *against);
+                MatchBigBlocks(*got, first_, *against, *second_);
+                if (!SameObservations(call, *got, *against)) comparison_.Add(call, *got, *against);
             } else {
-                CompareWithRecording(call, passes, *got_);
+                CompareWithRecording(call, passes, *got);
             }
         }
-        got_ = nullptr;
         made_.clear();
-        return true;
     }
 
     // A call that answers as recorded costs a look at each side; one that does not, or whose big
@@ -588,16 +568,9 @@ private:
     ModuleOutcome* second_;
     std::vector<RecordedCall> made_;  // the module's own calls since the last host's call
     std::vector<const RecordedCall*> inner_;
-    ObservedCall* got_ = nullptr;  // the first module's observation of a call whose other one was late
     bool replaying_ = true;
-    std::size_t taken_ = 0;
     std::exception_ptr failed_;
 };
-
-// How long a call of a replay process may take before the first reading of the recording
-// leaves the comparison to a pass of its own: its survey, which the progress line needs, is
-// not kept waiting for a call that hangs.
-constexpr std::chrono::milliseconds kOutcomePatience{500};
 
 }  // namespace
 
@@ -608,16 +581,12 @@ int RunReplay(const ReplayOptions& options) {
         ModuleOutcome first(replays.OutcomePath(false), options.modulePath, replays.State(false));
         std::optional<ModuleOutcome> second;
         if (options.againstPath) second.emplace(replays.OutcomePath(true), *options.againstPath, replays.State(true));
-        std::optional<OutcomeComparison> comparison;
-        comparison.emplace(options, first, second ? &*second : nullptr);
-        // The calls are compared on the first reading, beside the checks, for as long as the
-        // outcomes keep up.
-        bool comparing = true;
+        // The checks and the survey first, on the first reading when it serves, for the facts
+        // that the processes wait for; the comparison then on a pass beside their replay.
         std::optional<Surveyor> surveyor;
         RecordingFilePasses passes(options.recordingPath, [&](std::uint64_t fileBytes, const RecordedCall& call) {
             if (!surveyor) surveyor.emplace(fileBytes, options);
             surveyor->Add(call);
-            if (comparing) comparing = comparison->Add(call, passes, kOutcomePatience);
         });
         const Recording& recording = passes.Head();
         if (recording.slotListHash != recording::SlotListHash()) {
@@ -631,35 +600,25 @@ int RunReplay(const ReplayOptions& options) {
             surveyor.emplace(recording.fileBytes, options);
             passes.Begin();
             for (RecordedCall call; passes.Next(call);) surveyor->Add(call);
-            // What the first reading compared had blocks that an alias renames later: all again.
-            first.Restart();
-            if (second) second->Restart();
-            comparison.emplace(options, first, second ? &*second : nullptr);
-            comparing = false;
         }
         if (!surveyor) surveyor.emplace(recording.fileBytes, options);  // a recording of no calls
         RecordingSurvey survey = surveyor->Finish();
         survey.calls.callCount = passes.CallCount();
         CheckCallsInRecording(survey, options);
+        replays.Hand({passes.FirstPass(), std::move(survey.facts)});
         replays.Tell(&survey.calls);
-        if (!comparing) {
-            // The calls after those that were compared, as their outcomes arrive.
-            const std::size_t taken = comparison->Taken();
-            std::size_t index = 0;
-            try {
-                passes.Begin();
-                for (RecordedCall call; passes.Next(call);) {
-                    if (index++ >= taken) comparison->Add(call, passes);
-                }
-            } catch (...) {
-                comparison->Stop(std::current_exception());
-            }
+        OutcomeComparison comparison(options, first, second ? &*second : nullptr);
+        try {
+            passes.Begin();
+            for (RecordedCall call; passes.Next(call);) comparison.Add(call, passes);
+        } catch (...) {
+            comparison.Stop(std::current_exception());
         }
-        comparison->Drain();
+        comparison.Drain();
         const auto [firstCrash, secondCrash] = replays.Wait();
         first.Ended(firstCrash);
         if (second) second->Ended(secondCrash);
-        comparison->Rethrow();
+        comparison.Rethrow();
         std::optional<ReplayCrash> crash = first.crash;
         std::string crashedModule = options.modulePath;
         std::vector<std::string> notes = first.notes;
@@ -670,8 +629,8 @@ int RunReplay(const ReplayOptions& options) {
             }
             notes.insert(notes.end(), second->notes.begin(), second->notes.end());
         }
-        return verdict.Done(recording, comparison->Compared(), comparison->Held(),
-                            std::move(*comparison).Differences(), crash, crashedModule, notes);
+        return verdict.Done(recording, comparison.Compared(), comparison.Held(),
+                            std::move(comparison).Differences(), crash, crashedModule, notes);
     } catch (const ChildFailure& failure) {
         return verdict.Fail(failure.status, failure.message, failure.offset);
     } catch (const MalformedRecording& error) {

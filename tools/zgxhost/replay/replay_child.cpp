@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,12 +32,14 @@
 #include "tools/zgxhost/replay/put_back_guard.h"
 #include "tools/zgxhost/replay/replay_checks.h"
 #include "tools/zgxhost/replay/replay_environment.h"
+#include "tools/zgxhost/replay/replay_facts_file.h"
 #include "tools/zgxhost/replay/replay_identities.h"
 #include "tools/zgxhost/replay/replay_process.h"
 #include "tools/zgxhost/replay/slot_caller.h"
 #include "tools/zgxhost/replay/vertex_entries.h"
 #include "tools/zgxhost/session/host_library_record.h"
 #include "tools/zgxhost/session/load_crash_watch.h"
+#include "tools/zgxhost/system/file_identity.h"
 #include "tools/zgxhost/system/platform_io.h"
 
 #if !defined(_WIN32)
@@ -1114,6 +1117,13 @@ int ReplayInto(OutcomeWriter& outcome, CallPasses& recording, const std::string&
     return kChecksHeld;
 }
 
+// How long the parent's reading may take to hand its facts: a pass over the recording, which
+// reads far faster than a megabyte in 0.1 s however slow the disk.
+std::chrono::milliseconds FactsTimeLimit(const std::string& recordingPath) {
+    const std::optional<FileStamp> stamp = StampOf(recordingPath);
+    return std::chrono::seconds(60) + std::chrono::milliseconds(stamp ? stamp->size / 10'000 : 0);
+}
+
 int LeaveError(OutcomeWriter& outcome, int status, const std::string& message, std::optional<std::uint64_t> offset = {}) {
     try {
         WriteLine(outcome,
@@ -1129,7 +1139,7 @@ int LeaveError(OutcomeWriter& outcome, int status, const std::string& message, s
 }  // namespace
 
 int RunReplayChild(const std::string& recordingPath, const std::string& modulePath, const std::string& outcomePath,
-                   const std::optional<std::string>& channelPath) {
+                   const std::optional<std::string>& channelPath, const std::optional<std::string>& factsPath) {
     std::optional<ChildChannel> channel;
     if (channelPath) channel.emplace(ChildChannel::Open(*channelPath));
     ChannelWords* words = channel ? &channel->Words() : nullptr;
@@ -1142,22 +1152,31 @@ int RunReplayChild(const std::string& recordingPath, const std::string& modulePa
     OutcomeWriter& outcome = *written;
     int status = kToolFailed;
     try {
-        // The checks on the first reading of the file, when it serves for them; their verdict
-        // is taken where their own pass would have come, once the module is loaded.
-        std::optional<CallCheck> check;
-        RecordingFilePasses passes(recordingPath, [&check](std::uint64_t fileBytes, const RecordedCall& call) {
-            if (!check) check.emplace(fileBytes);
-            check->Check(call);
-        });
-        // The parent refuses such a recording too, but only once its own reading ends.
-        if (passes.Head().slotListHash != recording::SlotListHash()) {
-            throw InputError("recording '" + recordingPath + "' was made against other slot lists");
+        if (factsPath) {
+            // Nothing of the recording is taken before the parent's reading has checked it all.
+            std::optional<HandedFacts> handed = AwaitFacts(*factsPath, FactsTimeLimit(recordingPath));
+            if (!handed) throw ToolError("zgxhost's reading of the recording failed; the replay was not made");
+            RecordingFilePasses passes(recordingPath, std::move(handed->first), kLeftInFileBytes);
+            status = ReplayInto(outcome, passes, modulePath, words,
+                                [&]() -> std::optional<ReplayFacts> { return std::move(handed->facts); });
+        } else {
+            // The checks on the first reading of the file, when it serves for them; their verdict
+            // is taken where their own pass would have come, once the module is loaded.
+            std::optional<CallCheck> check;
+            RecordingFilePasses passes(recordingPath, [&check](std::uint64_t fileBytes, const RecordedCall& call) {
+                if (!check) check.emplace(fileBytes);
+                check->Check(call);
+            });
+            // The parent refuses such a recording too, but only once its own reading ends.
+            if (passes.Head().slotListHash != recording::SlotListHash()) {
+                throw InputError("recording '" + recordingPath + "' was made against other slot lists");
+            }
+            status = ReplayInto(outcome, passes, modulePath, words, [&]() -> std::optional<ReplayFacts> {
+                if (!passes.FirstPassVisited()) return std::nullopt;
+                if (!check) check.emplace(passes.Head().fileBytes);  // a recording of no calls
+                return check->Finish();
+            });
         }
-        status = ReplayInto(outcome, passes, modulePath, words, [&]() -> std::optional<ReplayFacts> {
-            if (!passes.FirstPassVisited()) return std::nullopt;
-            if (!check) check.emplace(passes.Head().fileBytes);  // a recording of no calls
-            return check->Finish();
-        });
     } catch (const MalformedRecording& error) {
         status = LeaveError(outcome, kBadInput, "recording '" + recordingPath + "': " + error.what(), error.Offset());
     } catch (const InputError& error) {

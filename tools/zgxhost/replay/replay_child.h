@@ -39,10 +39,11 @@ void ReplayRecording(const Recording& recording, const tools::ModuleLoader& modu
 // The outcome's documents: the first names the module's failure to load instead, or its crash
 // while loading that the Windows loader caught ("loadCrash"); one with
 // "finished" ends a replay that ran to the end, and one with "error" a replay that zgxhost
-// could not go on with (a malformed recording among them, with its byte offset). Returns an
-// exit status.
+// could not go on with (a malformed recording among them, with its byte offset). With
+// `factsPath`, the facts of the parent's first reading are waited for there (see
+// replay_facts_file.h) instead of a first reading of its own. Returns an exit status.
 int RunReplayChild(const std::string& recordingPath, const std::string& modulePath, const std::string& outcomePath,
-                   const std::optional<std::string>& channelPath);
+                   const std::optional<std::string>& channelPath, const std::optional<std::string>& factsPath);
 
 // What the replay process's "error" line says: its exit status, message and, for a malformed
 // recording, the byte offset.

@@ -36,12 +36,13 @@ OutcomeFile::OutcomeFile() : path_(TemporaryFilePath("for the replay's outcome")
 OutcomeFile::~OutcomeFile() { std::remove(path_.c_str()); }
 
 std::optional<ReplayCrash> RunReplayProcess(const SurveyedCalls& surveyed, const std::string& recordingPath,
-                                            const std::string& modulePath, const OutcomeFile& outcome,
-                                            std::chrono::seconds callTimeLimit, bool showProgress,
-                                            ReplayProcessState& state) {
+                                            const std::string& factsPath, const std::string& modulePath,
+                                            const OutcomeFile& outcome, std::chrono::seconds callTimeLimit,
+                                            bool showProgress, ReplayProcessState& state) {
     const std::string& outcomePath = outcome.Path();
     ChildRun run;
-    run.arguments = {"replay-child", recordingPath, "--module", modulePath, "--outcome", outcomePath};
+    run.arguments = {"replay-child", recordingPath, "--module", modulePath,
+                     "--outcome",    outcomePath,   "--facts",  factsPath};
     run.unitLimit = callTimeLimit;
     // Loading the module is its code too.
     run.limited = [](std::uint32_t unit) { return unit >= kLoadingUnit; };

@@ -69,10 +69,10 @@ struct ReplayProcessState {
 // ended as soon as it has, before its end is made out, which may wait for `calls`. Throws
 // ToolError when zgxhost is to blame: the process could not start, failed before it loaded the
 // module, or was ended from outside. The progress line is shown with `progress`, once `calls`
-// is known.
+// is known. The process waits for the facts of the parent's reading at `factsPath`.
 std::optional<ReplayCrash> RunReplayProcess(const SurveyedCalls& calls, const std::string& recordingPath,
-                                            const std::string& modulePath, const OutcomeFile& outcome,
-                                            std::chrono::seconds callTimeLimit, bool progress,
-                                            ReplayProcessState& state);
+                                            const std::string& factsPath, const std::string& modulePath,
+                                            const OutcomeFile& outcome, std::chrono::seconds callTimeLimit,
+                                            bool progress, ReplayProcessState& state);
 
 }  // namespace tolm::zgxhost

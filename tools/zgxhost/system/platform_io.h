@@ -15,6 +15,8 @@ std::string ProgramPath();
 
 // std::fopen for a UTF-8 path.
 std::FILE* OpenFile(const std::string& path, const char* mode);
+// Names the file at `from` `to`, at once for a reader that waits for `to`, over a file there.
+bool RenameFile(const std::string& from, const std::string& to);
 
 bool IsTerminal(std::FILE* stream);
 // Lines on `stream` end in "\n" alone, as natively: a Windows stream in text mode writes "\r\n",

@@ -27,6 +27,10 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
     return _wfopen(tools::Widen(path).c_str(), tools::Widen(mode).c_str());
 }
 
+bool RenameFile(const std::string& from, const std::string& to) {
+    return MoveFileExW(tools::Widen(from).c_str(), tools::Widen(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
 bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
 void KeepLineEnds(std::FILE* stream) {
