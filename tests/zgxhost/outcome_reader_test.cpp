@@ -190,36 +190,13 @@ TEST(OutcomeFollowing, ARecordTheWriterNeverEndedIsTheEnd) {
             ASSERT_EQ(reader.Next(read, document), OutcomeKind::Observation);
             ExpectReadAsWritten(CallNumbered(n, {}), read, reader);
         }
-        EXPECT_FALSE(reader.Arrived(std::chrono::milliseconds(20)));
         std::jthread ending([&ended] {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             ended.store(true, std::memory_order_release);
         });
         EXPECT_EQ(reader.Next(read, document), std::nullopt);
-        EXPECT_TRUE(reader.Arrived(std::chrono::milliseconds(0)));
         EXPECT_EQ(reader.Next(read, document), std::nullopt);
     }
-}
-
-// A record that comes while the reader waits with patience is taken; one whose writer is slow
-// past it leaves the reader free to go on, and is taken later.
-TEST(OutcomeFollowing, PatienceRunsOutThenTheRecordIsTaken) {
-    const OutcomePath outcome;
-    std::atomic<bool> ended{false};
-    std::optional<OutcomeWriter> writer;
-    writer.emplace(outcome.Path());
-    OutcomeReader reader(outcome.Path(), [&ended] { return ended.load(std::memory_order_acquire); });
-    EXPECT_FALSE(reader.Arrived(std::chrono::milliseconds(30)));
-    std::vector<std::uint8_t> scratch;
-    WriteObservation(*writer, CallNumbered(8, {}), scratch);
-    EXPECT_TRUE(reader.Arrived(std::chrono::seconds(10)));
-    ObservedCall read;
-    Report document;
-    ASSERT_EQ(reader.Next(read, document), OutcomeKind::Observation);
-    ExpectReadAsWritten(CallNumbered(8, {}), read, reader);
-    writer.reset();
-    ended.store(true, std::memory_order_release);
-    EXPECT_EQ(reader.Next(read, document), std::nullopt);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -424,16 +425,6 @@ OutcomeReader::Place OutcomeReader::Look() {
         if (!HeadInWindow()) break;
     }
     return Place::NotYet;
-}
-
-bool OutcomeReader::Arrived(std::chrono::steady_clock::duration patience) {
-    if (Look() != Place::NotYet) return true;
-    const auto until = std::chrono::steady_clock::now() + patience;
-    for (unsigned waits = 0;;) {
-        Pause(waits);
-        if (Look() != Place::NotYet) return true;
-        if (std::chrono::steady_clock::now() >= until) return false;
-    }
 }
 
 std::optional<OutcomeKind> OutcomeReader::Next(ObservedCall& call, Report& document) {

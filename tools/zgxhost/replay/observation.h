@@ -2,7 +2,6 @@
 // What a module did in one replayed call, as the replay's own process saw it, addresses put
 // back as the recording's identities: the process writes one binary record a call, and the
 // replay compares them with the recording, or with another module's, as it reads them back.
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -99,9 +98,6 @@ public:
     // Throws ToolError when the file cannot be read: it is zgxhost's own.
     explicit OutcomeReader(const std::string& path, WriterEnded writerEnded = nullptr);
 
-    // Waits at most `patience` for the next record: false when it had not come by then; true
-    // when it is whole, or when the file holds no more (Next then says so).
-    bool Arrived(std::chrono::steady_clock::duration patience);
     // The next record's kind, and into `call` or `document` what it holds, a big block's bytes
     // left in the file; none at the end. Waits for it while the writer runs. `call` keeps its
     // room from one record to the next. Throws ToolError for a record that WriteObservation or
