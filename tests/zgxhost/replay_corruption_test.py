@@ -148,6 +148,24 @@ def target_ordinal_far_past_those_made(data):
     return put(data, call["at"] + 20, 0xFFFFFFF0), call["at"] + 16
 
 
+# Call 5, Slot15() answering 640, names nothing but its driver, which is checked all the same.
+def number_call_target(data, ordinal, offset):
+    call = call_of(data, 5)
+    return put(data, call["at"] + 20, ordinal, offset), call["at"] + 16
+
+
+def number_call_on_a_driver_never_made(data):
+    return number_call_target(data, 9, 0)
+
+
+def number_call_on_driver_0(data):
+    return number_call_target(data, 0, 0)
+
+
+def number_call_inside_its_driver(data):
+    return number_call_target(data, 1, 4)
+
+
 def driver_slot_on_a_host_block(data):
     call = call_of(data, 7)
     return put(data, call["at"] + 16, HOST_BLOCK, 1, 0), call["at"] + 16
@@ -265,7 +283,8 @@ rows = [read_at_a_number, read_offset_near_the_top, read_over_the_objects_table,
         block_size_of_2_gb, argument_offset_of_2_gb, argument_number_for_an_address,
         argument_the_driver_for_a_record_of_words, object_cleared_as_a_record, driver_called_after_its_deletion,
         target_ordinal_never_made,
-        target_ordinal_far_past_those_made,
+        target_ordinal_far_past_those_made, number_call_on_a_driver_never_made, number_call_on_driver_0,
+        number_call_inside_its_driver,
         driver_slot_on_a_host_block, pointer_where_a_module_record, pointer_what_a_number,
         pointer_offset_near_the_top, pointer_where_astride_two_words, view_projection_past_its_type,
         record_answered_by_a_slot_of_none, name_longer_than_the_module_made, build_group_count_huge,

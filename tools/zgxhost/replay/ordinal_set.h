@@ -16,25 +16,33 @@ class OrdinalSet {
 public:
     // Whether `ordinal` was not there before.
     bool Insert(std::uint32_t ordinal) {
-        if (ordinal >= near_.size()) {
+        if (ordinal >= NearCount()) {
             if (std::uint64_t{ordinal} > 2 * std::uint64_t{size_} + kReach) return InsertFar(ordinal);
             Grow(ordinal);
         }
-        if (near_[ordinal]) return false;
-        near_[ordinal] = true;
+        Word& word = near_[ordinal / kWordBits];
+        const Word bit = Word{1} << ordinal % kWordBits;
+        if (word & bit) return false;
+        word |= bit;
         ++size_;
         return true;
     }
 
+    // Asked of nearly every identity of every call: a word's bit, no more.
     bool Contains(std::uint32_t ordinal) const {
-        return ordinal < near_.size() ? bool(near_[ordinal]) : far_.contains(ordinal);
+        return ordinal < NearCount() ? (near_[ordinal / kWordBits] >> ordinal % kWordBits & 1) != 0
+                                     : far_.contains(ordinal);
     }
 
     std::size_t size() const { return size_; }
 
 private:
+    using Word = std::uint32_t;
+    static constexpr unsigned kWordBits = 32;
     // How far past twice the number seen an ordinal still counts as near.
     static constexpr std::uint64_t kReach = 64;
+
+    std::uint64_t NearCount() const { return std::uint64_t{near_.size()} * kWordBits; }
 
     bool InsertFar(std::uint32_t ordinal) {
         if (!far_.insert(ordinal).second) return false;
@@ -45,14 +53,14 @@ private:
     // Doubling, so that ordinals in order of appearance grow it a logarithmic number of times;
     // the far ordinals that it now covers move into it.
     void Grow(std::uint32_t ordinal) {
-        near_.resize(std::max<std::size_t>(std::size_t{ordinal} + 1, 2 * near_.size()));
-        while (!far_.empty() && *far_.begin() < near_.size()) {
-            near_[*far_.begin()] = true;
+        near_.resize(std::max<std::size_t>(std::size_t{ordinal / kWordBits} + 1, 2 * near_.size()));
+        while (!far_.empty() && *far_.begin() < NearCount()) {
+            near_[*far_.begin() / kWordBits] |= Word{1} << *far_.begin() % kWordBits;
             far_.erase(far_.begin());
         }
     }
 
-    std::vector<bool> near_;
+    std::vector<Word> near_;
     std::set<std::uint32_t> far_;
     std::size_t size_ = 0;
 };

@@ -21,10 +21,6 @@ using namespace recording;
 
 constexpr std::uint64_t kMegabyte = 1u << 20;
 constexpr std::uint64_t kMemoryPerFileByte = 64;
-// The target's place in a call record: after the record's frame, the sequence number, the
-// interface, the depth and the slot.
-constexpr std::uint64_t kTargetAt = sizeof(Frame) + 8;
-
 constexpr const char* kRecordAgain = "; the file is damaged or was not written by the tracing build: record the session again";
 
 bool Is(const Value& value, ValueKind kind) { return value.kind == static_cast<std::uint32_t>(kind); }
@@ -238,6 +234,27 @@ void ForEachPlacedIdentity(const RecordedCall& call, Visit visit) {
     for (const RecordedFree& freed : call.freed) placed(freed.block, freed.at);
 }
 
+// Whether the call names no identity but its target and carries no items: numbers in, a
+// number or nothing out. Of the checks, only the target's and the arguments' apply to it.
+bool NamesOnlyItsTarget(const RecordedCall& call) {
+    bool only = true;
+    ForEachValue(call, [&only](ValueRole role, const Value& value, const auto&, std::uint64_t) {
+        only &= role == ValueRole::Target ||
+                ((role == ValueRole::Argument || role == ValueRole::Result) && !IsIdentity(value));
+    });
+    return only;
+}
+
+// Most identities are the driver or object that earlier calls named, and cost no more than
+// this: one named before, at its start, is counted and no higher than the highest, and was
+// within the first pass's count. Inline here, as a member of the class it would not be.
+[[gnu::always_inline]] inline bool NamedBefore(const ReplayFacts& facts, const ReplayFacts* first, const Value& value,
+                                               bool place) {
+    return ModuleMade(value) && (place || value.offset == 0) &&
+           facts.ordinals[value.kind].seen.Contains(value.ordinal) &&
+           (!first || value.ordinal <= first->ordinals[value.kind].seen.size());
+}
+
 [[noreturn]] void Changed(std::uint64_t at, const RecordedCall& call) {
     throw MalformedRecording(at, CallText(call) +
                                      ": the recording changed since zgxhost first checked it (something wrote it "
@@ -245,8 +262,6 @@ void ForEachPlacedIdentity(const RecordedCall& call, Visit visit) {
 }
 
 }  // namespace
-
-std::uint64_t TargetOffset(const RecordedCall& call) { return call.offset + kTargetAt; }
 
 std::uint64_t HostMemoryBound(std::uint64_t fileBytes) { return kMegabyte + kMemoryPerFileByte * fileBytes; }
 
@@ -264,6 +279,15 @@ void CallCheck::Check(const RecordedCall& call) {
     const SlotParameters* parameters = ParametersOfCall(call);
     CheckTarget(call);
     CheckArguments(call, parameters);
+    // Most calls, nearly all of the engine's loop, name only their target: they pay for none
+    // of the rest.
+    if (!NamesOnlyItsTarget(call)) return CheckItems(call, parameters);
+    if (IsIdentity(call.target) && !NamedBefore(facts_, first_, call.target, false)) {
+        CheckOrdinal(call, call.target, TargetOffset(call), false);
+    }
+}
+
+void CallCheck::CheckItems(const RecordedCall& call, const SlotParameters* parameters) {
     NoteRecordSize(call, recordSizes_);
     // Most calls carry no bytes.
     if (!call.reads.empty() || !call.pointers.empty() || !call.written.empty()) {
@@ -282,17 +306,10 @@ void CallCheck::Check(const RecordedCall& call) {
 // an ordinal past the number of its kind's identities is one the module never made: found at
 // the end, at the first value past that number, which raised its kind's highest ordinal.
 void CallCheck::CheckOrdinals(const RecordedCall& call) {
-    // Most identities are the driver or object that earlier calls named: only another costs a
-    // call. One named before, at its start, is counted and no higher than the highest, and was
-    // within the first pass's count.
     ForEachPlacedIdentity(call, [&](const PlacedValue& placed) {
-        const Value& value = placed.value;
-        if (ModuleMade(value) && (placed.place || value.offset == 0) &&
-            facts_.ordinals[value.kind].seen.Contains(value.ordinal) &&
-            (!first_ || value.ordinal <= first_->ordinals[value.kind].seen.size())) {
-            return;
+        if (!NamedBefore(facts_, first_, placed.value, placed.place)) {
+            CheckOrdinal(call, placed.value, placed.at, placed.place);
         }
-        CheckOrdinal(call, value, placed.at, placed.place);
     });
 }
 

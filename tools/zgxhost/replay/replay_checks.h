@@ -50,8 +50,10 @@ struct ReplayFacts {
     std::array<Ordinals, std::size(recording::kValueKindNames)> ordinals;
 };
 
-// Where a call record names the driver or object that it is called on.
-std::uint64_t TargetOffset(const RecordedCall& call);
+// Where a call record names the driver or object that it is called on: after the record's
+// frame, the sequence number, the interface, the depth and the slot. Inline, as every call's
+// check asks for it.
+inline std::uint64_t TargetOffset(const RecordedCall& call) { return call.offset + sizeof(recording::Frame) + 8; }
 
 // How far into each of the module's records and block data the module handed out bytes in
 // the calls so far, by IdentityKey: a host may give them back, and the module then reads them.
@@ -74,6 +76,9 @@ public:
     ReplayFacts Finish();
 
 private:
+    // The checks of a call that names an identity besides its target, or carries items; kept
+    // out of line, so that a call of numbers does not pay for its frame.
+    [[gnu::noinline]] void CheckItems(const RecordedCall& call, const SlotParameters* parameters);
     void CheckHostReach(const RecordedCall& call, const SlotParameters* parameters);
     void CheckOrdinals(const RecordedCall& call);
     void CheckOrdinal(const RecordedCall& call, const Value& value, std::uint64_t at, bool place);
