@@ -99,8 +99,8 @@ add_test(NAME zgxhost_svg
   COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/zgxhost/svg_test.py ${zgxhost_command}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 
-# The tool's output files at Unicode paths, and whether two paths name one file: one program,
-# so Wine starts once.
+# The tool's output files at Unicode paths, whether two paths name one file, and under Windows
+# that the files it opens stay its own: one program, so Wine starts once.
 if(WIN32)
   set(platform_io_flavour win32)
 else()
@@ -114,6 +114,7 @@ add_executable(zgxhost_output_file_test zgxhost/output_file_test.cpp zgxhost/fil
 target_include_directories(zgxhost_output_file_test PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(zgxhost_output_file_test PRIVATE GTest::gtest_main)
 if(WIN32)
+  target_sources(zgxhost_output_file_test PRIVATE zgxhost/open_file_test.cpp)
   target_link_libraries(zgxhost_output_file_test PRIVATE wide_text ntdll)
 endif()
 add_test(NAME zgxhost_output_file COMMAND zgxhost_output_file_test)

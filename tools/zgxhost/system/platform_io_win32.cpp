@@ -24,7 +24,9 @@ std::string ProgramPath() {
 }
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {
-    return _wfopen(tools::Widen(path).c_str(), tools::Widen(mode).c_str());
+    // Not inherited ("N"): a child process started meanwhile would hold the file open, and
+    // renaming or removing it would then fail.
+    return _wfopen(tools::Widen(path).c_str(), tools::Widen(std::string(mode) + "N").c_str());
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
