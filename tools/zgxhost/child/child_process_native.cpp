@@ -1,5 +1,7 @@
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,7 +21,7 @@ extern char** environ;
 namespace tolm::zgxhost {
 namespace {
 
-constexpr long kPollNanoseconds = 5'000'000;
+constexpr int kPollMilliseconds = 5;
 constexpr int kPollsPerIdle = 50;
 
 std::string SignalEnd(int signal) {
@@ -45,6 +47,31 @@ pid_t Spawn(const std::vector<std::string>& arguments) {
     return child;
 }
 
+// A descriptor that becomes readable when the child ends, so that a wait between polls ends
+// with it rather than up to a poll later; none (-1) on a kernel without them.
+class ChildEndSignal {
+public:
+    explicit ChildEndSignal(pid_t child) : fd_(static_cast<int>(syscall(SYS_pidfd_open, child, 0))) {}
+    ChildEndSignal(const ChildEndSignal&) = delete;
+    ChildEndSignal& operator=(const ChildEndSignal&) = delete;
+    ~ChildEndSignal() {
+        if (fd_ >= 0) close(fd_);
+    }
+    // Until the child ends, or at most one poll's time.
+    void Wait() const {
+        if (fd_ >= 0) {
+            pollfd ended{fd_, POLLIN, 0};
+            poll(&ended, 1, kPollMilliseconds);
+            return;
+        }
+        const timespec pause{0, kPollMilliseconds * 1'000'000L};
+        nanosleep(&pause, nullptr);
+    }
+
+private:
+    int fd_;
+};
+
 }  // namespace
 
 ChildEnd RunChildProcess(const ChildRun& run) {
@@ -52,6 +79,7 @@ ChildEnd RunChildProcess(const ChildRun& run) {
     std::vector<std::string> arguments = run.arguments;
     arguments.insert(arguments.end(), {kChannelOption, channel.Path()});
     const pid_t child = Spawn(arguments);
+    const ChildEndSignal ending(child);
     ChannelWords& words = channel.Words();
     ChildEnd end;
     UnitWatch watch(run.unitLimit, run.limited);
@@ -73,8 +101,7 @@ ChildEnd RunChildProcess(const ChildRun& run) {
             break;
         }
         if (polls % kPollsPerIdle == 0 && run.onIdle) run.onIdle();
-        const timespec pause{0, kPollNanoseconds};
-        nanosleep(&pause, nullptr);
+        ending.Wait();
     }
     const std::uint32_t unit = words.unit.load(std::memory_order_acquire);
     if (unit != 0) end.lastUnit = unit;
