@@ -29,7 +29,7 @@ TEST_P(OrdinalSetRows, CountsEachOrdinalOnceAndFindsItAgain) {
         EXPECT_EQ(set.Insert(ordinal), fresh) << "ordinal " << ordinal;
         if (fresh) seen.push_back(ordinal);
     }
-    EXPECT_EQ(set.size(), GetParam().distinct);
+    EXPECT_EQ(set.Count(), GetParam().distinct);
     for (const std::uint32_t ordinal : seen) EXPECT_TRUE(set.Contains(ordinal)) << "ordinal " << ordinal;
     for (const std::uint32_t absent : {0u, 2u, 500u, 0xFFFFFFFEu}) {
         if (std::find(seen.begin(), seen.end(), absent) == seen.end()) {

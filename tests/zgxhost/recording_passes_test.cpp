@@ -413,7 +413,7 @@ TEST(RecordingPasses, KeepAsMuchForALongerSessionOfTheSameIdentities) {
         RecordingFilePasses passes(file.Path());
         const ReplayFacts facts = CheckReplayable(passes);
         kept.push_back(facts.hostBlockSizes.size() + facts.allocated.size() + facts.ordinals.size() +
-                       facts.ordinals.at(static_cast<std::uint32_t>(ValueKind::Driver)).seen.size() +
+                       facts.ordinals.at(static_cast<std::uint32_t>(ValueKind::Driver)).seen.Count() +
                        facts.ordinals.at(static_cast<std::uint32_t>(ValueKind::Driver)).highest.size());
         passes.Begin();
         RecordedCall call;
@@ -721,7 +721,7 @@ TEST(FactsFile, HandsTheFirstPassAndTheChecksFacts) {
     EXPECT_EQ(got->facts.hostBlockSizes, handed.facts.hostBlockSizes);
     EXPECT_EQ(got->facts.allocated, handed.facts.allocated);
     for (std::size_t kind = 0; kind < handed.facts.ordinals.size(); ++kind) {
-        EXPECT_EQ(got->facts.ordinals[kind].seen.size(), handed.facts.ordinals[kind].seen.size()) << "kind " << kind;
+        EXPECT_EQ(got->facts.ordinals[kind].seen.Count(), handed.facts.ordinals[kind].seen.Count()) << "kind " << kind;
     }
     EXPECT_EQ(got->first.calls, own.CallCount());
     EXPECT_EQ(got->first.stamp, handed.first.stamp);

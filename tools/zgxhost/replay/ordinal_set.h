@@ -34,7 +34,7 @@ public:
                                      : far_.contains(ordinal);
     }
 
-    std::size_t size() const { return size_; }
+    std::size_t Count() const { return size_; }
 
 private:
     using Word = std::uint32_t;

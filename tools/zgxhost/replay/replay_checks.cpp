@@ -252,7 +252,7 @@ bool NamesOnlyItsTarget(const RecordedCall& call) {
                                                bool place) {
     return ModuleMade(value) && (place || value.offset == 0) &&
            facts.ordinals[value.kind].seen.Contains(value.ordinal) &&
-           (!first || value.ordinal <= first->ordinals[value.kind].seen.size());
+           (!first || value.ordinal <= first->ordinals[value.kind].seen.Count());
 }
 
 [[noreturn]] void Changed(std::uint64_t at, const RecordedCall& call) {
@@ -326,7 +326,7 @@ void CallCheck::CheckOrdinal(const RecordedCall& call, const Value& value, std::
     // A module-made kind is one of the kinds, so it indexes them.
     ReplayFacts::Ordinals& kind = facts_.ordinals[value.kind];
     kind.seen.Insert(value.ordinal);
-    if (first_ && value.ordinal > first_->ordinals[value.kind].seen.size()) Changed(at, call);
+    if (first_ && value.ordinal > first_->ordinals[value.kind].seen.Count()) Changed(at, call);
     if (kind.highest.empty() || value.ordinal > kind.highest.back().value.ordinal) {
         kind.highest.push_back({value, at, CallText(call)});
     }
@@ -374,9 +374,9 @@ void CallCheck::Reach(const RecordedCall& call, std::uint64_t at, const Value& w
 ReplayFacts CallCheck::Finish() {
     for (const ReplayFacts::Ordinals& ordinals : facts_.ordinals) {
         for (const ReplayFacts::Ordinals::Highest& highest : ordinals.highest) {
-            if (highest.value.ordinal <= ordinals.seen.size()) continue;
+            if (highest.value.ordinal <= ordinals.seen.Count()) continue;
             throw MalformedRecording(highest.at, highest.call + ": " + ValueText(highest.value) + ", but the recording has only " +
-                                                     std::to_string(ordinals.seen.size()) +
+                                                     std::to_string(ordinals.seen.Count()) +
                                                      " of its kind: the module never made it" + kRecordAgain);
         }
     }

@@ -133,7 +133,7 @@ void PutFacts(FactsWriter& out, const HandedFacts& handed) {
     for (const std::uint64_t key : facts.allocated) out.Put(key);
     // Of the ordinals, a later pass needs only how many of each kind there were.
     for (const ReplayFacts::Ordinals& ordinals : facts.ordinals) {
-        out.Put(static_cast<std::uint64_t>(ordinals.seen.size()));
+        out.Put(static_cast<std::uint64_t>(ordinals.seen.Count()));
     }
 }
 
