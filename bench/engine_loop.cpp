@@ -11,8 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/camera_desc.h"
-#include "host/driver_interface.h"
+#include "bench/engine_frame.h"
 #include "tools/module_loader/module_loader.h"
 
 #if defined(_WIN32)
@@ -25,28 +24,6 @@ namespace tolm::bench {
 namespace {
 
 constexpr std::uint32_t kMostFrames = 100'000'000;
-constexpr std::uint32_t kConstantCalls = 16;
-
-// What a frame asks of the driver besides the camera: the constant slots of a frame's set-up
-// and its draws, a few words each.
-void ConstantSlots(DriverInterface& driver, std::uint32_t frame) {
-    driver.Slot2();
-    driver.Slot3();
-    driver.Slot14();
-    driver.Slot15();
-    driver.Slot16();
-    driver.Slot17(frame);
-    driver.Slot19(frame & 7);
-    driver.Slot20();
-    driver.Slot29(1);
-    driver.Slot36(frame, 0, 0x3F800000);
-    driver.Slot38(frame);
-    driver.Slot42(2);
-    driver.Slot53(4);
-    driver.Slot55(0, 0, 640, 480);
-    driver.Slot61();
-    driver.Slot18();
-}
 
 #if defined(_WIN32)
 // The tracing build's debugger lines taken as a host's debugger takes them, not by Wine's own
@@ -76,15 +53,8 @@ int Run(const char* path, std::uint32_t frames, bool camera) {
         std::fprintf(stderr, "engine_loop: %s made no driver\n", path);
         return 1;
     }
-    CameraDesc desc{{1, 2, 3}, 1.2f, 0.5f, 100, 1.6f, 0, 0, {1, -0.5f, 2}, {0, 1, 0}, 0};
-    for (std::uint32_t frame = 0; frame < frames; ++frame) {
-        if (camera) {
-            desc.position.x = static_cast<float>(frame % 1000);
-            desc.direction.y = -0.5f + static_cast<float>(frame % 7) * 0.125f;
-            driver->SetCamera(&desc);
-        }
-        ConstantSlots(*driver, frame);
-    }
+    CameraDesc desc = EngineCamera();
+    for (std::uint32_t frame = 0; frame < frames; ++frame) EngineFrame(*driver, camera ? &desc : nullptr, frame);
     module.deleteDriver(&driver);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%llu calls, %.3f s\n", 2 + static_cast<unsigned long long>(frames) * (kConstantCalls + camera),

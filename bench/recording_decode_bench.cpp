@@ -13,9 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/engine_frame.h"
 #include "bench/side_by_side.h"
-#include "host/camera_desc.h"
-#include "host/driver_interface.h"
 #include "platform/linux/standin_control.h"
 #include "tools/module_loader/module_loader.h"
 #include "tools/zgxhost/recording/recording_file.h"
@@ -30,32 +29,6 @@ namespace fs = std::filesystem;
 
 // 2.2 MB of records with the camera: the window moves on over the file twice a pass.
 constexpr std::uint32_t kFrames = 5'000;
-constexpr std::uint32_t kConstantCalls = 16;
-
-// The frames of bench/engine_loop.cpp, with their arguments.
-void Frame(DriverInterface& driver, CameraDesc* desc, std::uint32_t frame) {
-    if (desc != nullptr) {
-        desc->position.x = static_cast<float>(frame % 1000);
-        desc->direction.y = -0.5f + static_cast<float>(frame % 7) * 0.125f;
-        driver.SetCamera(desc);
-    }
-    driver.Slot2();
-    driver.Slot3();
-    driver.Slot14();
-    driver.Slot15();
-    driver.Slot16();
-    driver.Slot17(frame);
-    driver.Slot19(frame & 7);
-    driver.Slot20();
-    driver.Slot29(1);
-    driver.Slot36(frame, 0, 0x3F800000);
-    driver.Slot38(frame);
-    driver.Slot42(2);
-    driver.Slot53(4);
-    driver.Slot55(0, 0, 640, 480);
-    driver.Slot61();
-    driver.Slot18();
-}
 
 // The loop's recording, made on first use and removed at exit.
 struct LoopRecording {
@@ -70,8 +43,10 @@ struct LoopRecording {
             setenv("TOLM_RECORD", file.c_str(), 1);
             DriverInterface* driver = module.createDriver();
             unsetenv("TOLM_RECORD");
-            CameraDesc desc{{1, 2, 3}, 1.2f, 0.5f, 100, 1.6f, 0, 0, {1, -0.5f, 2}, {0, 1, 0}, 0};
-            for (std::uint32_t frame = 0; frame < kFrames; ++frame) Frame(*driver, camera ? &desc : nullptr, frame);
+            CameraDesc desc = EngineCamera();
+            for (std::uint32_t frame = 0; frame < kFrames; ++frame) {
+                EngineFrame(*driver, camera ? &desc : nullptr, frame);
+            }
             module.deleteDriver(&driver);
             StandInClearDebugOutput();
         }
