@@ -137,10 +137,8 @@ public:
     std::vector<std::uint8_t> bytes;
 };
 
-// The session above in format 2.0, its frames compact. `recordEnds`, when given, takes where each
-// call record ends.
-std::vector<std::uint8_t> CompactSession(std::uint32_t frames, std::uint32_t readBytes, bool ended = true,
-                                         std::vector<std::size_t>* recordEnds = nullptr) {
+// A 2.0 recording's header, as the 1.x frame keeps it, for compact records to follow.
+CompactBytes CompactHead() {
     Bytes head;
     head.bytes.assign(std::begin(kMagic), std::end(kMagic));
     head.Framed(static_cast<std::uint32_t>(RecordKind::Header), [&] {
@@ -152,6 +150,14 @@ std::vector<std::uint8_t> CompactSession(std::uint32_t frames, std::uint32_t rea
     });
     CompactBytes out;
     out.bytes = head.bytes;
+    return out;
+}
+
+// The session above in format 2.0, its frames compact. `recordEnds`, when given, takes where each
+// call record ends.
+std::vector<std::uint8_t> CompactSession(std::uint32_t frames, std::uint32_t readBytes, bool ended = true,
+                                         std::vector<std::size_t>* recordEnds = nullptr) {
+    CompactBytes out = CompactHead();
     auto call = [&](Interface where, std::uint16_t slot, auto items) {
         out.Framed(static_cast<std::uint8_t>(RecordKind::Call), [&](CompactBytes& body) {
             body.Leb(1);
@@ -293,17 +299,7 @@ INSTANTIATE_TEST_SUITE_P(Sessions, ReadInPasses,
 TEST(CompactNumbers, ReadAsWritten) {
     const std::vector<std::uint32_t> numbers = {0, 1, 127, 128, 255, 16383, 16384, 2097151, 2097152, 0x3F800000,
                                                 0xFFFFFFFF};
-    Bytes head;
-    head.bytes.assign(std::begin(kMagic), std::end(kMagic));
-    head.Framed(static_cast<std::uint32_t>(RecordKind::Header), [&] {
-        head.Word(kFirstCompactMajorVersion);
-        head.Word(SlotListHash());
-        head.Word(1234);
-        head.Word(5);
-        for (char c : std::string("1.0.0")) head.bytes.push_back(static_cast<std::uint8_t>(c));
-    });
-    CompactBytes out;
-    out.bytes = head.bytes;
+    CompactBytes out = CompactHead();
     for (const std::uint32_t number : numbers) {
         out.Framed(static_cast<std::uint8_t>(RecordKind::Call), [&](CompactBytes& call) {
             call.Leb(1);
@@ -488,17 +484,7 @@ struct BuildPlaces {
 std::vector<std::uint8_t> CompactBuildSession(BuildPlaces& places) {
     constexpr std::uint32_t kBigRead = 3 << 20;
     constexpr std::uint32_t kEntries = 12 * 200000;
-    Bytes head;
-    head.bytes.assign(std::begin(kMagic), std::end(kMagic));
-    head.Framed(static_cast<std::uint32_t>(RecordKind::Header), [&] {
-        head.Word(kFirstCompactMajorVersion);
-        head.Word(SlotListHash());
-        head.Word(1234);
-        head.Word(5);
-        for (char c : std::string("1.0.0")) head.bytes.push_back(static_cast<std::uint8_t>(c));
-    });
-    CompactBytes out;
-    out.bytes = head.bytes;
+    CompactBytes out = CompactHead();
     const auto item = [](CompactBytes& call, ItemKind kind, auto fill) {
         return call.Framed(static_cast<std::uint8_t>(kind), [&](CompactBytes& body) { fill(body); });
     };
