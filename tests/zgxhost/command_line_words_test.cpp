@@ -1,29 +1,16 @@
 // zgxhost splits its own command line, with no SHELL32.dll loaded: its words must be the
 // system's, whatever the quotes, backslashes and blanks.
-#include <windows.h>
-// After windows.h, which shellapi.h needs.
-#include <shellapi.h>
-
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "tools/wide_text/wide_text.h"
+#include "tests/zgxhost/split_by_system.h"
 #include "tools/zgxhost/child/command_line_quote.h"
 #include "tools/zgxhost/system/command_line_words.h"
 
 namespace tolm::zgxhost {
 namespace {
-
-std::vector<std::string> SplitBySystem(const std::string& commandLine) {
-    int count = 0;
-    wchar_t** arguments = CommandLineToArgvW(tools::Widen(commandLine).c_str(), &count);
-    std::vector<std::string> split;
-    for (int i = 0; i < count; ++i) split.push_back(tools::Narrow(arguments[i]));
-    LocalFree(arguments);
-    return split;
-}
 
 TEST(CommandLineWords, SplitAsTheSystemSplits) {
     const char* const lines[] = {
