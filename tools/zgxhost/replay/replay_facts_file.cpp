@@ -180,7 +180,10 @@ HandedFacts TakeFacts(FactsReader& in) {
     for (ReplayFacts::Ordinals& ordinals : facts.ordinals) {
         const auto seen = in.Take<std::uint64_t>();
         if (seen > facts.fileBytes || seen > UINT32_MAX) in.Damaged("more identities than the recording has bytes");
-        for (std::uint32_t ordinal = 1; ordinal <= seen; ++ordinal) ordinals.seen.Insert(ordinal);
+        // Counted in 64 bits: a count of UINT32_MAX would never end a 32-bit one.
+        for (std::uint64_t ordinal = 1; ordinal <= seen; ++ordinal) {
+            ordinals.seen.Insert(static_cast<std::uint32_t>(ordinal));
+        }
     }
     in.End();
     return handed;
