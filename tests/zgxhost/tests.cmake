@@ -156,6 +156,8 @@ add_executable(zgxhost_outcome_tests zgxhost/outcome_reader_test.cpp
   ${PROJECT_SOURCE_DIR}/tools/zgxhost/child/temporary_file_${platform_io_flavour}.cpp)
 target_link_libraries(zgxhost_outcome_tests PRIVATE zgxhost_mesh zgxhost_comparison tolm_recording_io GTest::gtest_main)
 if(WIN32)
+  # The removal of the temporary files that the parent and its child hand each other.
+  target_sources(zgxhost_outcome_tests PRIVATE zgxhost/temporary_file_test.cpp)
   target_link_libraries(zgxhost_outcome_tests PRIVATE wide_text)
 endif()
 zgxhost_unit_tests(zgxhost_outcome_tests replay_outcome_unit_tests)
