@@ -110,8 +110,6 @@ bool SetLength(HANDLE file, std::uint64_t length) {
     return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
 }
 
-bool UnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
-
 }  // namespace
 
 bool ReserveRecordingFile(RecordingFile file, std::uint64_t length) {
@@ -123,18 +121,10 @@ bool ReserveRecordingFile(RecordingFile file, std::uint64_t length) {
     if (SetFileInformationByHandle(handle, FileAllocationInfo, &allocation, sizeof allocation)) {
         return SetLength(handle, length);
     }
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(handle, &size)) return false;
-    // Wine reserves nothing so, but takes the blocks from the disk as zeros for the file's valid
-    // data (fallocate), in a tenth of the time that writing the zeros takes. Windows would
-    // leave the disk's old bytes there, where a reader takes zeros for the end.
-    if (UnderWine()) {
-        if (SetLength(handle, length) && SetFileValidData(handle, static_cast<LONGLONG>(length))) return true;
-        if (!SetLength(handle, static_cast<std::uint64_t>(size.QuadPart))) return false;
-    }
-    // Elsewhere, zeros written to the end reserve the room.
+    // Where the system reserves nothing so (Wine), zeros written to the end reserve the room.
     static void* zeros = MapPages(kZerosBytes);
-    if (zeros == nullptr) return false;
+    LARGE_INTEGER size;
+    if (zeros == nullptr || !GetFileSizeEx(handle, &size)) return false;
     const LARGE_INTEGER end{};
     if (!SetFilePointerEx(handle, end, nullptr, FILE_END)) return false;
     for (auto at = static_cast<std::uint64_t>(size.QuadPart); at < length;) {
