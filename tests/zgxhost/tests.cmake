@@ -150,12 +150,15 @@ add_executable(zgxhost_comparison_tests zgxhost/comparison_test.cpp zgxhost/dige
 target_link_libraries(zgxhost_comparison_tests PRIVATE zgxhost_comparison GTest::gtest_main)
 zgxhost_unit_tests(zgxhost_comparison_tests comparison_unit_tests)
 
-# The replay's outcome read while its writer appends to it, and once it has died inside a record.
-add_executable(zgxhost_outcome_tests zgxhost/outcome_reader_test.cpp
+# The replay's outcome read while its writer appends to it, and once it has died inside a record;
+# the room reserved ahead for it.
+add_executable(zgxhost_outcome_tests zgxhost/outcome_reader_test.cpp zgxhost/reserved_room_test.cpp
   ${PROJECT_SOURCE_DIR}/tools/zgxhost/replay/observation.cpp ${PROJECT_SOURCE_DIR}/tools/zgxhost/replay/outcome_writer.cpp
   ${PROJECT_SOURCE_DIR}/tools/zgxhost/child/temporary_file_${platform_io_flavour}.cpp)
 target_link_libraries(zgxhost_outcome_tests PRIVATE zgxhost_mesh zgxhost_comparison tolm_recording_io GTest::gtest_main)
 if(WIN32)
+  # The removal of the temporary files that the parent and its child hand each other.
+  target_sources(zgxhost_outcome_tests PRIVATE zgxhost/temporary_file_test.cpp)
   target_link_libraries(zgxhost_outcome_tests PRIVATE wide_text)
 endif()
 zgxhost_unit_tests(zgxhost_outcome_tests replay_outcome_unit_tests)

@@ -363,6 +363,8 @@ int main(int argc, char** argv) {
         return Failed({kBadInput, std::string(error.what()) + " (see zgxhost --help)", {}, {}, {}},
                       AsksForJson(arguments));
     }
+    // The children's standard output is the module's, and they end without flushing it.
+    if (!*replayChild && sessionFile.empty()) BufferOutput(stdout);
     try {
         if (*help) {
             if (helpVerb.empty()) {

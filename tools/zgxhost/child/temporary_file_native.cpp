@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,5 +22,11 @@ std::string TemporaryFilePath(const std::string& purpose) {
     close(fd);
     return path;
 }
+
+}  // namespace tolm::zgxhost
+
+namespace tolm::zgxhost {
+
+void RemoveTemporaryFile(const std::string& path) { std::remove(path.c_str()); }
 
 }  // namespace tolm::zgxhost

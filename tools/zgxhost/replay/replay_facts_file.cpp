@@ -231,8 +231,8 @@ FactsFile::~FactsFile() {
     } catch (const std::exception&) {
         // A process still waiting ends at its time limit.
     }
-    std::remove(path_.c_str());
-    std::remove(reserved_.c_str());
+    RemoveTemporaryFile(path_);
+    RemoveTemporaryFile(reserved_);
 }
 
 void FactsFile::Hand(const HandedFacts* facts) {

@@ -33,7 +33,7 @@ std::string HowItEnded(const ChildEnd& end, std::chrono::seconds callTimeLimit) 
 
 OutcomeFile::OutcomeFile() : path_(TemporaryFilePath("for the replay's outcome")) {}
 
-OutcomeFile::~OutcomeFile() { std::remove(path_.c_str()); }
+OutcomeFile::~OutcomeFile() { RemoveTemporaryFile(path_); }
 
 std::optional<ReplayCrash> RunReplayProcess(const SurveyedCalls& surveyed, const std::string& recordingPath,
                                             const std::string& factsPath, const std::string& modulePath,

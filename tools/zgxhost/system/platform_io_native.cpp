@@ -21,6 +21,8 @@ bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
 void KeepLineEnds(std::FILE*) {}
 
+void BufferOutput(std::FILE*) {}
+
 }  // namespace tolm::zgxhost
 
 namespace tolm::zgxhost {

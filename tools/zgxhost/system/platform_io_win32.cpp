@@ -40,6 +40,8 @@ void KeepLineEnds(std::FILE* stream) {
     _setmode(_fileno(stream), _O_BINARY);
 }
 
+void BufferOutput(std::FILE* stream) { std::setvbuf(stream, nullptr, _IOFBF, 1 << 16); }
+
 bool SetEnvironment(const std::string& name, const std::string& value) {
     return SetEnvironmentVariableW(tools::Widen(name).c_str(), tools::Widen(value).c_str()) != 0;
 }
