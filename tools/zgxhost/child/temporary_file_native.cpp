@@ -23,10 +23,6 @@ std::string TemporaryFilePath(const std::string& purpose) {
     return path;
 }
 
-}  // namespace tolm::zgxhost
-
-namespace tolm::zgxhost {
-
 void RemoveTemporaryFile(const std::string& path) { std::remove(path.c_str()); }
 
 }  // namespace tolm::zgxhost

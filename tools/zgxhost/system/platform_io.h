@@ -22,10 +22,10 @@ bool IsTerminal(std::FILE* stream);
 // Lines on `stream` end in "\n" alone, as natively: a Windows stream in text mode writes "\r\n",
 // and output that is compared across platforms must not differ by it.
 void KeepLineEnds(std::FILE* stream);
-// What is printed on `stream` waits in its buffer until the buffer fills or is flushed. The
-// Windows C run-time writes a terminal or NUL unbuffered, a system call a character (about
-// 50 us each under Wine, 2 ms for the replay's last line); natively only a terminal is
-// written a line at a time, as it should be.
+// What is printed on `stream`, unless it is a console, waits in its buffer until the buffer
+// fills or is flushed. The Windows C run-time writes NUL or any character device unbuffered, a
+// system call a character (about 50 us each under Wine, 2 ms for the replay's last line);
+// natively only a terminal is written a line at a time, as it should be.
 void BufferOutput(std::FILE* stream);
 // Sets a variable of this process's environment, which the processes it starts inherit.
 bool SetEnvironment(const std::string& name, const std::string& value);

@@ -40,7 +40,13 @@ void KeepLineEnds(std::FILE* stream) {
     _setmode(_fileno(stream), _O_BINARY);
 }
 
-void BufferOutput(std::FILE* stream) { std::setvbuf(stream, nullptr, _IOFBF, 1 << 16); }
+void BufferOutput(std::FILE* stream) {
+    // A console is left as it is: there the C run-time's buffering is whole blocks, and the
+    // lines would then come out of order with the error stream's.
+    DWORD mode = 0;
+    if (GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &mode)) return;
+    std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
+}
 
 bool SetEnvironment(const std::string& name, const std::string& value) {
     return SetEnvironmentVariableW(tools::Widen(name).c_str(), tools::Widen(value).c_str()) != 0;
