@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tools/zgxhost/child/temporary_file.h"
+#include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/replay/observation.h"
 #include "tools/zgxhost/replay/outcome_writer.h"
 
@@ -32,9 +33,31 @@ private:
     std::string path_;
 };
 
+// A call that gave back nothing but its answer, in each of the shapes of its short record: no
+// answer, a number, an identity or an address with no identity, each list that is seen only
+// where it can be seen or not.
+ObservedCall AnswerNumbered(std::uint32_t n) {
+    ObservedCall call;
+    call.sequence = n;
+    const std::uint32_t shape = n / 11;
+    switch (shape % 5) {
+        case 0: break;
+        case 1: call.result = Value{0, n * 2654435761u, 0}; break;
+        case 2: call.result = Value{0, n, 4}; break;  // a number with an offset: no such number
+        case 3: call.result = Value{3, n, n / 3}; break;
+        case 4: call.result = Value{kUnknownAddress, n, 0}; break;
+    }
+    if (shape / 5 % 2 == 1) call.allocations.emplace();
+    if (shape / 10 % 2 == 1) call.freed.emplace();
+    if (shape / 20 % 2 == 1) call.debuggerLines.emplace();
+    return call;
+}
+
 // A call of its own shape for each number: the lists of the record vary in length and come and
-// go, so that a reader that keeps its room from one record to the next shows what it left.
+// go, so that a reader that keeps its room from one record to the next shows what it left; every
+// eleventh one gave back nothing but its answer.
 ObservedCall CallNumbered(std::uint32_t n, const std::vector<std::uint8_t>& bigBlock) {
+    if (n % 11 == 0) return AnswerNumbered(n);
     ObservedCall call;
     call.sequence = n;
     if (n % 7 == 3) call.notMade = "no object " + std::to_string(n);
@@ -102,6 +125,9 @@ void ExpectReadAsWritten(const ObservedCall& wrote, const ObservedCall& read, Ou
         EXPECT_EQ(read.allocations->size(), wrote.allocations->size());
     }
     ASSERT_EQ(read.freed.has_value(), wrote.freed.has_value());
+    if (wrote.freed) {
+        EXPECT_EQ(read.freed->size(), wrote.freed->size());
+    }
     EXPECT_EQ(read.debuggerLines, wrote.debuggerLines);
 }
 
@@ -196,6 +222,29 @@ TEST(OutcomeFollowing, ARecordTheWriterNeverEndedIsTheEnd) {
         });
         EXPECT_EQ(reader.Next(read, document), std::nullopt);
         EXPECT_EQ(reader.Next(read, document), std::nullopt);
+    }
+}
+
+// A short record that its writer did not make is refused, not read as some other answer.
+TEST(OutcomeFollowing, AnAnswerRecordOfNoShapeThatTheWriterMakesIsRefused) {
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> tail;
+    } cases[] = {
+        {"a shape bit of no meaning", {3, 5, 0, 0, 0, 9, 0, 0, 0, 0x40}},
+        {"both a number and a value", {3, 9, 0, 0, 0, 9, 0, 0, 0, 3, 1, 0, 0, 0}},
+        {"a number cut short", {3, 7, 0, 0, 0, 9, 0, 0, 0, 1, 1, 0}},
+        {"a byte past its answer", {3, 10, 0, 0, 0, 9, 0, 0, 0, 1, 1, 0, 0, 0, 0}},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.what);
+        const OutcomePath outcome;
+        WriteFile(outcome.Path(), WholeRecordsThen(outcome.Path(), one.tail));
+        OutcomeReader reader(outcome.Path());
+        ObservedCall read;
+        Report document;
+        for (std::uint32_t n = 1; n <= 3; ++n) ASSERT_EQ(reader.Next(read, document), OutcomeKind::Observation);
+        EXPECT_THROW(reader.Next(read, document), ToolError);
     }
 }
 

@@ -17,22 +17,40 @@ namespace {
 constexpr std::size_t kHeadBytes = 5;
 constexpr std::size_t kLyingBytes = std::size_t{1} << 16;
 
+// A record's kind byte: an observation in full, a document, or an answer, the short record of
+// a call that gave back nothing but its answer (most calls), which Next tells as an observation.
+enum class RecordKind : std::uint8_t { Observation = 1, Document = 2, Answer = 3 };
+
+// An answer record's shape byte: how its answer is kept (none, a number's word, or a whole
+// value), and which of the lists that are seen only where they can be were seen, empty.
+enum AnswerShape : std::uint8_t {
+    kNumberAnswer = 1,
+    kValueAnswer = 2,
+    kAllocationsSeen = 4,
+    kFreesSeen = 8,
+    kDebuggerSeen = 16,
+};
+constexpr std::uint8_t kAnswerShapes = 31;
+constexpr auto kNumberKind = static_cast<std::uint32_t>(recording::ValueKind::Number);
+constexpr std::size_t kLongestAnswer = 4 + 1 + sizeof(Value);  // the sequence, the shape, a value
+
+void PutWord(std::uint8_t* at, std::uint32_t word) {
+    at[0] = static_cast<std::uint8_t>(word);
+    at[1] = static_cast<std::uint8_t>(word >> 8);
+    at[2] = static_cast<std::uint8_t>(word >> 16);
+    at[3] = static_cast<std::uint8_t>(word >> 24);
+}
+
 class RecordWriter {
 public:
     // `scratch` keeps its room from one record to the next: a record costs no allocation.
-    RecordWriter(std::vector<std::uint8_t>& scratch, OutcomeKind kind) : bytes_(scratch) {
+    RecordWriter(std::vector<std::uint8_t>& scratch, RecordKind kind) : bytes_(scratch) {
         constexpr std::size_t kFirstRoom = 256;
         if (bytes_.size() < kFirstRoom) bytes_.resize(kFirstRoom);
         bytes_[0] = static_cast<std::uint8_t>(kind);
         used_ = kHeadBytes;
     }
-    void Word(std::uint32_t word) {
-        std::uint8_t* at = Room(4);
-        at[0] = static_cast<std::uint8_t>(word);
-        at[1] = static_cast<std::uint8_t>(word >> 8);
-        at[2] = static_cast<std::uint8_t>(word >> 16);
-        at[3] = static_cast<std::uint8_t>(word >> 24);
-    }
+    void Word(std::uint32_t word) { PutWord(Room(4), word); }
     void Flag(bool flag) { *Room(1) = flag ? 1 : 0; }
     void Put(const Value& value) {
         Word(value.kind);
@@ -57,8 +75,7 @@ public:
     }
 
     void Write(OutcomeWriter& file) {
-        const auto length = static_cast<std::uint32_t>(length_ + used_ - kHeadBytes);
-        for (int i = 0; i < 4; ++i) bytes_[1 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+        PutWord(bytes_.data() + 1, static_cast<std::uint32_t>(length_ + used_ - kHeadBytes));
         if (lying_.empty()) {
             const platform::RecordingPiece whole{bytes_.data(), used_};
             file.Append(&whole, 1);
@@ -130,11 +147,12 @@ public:
         Take(bytes, sizeof bytes);
         return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t{bytes[3]} << 24;
     }
-    bool Flag() {
-        std::uint8_t flag;
-        Take(&flag, 1);
-        return flag != 0;
+    std::uint8_t Byte() {
+        std::uint8_t byte;
+        Take(&byte, 1);
+        return byte;
     }
+    bool Flag() { return Byte() != 0; }
     // `count` bytes, checked against what is left, into `into`'s own room.
     template <typename Container>
     void TakeInto(Container& into, std::uint32_t count) {
@@ -185,6 +203,9 @@ public:
     void End() const {
         if (left_ != 0) Bad();
     }
+    [[noreturn]] static void Bad() {
+        throw ToolError("the replay process left an observation that zgxhost cannot read");
+    }
 
 private:
     void Take(std::uint8_t* into, std::size_t count) {
@@ -198,9 +219,6 @@ private:
         }
         at_ += count;
         left_ -= count;
-    }
-    [[noreturn]] static void Bad() {
-        throw ToolError("the replay process left an observation that zgxhost cannot read");
     }
 
     const std::uint8_t* held_ = nullptr;
@@ -265,10 +283,78 @@ void ReadObservation(RecordReader& in, ObservedCall& call) {
     in.End();
 }
 
+// A list that is seen only where it can be: as the answer's shape says, absent or empty.
+template <typename T>
+void SeenEmpty(std::optional<std::vector<T>>& list, bool seen) {
+    if (!seen) {
+        list.reset();
+    } else if (list) {
+        list->clear();
+    } else {
+        list.emplace();
+    }
+}
+
+void ReadAnswer(RecordReader& in, ObservedCall& call) {
+    call.sequence = in.Word();
+    const std::uint8_t shape = in.Byte();
+    if ((shape & ~kAnswerShapes) != 0 || (shape & kNumberAnswer && shape & kValueAnswer)) RecordReader::Bad();
+    call.notMade.clear();
+    call.asked.clear();
+    call.gaveBackPlaces.clear();
+    call.result.reset();
+    if (shape & kNumberAnswer) call.result = Value{kNumberKind, in.Word(), 0};
+    if (shape & kValueAnswer) call.result = in.TakeValue();
+    call.written.clear();
+    call.digests.clear();
+    call.pointers.clear();
+    call.hostCalls.clear();
+    SeenEmpty(call.allocations, shape & kAllocationsSeen);
+    SeenEmpty(call.freed, shape & kFreesSeen);
+    SeenEmpty(call.debuggerLines, shape & kDebuggerSeen);
+    in.End();
+}
+
+// Whether the call gave back nothing but its answer: no list that its record holds has an item.
+bool AnswersOnly(const ObservedCall& call) {
+    const auto none = [](const auto& list) { return !list || list->empty(); };
+    return call.notMade.empty() && call.written.empty() && call.digests.empty() && call.pointers.empty() &&
+           call.hostCalls.empty() && none(call.allocations) && none(call.freed) && none(call.debuggerLines);
+}
+
+// The answer record, made in place: no scratch, no list walked.
+void WriteAnswer(OutcomeWriter& file, const ObservedCall& call) {
+    std::uint8_t record[kHeadBytes + kLongestAnswer];
+    record[0] = static_cast<std::uint8_t>(RecordKind::Answer);
+    PutWord(record + kHeadBytes, call.sequence);
+    std::uint8_t shape = (call.allocations ? kAllocationsSeen : 0) | (call.freed ? kFreesSeen : 0) |
+                         (call.debuggerLines ? kDebuggerSeen : 0);
+    std::size_t used = kHeadBytes + 5;
+    if (call.result) {
+        const Value& result = *call.result;
+        if (result.kind == kNumberKind && result.offset == 0) {
+            shape |= kNumberAnswer;
+            PutWord(record + used, result.ordinal);
+            used += 4;
+        } else {
+            shape |= kValueAnswer;
+            PutWord(record + used, result.kind);
+            PutWord(record + used + 4, result.ordinal);
+            PutWord(record + used + 8, result.offset);
+            used += sizeof(Value);
+        }
+    }
+    record[kHeadBytes + 4] = shape;
+    PutWord(record + 1, static_cast<std::uint32_t>(used - kHeadBytes));
+    const platform::RecordingPiece whole{record, used};
+    file.Append(&whole, 1);
+}
+
 }  // namespace
 
 void WriteObservation(OutcomeWriter& file, const ObservedCall& call, std::vector<std::uint8_t>& scratch) {
-    RecordWriter out(scratch, OutcomeKind::Observation);
+    if (AnswersOnly(call)) return WriteAnswer(file, call);
+    RecordWriter out(scratch, RecordKind::Observation);
     out.Word(call.sequence);
     out.Put(call.notMade);
     out.Flag(call.result.has_value());
@@ -326,7 +412,7 @@ void WriteObservation(OutcomeWriter& file, const ObservedCall& call, std::vector
 
 void WriteDocument(OutcomeWriter& file, const Report& document) {
     std::vector<std::uint8_t> scratch;
-    RecordWriter out(scratch, OutcomeKind::Document);
+    RecordWriter out(scratch, RecordKind::Document);
     const std::string text = document.dump(-1, ' ', false, Report::error_handler_t::replace);
     out.Raw(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     out.Write(file);
@@ -438,18 +524,20 @@ std::optional<OutcomeKind> OutcomeReader::Next(ObservedCall& call, Report& docum
     const bool held = at + length <= windowAt_ + windowFilled_;
     const std::uint8_t* bytes = held ? window_.data() + (at - windowAt_) : nullptr;
     at_ = at + length;
-    switch (static_cast<OutcomeKind>(kind)) {
-        case OutcomeKind::Observation: {
-            if (held) {
-                RecordReader in(bytes, length);
-                ReadObservation(in, call);
-            } else {
-                RecordReader in(*this, at, length);
-                ReadObservation(in, call);
-            }
-            return OutcomeKind::Observation;
+    const auto read = [&](auto readOne) {
+        if (held) {
+            RecordReader in(bytes, length);
+            readOne(in, call);
+        } else {
+            RecordReader in(*this, at, length);
+            readOne(in, call);
         }
-        case OutcomeKind::Document: {
+        return OutcomeKind::Observation;
+    };
+    switch (static_cast<RecordKind>(kind)) {
+        case RecordKind::Answer: return read(ReadAnswer);
+        case RecordKind::Observation: return read(ReadObservation);
+        case RecordKind::Document: {
             std::string text(length, '\0');
             if (held) {
                 std::memcpy(text.data(), bytes, length);

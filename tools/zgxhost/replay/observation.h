@@ -76,7 +76,8 @@ struct ObservedCall {
 
 // The replay process's outcome, record by record: an observation for each replayed call, in
 // a binary form that the parent reads back as it was, and the documents that say how the
-// replay went (see RunReplayChild). A record is a kind byte, a 32-bit length and its bytes.
+// replay went (see RunReplayChild). A record is a kind byte, a 32-bit length and its bytes; a
+// call that gave back nothing but its answer has a short record of its own.
 enum class OutcomeKind : std::uint8_t { Observation = 1, Document = 2 };
 
 // Writes the call's record, or a document's, to `file`; `scratch` is room kept between calls.
