@@ -32,7 +32,8 @@ enum AnswerShape : std::uint8_t {
 };
 constexpr std::uint8_t kAnswerShapes = 31;
 constexpr auto kNumberKind = static_cast<std::uint32_t>(recording::ValueKind::Number);
-constexpr std::size_t kLongestAnswer = 4 + 1 + sizeof(Value);  // the sequence, the shape, a value
+constexpr std::uint32_t kAnswerFirstBytes = 5;  // the sequence and the shape
+constexpr std::size_t kLongestAnswer = kAnswerFirstBytes + sizeof(Value);
 
 void PutWord(std::uint8_t* at, std::uint32_t word) {
     at[0] = static_cast<std::uint8_t>(word);
@@ -131,9 +132,9 @@ std::size_t ReadUpTo(RegularFile& file, std::uint8_t* into, std::size_t count) {
     return done;
 }
 
-std::uint32_t LengthOf(const std::uint8_t* head) {
-    return head[1] | head[2] << 8 | head[3] << 16 | std::uint32_t{head[4]} << 24;
-}
+std::uint32_t WordFrom(const std::uint8_t* at) { return at[0] | at[1] << 8 | at[2] << 16 | std::uint32_t{at[3]} << 24; }
+
+std::uint32_t LengthOf(const std::uint8_t* head) { return WordFrom(head + 1); }
 
 // Reads a record's fields no further than its length: from the reader's window, which holds
 // it whole, or, for a record too big for it, from the file, a big block's bytes left there by
@@ -147,12 +148,11 @@ public:
         Take(bytes, sizeof bytes);
         return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t{bytes[3]} << 24;
     }
-    std::uint8_t Byte() {
-        std::uint8_t byte;
-        Take(&byte, 1);
-        return byte;
+    bool Flag() {
+        std::uint8_t flag;
+        Take(&flag, 1);
+        return flag != 0;
     }
-    bool Flag() { return Byte() != 0; }
     // `count` bytes, checked against what is left, into `into`'s own room.
     template <typename Container>
     void TakeInto(Container& into, std::uint32_t count) {
@@ -295,16 +295,22 @@ void SeenEmpty(std::optional<std::vector<T>>& list, bool seen) {
     }
 }
 
-void ReadAnswer(RecordReader& in, ObservedCall& call) {
-    call.sequence = in.Word();
-    const std::uint8_t shape = in.Byte();
-    if ((shape & ~kAnswerShapes) != 0 || (shape & kNumberAnswer && shape & kValueAnswer)) RecordReader::Bad();
+// An answer record's fields, `length` bytes that the window holds.
+void ReadAnswer(const std::uint8_t* fields, std::uint32_t length, ObservedCall& call) {
+    if (length < kAnswerFirstBytes) RecordReader::Bad();
+    const std::uint8_t shape = fields[4];
+    const bool number = (shape & kNumberAnswer) != 0;
+    const bool value = (shape & kValueAnswer) != 0;
+    if ((shape & ~kAnswerShapes) != 0 || (number && value) || length != kAnswerFirstBytes + (number ? 4u : 0u) + (value ? 12u : 0u)) {
+        RecordReader::Bad();
+    }
+    call.sequence = WordFrom(fields);
     call.notMade.clear();
     call.asked.clear();
     call.gaveBackPlaces.clear();
     call.result.reset();
-    if (shape & kNumberAnswer) call.result = Value{kNumberKind, in.Word(), 0};
-    if (shape & kValueAnswer) call.result = in.TakeValue();
+    if (number) call.result = Value{kNumberKind, WordFrom(fields + 5), 0};
+    if (value) call.result = Value{WordFrom(fields + 5), WordFrom(fields + 9), WordFrom(fields + 13)};
     call.written.clear();
     call.digests.clear();
     call.pointers.clear();
@@ -312,7 +318,6 @@ void ReadAnswer(RecordReader& in, ObservedCall& call) {
     SeenEmpty(call.allocations, shape & kAllocationsSeen);
     SeenEmpty(call.freed, shape & kFreesSeen);
     SeenEmpty(call.debuggerLines, shape & kDebuggerSeen);
-    in.End();
 }
 
 // Whether the call gave back nothing but its answer: no list that its record holds has an item.
@@ -329,7 +334,7 @@ void WriteAnswer(OutcomeWriter& file, const ObservedCall& call) {
     PutWord(record + kHeadBytes, call.sequence);
     std::uint8_t shape = (call.allocations ? kAllocationsSeen : 0) | (call.freed ? kFreesSeen : 0) |
                          (call.debuggerLines ? kDebuggerSeen : 0);
-    std::size_t used = kHeadBytes + 5;
+    std::size_t used = kHeadBytes + kAnswerFirstBytes;
     if (call.result) {
         const Value& result = *call.result;
         if (result.kind == kNumberKind && result.offset == 0) {
@@ -535,7 +540,11 @@ std::optional<OutcomeKind> OutcomeReader::Next(ObservedCall& call, Report& docum
         return OutcomeKind::Observation;
     };
     switch (static_cast<RecordKind>(kind)) {
-        case RecordKind::Answer: return read(ReadAnswer);
+        case RecordKind::Answer:
+            // Never longer than its longest shape, so always in the window when whole.
+            if (!held) RecordReader::Bad();
+            ReadAnswer(bytes, length, call);
+            return OutcomeKind::Observation;
         case RecordKind::Observation: return read(ReadObservation);
         case RecordKind::Document: {
             std::string text(length, '\0');

@@ -21,9 +21,13 @@ public:
 
     // One record, its kind the first byte of the first piece. Throws ToolError when it cannot
     // be written.
-    void Append(const platform::RecordingPiece* pieces, std::size_t count);
+    void Append(const platform::RecordingPiece* pieces, std::size_t count) {
+        if (!file_.Append(pieces, count)) Failed();
+    }
 
 private:
+    [[noreturn]] void Failed() const;
+
     static constexpr std::size_t kRoomBytes = std::size_t{4} << 20;
 
     std::string path_;
