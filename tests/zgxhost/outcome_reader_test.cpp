@@ -35,10 +35,10 @@ private:
 
 // A call that gave back nothing but its answer, in each of the shapes of its short record: no
 // answer, a number, an identity or an address with no identity, each list that is seen only
-// where it can be seen or not.
+// where it can be seen or not, its sequence a step from the call before or a jump past one.
 ObservedCall AnswerNumbered(std::uint32_t n) {
     ObservedCall call;
-    call.sequence = n;
+    call.sequence = n / 11 / 40 % 2 == 1 ? n * 1000 : n;
     const std::uint32_t shape = n / 11;
     switch (shape % 5) {
         case 0: break;
@@ -144,10 +144,10 @@ TEST(OutcomeFollowing, ReadsEveryRecordWholeWhileTheWriterAppends) {
     OutcomeReader reader(outcome.Path(), [&ended] { return ended.load(std::memory_order_acquire); });
     // Joined however the reading ends: the writer never waits for the reader.
     std::jthread writing([&] {
-        std::vector<std::uint8_t> scratch;
+        ObservationWriting writing;
         WriteDocument(*writer, {{"notes", Report::array()}});
         for (std::uint32_t n = 1; n <= kCalls; ++n) {
-            WriteObservation(*writer, CallNumbered(n, bigBlock), scratch);
+            WriteObservation(*writer, CallNumbered(n, bigBlock), writing);
             if (n % 5000 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         WriteDocument(*writer, {{"finished", true}});
@@ -179,8 +179,8 @@ void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 std::vector<std::uint8_t> WholeRecordsThen(const std::string& path, const std::vector<std::uint8_t>& tail) {
     {
         OutcomeWriter writer(path);
-        std::vector<std::uint8_t> scratch;
-        for (std::uint32_t n = 1; n <= 3; ++n) WriteObservation(writer, CallNumbered(n, {}), scratch);
+        ObservationWriting writing;
+        for (std::uint32_t n = 1; n <= 3; ++n) WriteObservation(writer, CallNumbered(n, {}), writing);
     }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     std::vector<std::uint8_t> bytes(1 << 16);
@@ -202,6 +202,7 @@ TEST(OutcomeFollowing, ARecordTheWriterNeverEndedIsTheEnd) {
         {"a record cut short", {1, 200, 0, 0, 0, 9, 0, 0, 0}},
         {"a big record cut short", {1, 0, 0, 0x20, 0, 9, 0, 0, 0}},
         {"half a head", {1, 200}},
+        {"an answer cut short", {3, 1, 9, 0}},
     };
     for (const auto& one : cases) {
         SCOPED_TRACE(one.what);
@@ -225,16 +226,15 @@ TEST(OutcomeFollowing, ARecordTheWriterNeverEndedIsTheEnd) {
     }
 }
 
-// A short record that its writer did not make is refused, not read as some other answer.
-TEST(OutcomeFollowing, AnAnswerRecordOfNoShapeThatTheWriterMakesIsRefused) {
+// A record that its writer did not make is refused, not read as some other answer.
+TEST(OutcomeFollowing, ARecordOfNoShapeThatTheWriterMakesIsRefused) {
     const struct {
         const char* what;
         std::vector<std::uint8_t> tail;
     } cases[] = {
-        {"a shape bit of no meaning", {3, 5, 0, 0, 0, 9, 0, 0, 0, 0x40}},
-        {"both a number and a value", {3, 9, 0, 0, 0, 9, 0, 0, 0, 3, 1, 0, 0, 0}},
-        {"a number cut short", {3, 7, 0, 0, 0, 9, 0, 0, 0, 1, 1, 0}},
-        {"a byte past its answer", {3, 10, 0, 0, 0, 9, 0, 0, 0, 1, 1, 0, 0, 0, 0}},
+        {"a shape bit of no meaning", {3, 0x40, 9, 0, 0, 0}},
+        {"both a number and a value", {3, 3, 9, 0, 0, 0, 1, 0, 0, 0}},
+        {"a kind of no meaning", {9, 4, 0, 0, 0, 1, 2, 3, 4}},
     };
     for (const auto& one : cases) {
         SCOPED_TRACE(one.what);

@@ -12,28 +12,44 @@
 namespace tolm::zgxhost {
 namespace {
 
-// A record's length sits in its head, before the fields: the fields go to a scratch buffer,
-// but for bytes so many that they are written from where they lie.
-constexpr std::size_t kHeadBytes = 5;
-constexpr std::size_t kLyingBytes = std::size_t{1} << 16;
-
 // A record's kind byte: an observation in full, a document, or an answer, the short record of
 // a call that gave back nothing but its answer (most calls), which Next tells as an observation.
 enum class RecordKind : std::uint8_t { Observation = 1, Document = 2, Answer = 3 };
 
-// An answer record's shape byte: how its answer is kept (none, a number's word, or a whole
-// value), and which of the lists that are seen only where they can be were seen, empty.
+// An observation's or a document's length sits in its head, before the fields: the fields go to
+// a scratch buffer, but for bytes so many that they are written from where they lie.
+constexpr std::size_t kHeadBytes = 5;
+constexpr std::size_t kLyingBytes = std::size_t{1} << 16;
+
+// An answer's head is its kind and its shape, which says what follows: the call's sequence,
+// as the step from the record before when it fits a byte, then its answer (none, a number's
+// word, or a whole value); and which of the lists that are seen only where they can be were
+// seen, empty.
 enum AnswerShape : std::uint8_t {
     kNumberAnswer = 1,
     kValueAnswer = 2,
     kAllocationsSeen = 4,
     kFreesSeen = 8,
     kDebuggerSeen = 16,
+    kSequenceStep = 32,
 };
-constexpr std::uint8_t kAnswerShapes = 31;
+constexpr std::uint8_t kAnswerShapes = 63;
+constexpr std::size_t kAnswerHeadBytes = 2;
+constexpr std::size_t kLongestAnswer = kAnswerHeadBytes + 4 + sizeof(Value);
 constexpr auto kNumberKind = static_cast<std::uint32_t>(recording::ValueKind::Number);
-constexpr std::uint32_t kAnswerFirstBytes = 5;  // the sequence and the shape
-constexpr std::size_t kLongestAnswer = kAnswerFirstBytes + sizeof(Value);
+
+// Whether a shape is one that WriteAnswer makes.
+bool Makeable(std::uint8_t shape) {
+    return (shape & ~kAnswerShapes) == 0 && (shape & (kNumberAnswer | kValueAnswer)) != (kNumberAnswer | kValueAnswer);
+}
+
+// The bytes of an answer record of `shape`; its head alone for a shape that no writer makes,
+// which is refused when it is read.
+std::uint32_t AnswerBytes(std::uint8_t shape) {
+    if (!Makeable(shape)) return kAnswerHeadBytes;
+    return kAnswerHeadBytes + (shape & kSequenceStep ? 1 : 4) + (shape & kNumberAnswer ? 4 : 0) +
+           (shape & kValueAnswer ? sizeof(Value) : 0);
+}
 
 void PutWord(std::uint8_t* at, std::uint32_t word) {
     at[0] = static_cast<std::uint8_t>(word);
@@ -135,6 +151,18 @@ std::size_t ReadUpTo(RegularFile& file, std::uint8_t* into, std::size_t count) {
 std::uint32_t WordFrom(const std::uint8_t* at) { return at[0] | at[1] << 8 | at[2] << 16 | std::uint32_t{at[3]} << 24; }
 
 std::uint32_t LengthOf(const std::uint8_t* head) { return WordFrom(head + 1); }
+
+// The frame of the record at `head`, of which `held` bytes are at hand: none until its head is
+// there and its kind stored.
+std::optional<RecordFrame> FrameOf(const std::uint8_t* head, std::size_t held) {
+    if (held == 0 || head[0] == 0) return std::nullopt;
+    if (head[0] == static_cast<std::uint8_t>(RecordKind::Answer)) {
+        if (held < kAnswerHeadBytes) return std::nullopt;
+        return RecordFrame{1, AnswerBytes(head[1])};  // its fields from its shape on
+    }
+    if (held < kHeadBytes) return std::nullopt;
+    return RecordFrame{kHeadBytes, kHeadBytes + std::uint64_t{LengthOf(head)}};
+}
 
 // Reads a record's fields no further than its length: from the reader's window, which holds
 // it whole, or, for a record too big for it, from the file, a big block's bytes left there by
@@ -295,22 +323,24 @@ void SeenEmpty(std::optional<std::vector<T>>& list, bool seen) {
     }
 }
 
-// An answer record's fields, `length` bytes that the window holds.
-void ReadAnswer(const std::uint8_t* fields, std::uint32_t length, ObservedCall& call) {
-    if (length < kAnswerFirstBytes) RecordReader::Bad();
-    const std::uint8_t shape = fields[4];
-    const bool number = (shape & kNumberAnswer) != 0;
-    const bool value = (shape & kValueAnswer) != 0;
-    if ((shape & ~kAnswerShapes) != 0 || (number && value) || length != kAnswerFirstBytes + (number ? 4u : 0u) + (value ? 12u : 0u)) {
-        RecordReader::Bad();
+// An answer record's fields, from its shape on, that the window holds whole; `lastSequence`
+// the sequence of the record before.
+void ReadAnswer(const std::uint8_t* fields, std::uint32_t lastSequence, ObservedCall& call) {
+    const std::uint8_t shape = fields[0];
+    if (!Makeable(shape)) RecordReader::Bad();
+    const std::uint8_t* at = fields + 1;
+    if (shape & kSequenceStep) {
+        call.sequence = lastSequence + *at++;
+    } else {
+        call.sequence = WordFrom(at);
+        at += 4;
     }
-    call.sequence = WordFrom(fields);
     call.notMade.clear();
     call.asked.clear();
     call.gaveBackPlaces.clear();
     call.result.reset();
-    if (number) call.result = Value{kNumberKind, WordFrom(fields + 5), 0};
-    if (value) call.result = Value{WordFrom(fields + 5), WordFrom(fields + 9), WordFrom(fields + 13)};
+    if (shape & kNumberAnswer) call.result = Value{kNumberKind, WordFrom(at), 0};
+    if (shape & kValueAnswer) call.result = Value{WordFrom(at), WordFrom(at + 4), WordFrom(at + 8)};
     call.written.clear();
     call.digests.clear();
     call.pointers.clear();
@@ -328,13 +358,19 @@ bool AnswersOnly(const ObservedCall& call) {
 }
 
 // The answer record, made in place: no scratch, no list walked.
-void WriteAnswer(OutcomeWriter& file, const ObservedCall& call) {
-    std::uint8_t record[kHeadBytes + kLongestAnswer];
+void WriteAnswer(OutcomeWriter& file, const ObservedCall& call, std::uint32_t lastSequence) {
+    std::uint8_t record[kLongestAnswer];
     record[0] = static_cast<std::uint8_t>(RecordKind::Answer);
-    PutWord(record + kHeadBytes, call.sequence);
     std::uint8_t shape = (call.allocations ? kAllocationsSeen : 0) | (call.freed ? kFreesSeen : 0) |
                          (call.debuggerLines ? kDebuggerSeen : 0);
-    std::size_t used = kHeadBytes + kAnswerFirstBytes;
+    std::size_t used = kAnswerHeadBytes;
+    if (call.sequence > lastSequence && call.sequence - lastSequence <= UINT8_MAX) {
+        shape |= kSequenceStep;
+        record[used++] = static_cast<std::uint8_t>(call.sequence - lastSequence);
+    } else {
+        PutWord(record + used, call.sequence);
+        used += 4;
+    }
     if (call.result) {
         const Value& result = *call.result;
         if (result.kind == kNumberKind && result.offset == 0) {
@@ -349,17 +385,17 @@ void WriteAnswer(OutcomeWriter& file, const ObservedCall& call) {
             used += sizeof(Value);
         }
     }
-    record[kHeadBytes + 4] = shape;
-    PutWord(record + 1, static_cast<std::uint32_t>(used - kHeadBytes));
+    record[1] = shape;
     const platform::RecordingPiece whole{record, used};
     file.Append(&whole, 1);
 }
 
 }  // namespace
 
-void WriteObservation(OutcomeWriter& file, const ObservedCall& call, std::vector<std::uint8_t>& scratch) {
-    if (AnswersOnly(call)) return WriteAnswer(file, call);
-    RecordWriter out(scratch, RecordKind::Observation);
+void WriteObservation(OutcomeWriter& file, const ObservedCall& call, ObservationWriting& writing) {
+    const std::uint32_t lastSequence = std::exchange(writing.lastSequence, call.sequence);
+    if (AnswersOnly(call)) return WriteAnswer(file, call, lastSequence);
+    RecordWriter out(writing.scratch, RecordKind::Observation);
     out.Word(call.sequence);
     out.Put(call.notMade);
     out.Flag(call.result.has_value());
@@ -447,11 +483,10 @@ OutcomeReader::OutcomeReader(const std::string& path, WriterEnded writerEnded) t
     throw ToolError(error.what());  // the file is zgxhost's own
 }
 
-std::optional<std::uint32_t> OutcomeReader::HeadInWindow() const {
-    if (at_ < windowAt_ || at_ - windowAt_ + kHeadBytes > windowFilled_) return std::nullopt;
-    const std::uint8_t* head = window_.data() + (at_ - windowAt_);
-    if (head[0] == 0) return std::nullopt;
-    return LengthOf(head);
+std::optional<RecordFrame> OutcomeReader::FrameInWindow() const {
+    if (at_ < windowAt_ || at_ - windowAt_ >= windowFilled_) return std::nullopt;
+    const auto at = static_cast<std::size_t>(at_ - windowAt_);
+    return FrameOf(window_.data() + at, windowFilled_ - at);
 }
 
 void OutcomeReader::Fill(std::uint64_t at, std::size_t least) {
@@ -469,12 +504,12 @@ void OutcomeReader::Refill() {
         bool room = false;
         for (;;) {
             const std::size_t at = static_cast<std::size_t>(*windowWhole_ - windowAt_);
-            if (windowFilled_ - at < kHeadBytes) break;
+            if (at == windowFilled_) break;
             const std::uint8_t* head = window_.data() + at;
             room = head[0] == 0;
-            const std::uint64_t end = std::uint64_t{at} + kHeadBytes + LengthOf(head);
-            if (room || end > windowFilled_) break;
-            *windowWhole_ = windowAt_ + end;
+            const std::optional<RecordFrame> frame = FrameOf(head, windowFilled_ - at);
+            if (room || !frame || at + frame->end > windowFilled_) break;
+            *windowWhole_ = windowAt_ + at + frame->end;
         }
         const std::size_t asked = std::min(kStepBytes, kWindowBytes - windowFilled_);
         if (room || asked == 0) return;
@@ -494,18 +529,18 @@ OutcomeReader::Place OutcomeReader::Look() {
     // The record whole in the window, or one too big for it whose head an earlier read saw,
     // its bytes then stored before the file is asked whether it holds them all.
     const auto settled = [this](bool headSeenBefore) {
-        const std::optional<std::uint32_t> length = HeadInWindow();
-        if (!length) return false;
-        const std::uint64_t end = at_ + kHeadBytes + *length;
+        const std::optional<RecordFrame> frame = FrameInWindow();
+        if (!frame) return false;
+        const std::uint64_t end = at_ + frame->end;
         if (end <= windowAt_ + windowFilled_) return end <= sure_;
-        return kHeadBytes + *length > kWindowBytes && headSeenBefore && Holds(end);
+        return frame->end > kWindowBytes && headSeenBefore && Holds(end);
     };
     if (settled(false)) return Place::Whole;
     // The first read may find the record's kind stored; a second one then reads it, and those
     // after it that the first found whole, after the kinds were.
     for (int read = 0; read < 2; ++read) {
         const bool ended = !writerEnded_ || writerEnded_();
-        const bool headSeen = HeadInWindow().has_value();
+        const bool headSeen = FrameInWindow().has_value();
         // What the window holds whole had its kinds stored before the read to come.
         if (windowWhole_ && windowAt_ <= at_) sure_ = std::max(sure_, *windowWhole_);
         Refill();
@@ -513,7 +548,7 @@ OutcomeReader::Place OutcomeReader::Look() {
         if (ended) sure_ = std::max(sure_, *windowWhole_);
         if (settled(headSeen || ended)) return Place::Whole;
         if (ended) return Place::End;
-        if (!HeadInWindow()) break;
+        if (!FrameInWindow()) break;
     }
     return Place::NotYet;
 }
@@ -524,8 +559,9 @@ std::optional<OutcomeKind> OutcomeReader::Next(ObservedCall& call, Report& docum
     if (place == Place::End) return std::nullopt;
     std::atomic_thread_fence(std::memory_order_acquire);
     const std::uint8_t kind = window_[static_cast<std::size_t>(at_ - windowAt_)];
-    const std::uint32_t length = *HeadInWindow();
-    const std::uint64_t at = at_ + kHeadBytes;
+    const RecordFrame frame = *FrameInWindow();
+    const auto length = static_cast<std::uint32_t>(frame.end - frame.fieldsAt);
+    const std::uint64_t at = at_ + frame.fieldsAt;
     const bool held = at + length <= windowAt_ + windowFilled_;
     const std::uint8_t* bytes = held ? window_.data() + (at - windowAt_) : nullptr;
     at_ = at + length;
@@ -537,15 +573,18 @@ std::optional<OutcomeKind> OutcomeReader::Next(ObservedCall& call, Report& docum
             RecordReader in(*this, at, length);
             readOne(in, call);
         }
-        return OutcomeKind::Observation;
     };
     switch (static_cast<RecordKind>(kind)) {
         case RecordKind::Answer:
             // Never longer than its longest shape, so always in the window when whole.
             if (!held) RecordReader::Bad();
-            ReadAnswer(bytes, length, call);
+            ReadAnswer(bytes, lastSequence_, call);
+            lastSequence_ = call.sequence;
             return OutcomeKind::Observation;
-        case RecordKind::Observation: return read(ReadObservation);
+        case RecordKind::Observation:
+            read(ReadObservation);
+            lastSequence_ = call.sequence;
+            return OutcomeKind::Observation;
         case RecordKind::Document: {
             std::string text(length, '\0');
             if (held) {

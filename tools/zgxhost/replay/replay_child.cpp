@@ -1088,12 +1088,12 @@ class OutcomeListener final : public ReplayListener {
 public:
     OutcomeListener(OutcomeWriter& outcome, ChannelWords* words) : outcome_(outcome), words_(words) {}
     void Starting(std::size_t hostCall) override { Announce(words_, CallUnit(hostCall)); }
-    void Observed(const ObservedCall& call) override { WriteObservation(outcome_, call, scratch_); }
+    void Observed(const ObservedCall& call) override { WriteObservation(outcome_, call, writing_); }
 
 private:
     OutcomeWriter& outcome_;
     ChannelWords* words_;
-    std::vector<std::uint8_t> scratch_;
+    ObservationWriting writing_;
 };
 
 // Runs the replay; anything that stops it goes to the outcome's "error" line.
