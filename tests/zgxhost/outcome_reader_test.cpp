@@ -35,11 +35,12 @@ private:
 
 // A call that gave back nothing but its answer, in each of the shapes of its short record: no
 // answer, a number, an identity or an address with no identity, each list that is seen only
-// where it can be seen or not, its sequence a step from the call before or a jump past one.
+// where it can be seen or not, written items that the module handed out no place for or none,
+// its sequence a step from the call before or a jump past one.
 ObservedCall AnswerNumbered(std::uint32_t n) {
     ObservedCall call;
-    call.sequence = n / 11 / 40 % 2 == 1 ? n * 1000 : n;
     const std::uint32_t shape = n / 11;
+    call.sequence = shape / 40 % 2 == 1 ? n * 1000 : n;
     switch (shape % 5) {
         case 0: break;
         case 1: call.result = Value{0, n * 2654435761u, 0}; break;
@@ -50,6 +51,7 @@ ObservedCall AnswerNumbered(std::uint32_t n) {
     if (shape / 5 % 2 == 1) call.allocations.emplace();
     if (shape / 10 % 2 == 1) call.freed.emplace();
     if (shape / 20 % 2 == 1) call.debuggerLines.emplace();
+    if (shape / 80 % 2 == 1) call.written.resize(n % 3 + 1);
     return call;
 }
 
@@ -232,8 +234,9 @@ TEST(OutcomeFollowing, ARecordOfNoShapeThatTheWriterMakesIsRefused) {
         const char* what;
         std::vector<std::uint8_t> tail;
     } cases[] = {
-        {"a shape bit of no meaning", {3, 0x40, 9, 0, 0, 0}},
+        {"a shape bit of no meaning", {3, 0x80, 9, 0, 0, 0}},
         {"both a number and a value", {3, 3, 9, 0, 0, 0, 1, 0, 0, 0}},
+        {"no written items counted", {3, 64 | 32, 1, 0}},
         {"a kind of no meaning", {9, 4, 0, 0, 0, 1, 2, 3, 4}},
     };
     for (const auto& one : cases) {

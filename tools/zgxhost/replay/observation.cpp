@@ -22,8 +22,10 @@ constexpr std::size_t kHeadBytes = 5;
 constexpr std::size_t kLyingBytes = std::size_t{1} << 16;
 
 // An answer's head is its kind and its shape, which says what follows: the call's sequence,
-// as the step from the record before when it fits a byte, then its answer (none, a number's
-// word, or a whole value); and which of the lists that are seen only where they can be were
+// as the step from the record before when it fits a byte; a byte's count of written items
+// that the module handed out no place for (records of its own that the replay did not see it
+// make), where the recording has such items; then its answer (none, a number's word, or a
+// whole value). It also says which of the lists that are seen only where they can be were
 // seen, empty.
 enum AnswerShape : std::uint8_t {
     kNumberAnswer = 1,
@@ -32,10 +34,11 @@ enum AnswerShape : std::uint8_t {
     kFreesSeen = 8,
     kDebuggerSeen = 16,
     kSequenceStep = 32,
+    kUnhandedItems = 64,
 };
-constexpr std::uint8_t kAnswerShapes = 63;
+constexpr std::uint8_t kAnswerShapes = 127;
 constexpr std::size_t kAnswerHeadBytes = 2;
-constexpr std::size_t kLongestAnswer = kAnswerHeadBytes + 4 + sizeof(Value);
+constexpr std::size_t kLongestAnswer = kAnswerHeadBytes + 4 + 1 + sizeof(Value);
 constexpr auto kNumberKind = static_cast<std::uint32_t>(recording::ValueKind::Number);
 
 // Whether a shape is one that WriteAnswer makes.
@@ -47,8 +50,8 @@ bool Makeable(std::uint8_t shape) {
 // which is refused when it is read.
 std::uint32_t AnswerBytes(std::uint8_t shape) {
     if (!Makeable(shape)) return kAnswerHeadBytes;
-    return kAnswerHeadBytes + (shape & kSequenceStep ? 1 : 4) + (shape & kNumberAnswer ? 4 : 0) +
-           (shape & kValueAnswer ? sizeof(Value) : 0);
+    return kAnswerHeadBytes + (shape & kSequenceStep ? 1 : 4) + (shape & kUnhandedItems ? 1 : 0) +
+           (shape & kNumberAnswer ? 4 : 0) + (shape & kValueAnswer ? sizeof(Value) : 0);
 }
 
 void PutWord(std::uint8_t* at, std::uint32_t word) {
@@ -335,13 +338,22 @@ void ReadAnswer(const std::uint8_t* fields, std::uint32_t lastSequence, Observed
         call.sequence = WordFrom(at);
         at += 4;
     }
+    const std::uint8_t unhanded = shape & kUnhandedItems ? *at++ : 0;
+    if (shape & kUnhandedItems && unhanded == 0) RecordReader::Bad();
+    call.written.resize(unhanded);
+    for (ObservedBytes& written : call.written) {
+        written.handedOut = false;
+        written.bytes.clear();
+        written.lying = nullptr;
+        written.lyingBytes = 0;
+        written.inOutcome.reset();
+    }
     call.notMade.clear();
     call.asked.clear();
     call.gaveBackPlaces.clear();
     call.result.reset();
     if (shape & kNumberAnswer) call.result = Value{kNumberKind, WordFrom(at), 0};
     if (shape & kValueAnswer) call.result = Value{WordFrom(at), WordFrom(at + 4), WordFrom(at + 8)};
-    call.written.clear();
     call.digests.clear();
     call.pointers.clear();
     call.hostCalls.clear();
@@ -350,11 +362,15 @@ void ReadAnswer(const std::uint8_t* fields, std::uint32_t lastSequence, Observed
     SeenEmpty(call.debuggerLines, shape & kDebuggerSeen);
 }
 
-// Whether the call gave back nothing but its answer: no list that its record holds has an item.
+// Whether the call gave back nothing but its answer: no list that its record holds has an item,
+// but for a written item that the module handed out no place for.
 bool AnswersOnly(const ObservedCall& call) {
     const auto none = [](const auto& list) { return !list || list->empty(); };
-    return call.notMade.empty() && call.written.empty() && call.digests.empty() && call.pointers.empty() &&
-           call.hostCalls.empty() && none(call.allocations) && none(call.freed) && none(call.debuggerLines);
+    const auto unhanded = [](const ObservedBytes& written) { return !written.handedOut && written.View().empty(); };
+    return call.notMade.empty() && call.written.size() <= UINT8_MAX &&
+           std::all_of(call.written.begin(), call.written.end(), unhanded) && call.digests.empty() &&
+           call.pointers.empty() && call.hostCalls.empty() && none(call.allocations) && none(call.freed) &&
+           none(call.debuggerLines);
 }
 
 // The answer record, made in place: no scratch, no list walked.
@@ -370,6 +386,10 @@ void WriteAnswer(OutcomeWriter& file, const ObservedCall& call, std::uint32_t la
     } else {
         PutWord(record + used, call.sequence);
         used += 4;
+    }
+    if (!call.written.empty()) {
+        shape |= kUnhandedItems;
+        record[used++] = static_cast<std::uint8_t>(call.written.size());
     }
     if (call.result) {
         const Value& result = *call.result;
