@@ -136,7 +136,7 @@ void ExpectReadAsWritten(const ObservedCall& wrote, const ObservedCall& read, Ou
 // The writer in a thread of its own, a pause now and then so that the reader catches up with
 // it and waits; far more records than the writer's room and the reader's window hold.
 TEST(OutcomeFollowing, ReadsEveryRecordWholeWhileTheWriterAppends) {
-    constexpr std::uint32_t kCalls = 100000;  // past the writer's room of 4 MB
+    constexpr std::uint32_t kCalls = 100000;  // past the writer's room of 1 MB
     const OutcomePath outcome;
     std::vector<std::uint8_t> bigBlock(kBigBlockBytes);
     for (std::size_t i = 0; i < bigBlock.size(); ++i) bigBlock[i] = static_cast<std::uint8_t>(i * 31 + 5);

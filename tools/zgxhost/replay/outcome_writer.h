@@ -28,7 +28,9 @@ public:
 private:
     [[noreturn]] void Failed() const;
 
-    static constexpr std::size_t kRoomBytes = std::size_t{4} << 20;
+    // Small, so that few zeros are written past the last record (a call's record is a few
+    // bytes); a step to new room costs a few system calls.
+    static constexpr std::size_t kRoomBytes = std::size_t{1} << 20;
 
     std::string path_;
     platform::RecordFileWriter file_{kRoomBytes};
