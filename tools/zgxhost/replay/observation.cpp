@@ -585,26 +585,24 @@ std::optional<OutcomeKind> OutcomeReader::Next(ObservedCall& call, Report& docum
     const bool held = at + length <= windowAt_ + windowFilled_;
     const std::uint8_t* bytes = held ? window_.data() + (at - windowAt_) : nullptr;
     at_ = at + length;
-    const auto read = [&](auto readOne) {
-        if (held) {
-            RecordReader in(bytes, length);
-            readOne(in, call);
-        } else {
-            RecordReader in(*this, at, length);
-            readOne(in, call);
-        }
-    };
     switch (static_cast<RecordKind>(kind)) {
         case RecordKind::Answer:
-            // Never longer than its longest shape, so always in the window when whole.
+            // An answer is whole only in the window, far shorter than it; its bytes are read there.
             if (!held) RecordReader::Bad();
             ReadAnswer(bytes, lastSequence_, call);
             lastSequence_ = call.sequence;
             return OutcomeKind::Observation;
-        case RecordKind::Observation:
-            read(ReadObservation);
+        case RecordKind::Observation: {
+            if (held) {
+                RecordReader in(bytes, length);
+                ReadObservation(in, call);
+            } else {
+                RecordReader in(*this, at, length);
+                ReadObservation(in, call);
+            }
             lastSequence_ = call.sequence;
             return OutcomeKind::Observation;
+        }
         case RecordKind::Document: {
             std::string text(length, '\0');
             if (held) {

@@ -76,8 +76,9 @@ struct ObservedCall {
 
 // The replay process's outcome, record by record: an observation for each replayed call, in
 // a binary form that the parent reads back as it was, and the documents that say how the
-// replay went (see RunReplayChild). A record is a kind byte, a 32-bit length and its bytes; a
-// call that gave back nothing but its answer has a short record of its own.
+// replay went (see RunReplayChild). A record is a kind byte, a 32-bit length and its bytes, or,
+// for a call that gave back nothing but its answer (most calls), a few bytes whose first after
+// the kind says how many.
 enum class OutcomeKind : std::uint8_t { Observation = 1, Document = 2 };
 
 // What the writing of one outcome's observations keeps from one call to the next: room for a
