@@ -919,13 +919,15 @@ private:
         if (!watched.allocations) return;
         allocationsWatched_ = true;
         const std::vector<WatchedAllocation>& made = *watched.allocations;
+        observed.allocations.emplace();
+        // Most calls allocate nothing: nothing to match.
+        if (made.empty()) return;
         const std::vector<std::optional<std::size_t>> match =
             MatchInOrder(recorded.size(), made.size(), [&](std::size_t wanted, std::size_t got) {
                 return recorded[wanted].heap == made[got].heap && recorded[wanted].bytes == made[got].bytes &&
                        (recorded[wanted].given.kind == static_cast<std::uint32_t>(ValueKind::Null)) ==
                            (made[got].given == 0);
             });
-        observed.allocations.emplace();
         for (std::size_t i = 0; i < made.size(); ++i) {
             const WatchedAllocation& allocation = made[i];
             Value given{static_cast<std::uint32_t>(ValueKind::Null), 0, 0};
