@@ -1,8 +1,5 @@
 #include "platform/record_file_writer.h"
 
-#include <atomic>
-#include <cstring>
-
 namespace tolm::platform {
 
 bool RecordFileWriter::Create(const char* path, const char*& why) {
@@ -10,25 +7,10 @@ bool RecordFileWriter::Create(const char* path, const char*& why) {
     return file_ != kNoRecordingFile;
 }
 
-bool RecordFileWriter::Append(const RecordingPiece* pieces, std::size_t count) {
-    if (count == 1 && Store(pieces[0])) return true;
+bool RecordFileWriter::AppendByWrite(const RecordingPiece* pieces, std::size_t count) {
     DropView();
     if (!Write(pieces, count)) return false;
     MakeRoom();
-    return true;
-}
-
-bool RecordFileWriter::Store(const RecordingPiece& record) {
-    if (view_ == nullptr || record.count < kKindBytes || record.count > viewStart_ + viewBytes_ - filled_) return false;
-    std::uint8_t* at = view_ + (filled_ - viewStart_);
-    const auto* bytes = static_cast<const std::uint8_t*>(record.bytes);
-    // Until the kind is stored the record reads as room, so a process killed inside this leaves
-    // the records before it whole, and a reader that follows the file (the replay's parent)
-    // takes a stored kind as the sign that the rest is there: the rest is released before it.
-    std::memcpy(at + kKindBytes, bytes + kKindBytes, record.count - kKindBytes);
-    std::atomic_thread_fence(std::memory_order_release);
-    std::memcpy(at, bytes, kKindBytes);
-    filled_ += record.count;
     return true;
 }
 

@@ -77,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         const Recording recording = ParseRecording({data, data + size});
-        ReplayRecording(recording, loaded.module, loaded.hostLibrary, [](std::size_t) {}, [](const ObservedCall&) {});
+        ReplayListener told;
+        ReplayRecording(recording, loaded.module, loaded.hostLibrary, told);
     } catch (const MalformedRecording& error) {
         if (error.Offset() > size) {
             std::fprintf(stderr, "offset %llu past the %zu bytes: %s\n",

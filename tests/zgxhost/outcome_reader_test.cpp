@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tools/zgxhost/child/temporary_file.h"
+#include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/replay/observation.h"
 #include "tools/zgxhost/replay/outcome_writer.h"
 
@@ -32,9 +33,33 @@ private:
     std::string path_;
 };
 
+// A call that gave back nothing but its answer, in each of the shapes of its short record: no
+// answer, a number, an identity or an address with no identity, each list that is seen only
+// where it can be seen or not, written items that the module handed out no place for or none,
+// its sequence a step from the call before or a jump past one.
+ObservedCall AnswerNumbered(std::uint32_t n) {
+    ObservedCall call;
+    const std::uint32_t shape = n / 11;
+    call.sequence = shape / 40 % 2 == 1 ? n * 1000 : n;
+    switch (shape % 5) {
+        case 0: break;
+        case 1: call.result = Value{0, n * 2654435761u, 0}; break;
+        case 2: call.result = Value{0, n, 4}; break;  // a number with an offset: no such number
+        case 3: call.result = Value{3, n, n / 3}; break;
+        case 4: call.result = Value{kUnknownAddress, n, 0}; break;
+    }
+    if (shape / 5 % 2 == 1) call.allocations.emplace();
+    if (shape / 10 % 2 == 1) call.freed.emplace();
+    if (shape / 20 % 2 == 1) call.debuggerLines.emplace();
+    if (shape / 80 % 2 == 1) call.written.resize(n % 3 + 1);
+    return call;
+}
+
 // A call of its own shape for each number: the lists of the record vary in length and come and
-// go, so that a reader that keeps its room from one record to the next shows what it left.
+// go, so that a reader that keeps its room from one record to the next shows what it left; every
+// eleventh one gave back nothing but its answer.
 ObservedCall CallNumbered(std::uint32_t n, const std::vector<std::uint8_t>& bigBlock) {
+    if (n % 11 == 0) return AnswerNumbered(n);
     ObservedCall call;
     call.sequence = n;
     if (n % 7 == 3) call.notMade = "no object " + std::to_string(n);
@@ -102,13 +127,16 @@ void ExpectReadAsWritten(const ObservedCall& wrote, const ObservedCall& read, Ou
         EXPECT_EQ(read.allocations->size(), wrote.allocations->size());
     }
     ASSERT_EQ(read.freed.has_value(), wrote.freed.has_value());
+    if (wrote.freed) {
+        EXPECT_EQ(read.freed->size(), wrote.freed->size());
+    }
     EXPECT_EQ(read.debuggerLines, wrote.debuggerLines);
 }
 
 // The writer in a thread of its own, a pause now and then so that the reader catches up with
 // it and waits; far more records than the writer's room and the reader's window hold.
 TEST(OutcomeFollowing, ReadsEveryRecordWholeWhileTheWriterAppends) {
-    constexpr std::uint32_t kCalls = 100000;  // past the writer's room of 4 MB
+    constexpr std::uint32_t kCalls = 100000;  // past the writer's room of 1 MB
     const OutcomePath outcome;
     std::vector<std::uint8_t> bigBlock(kBigBlockBytes);
     for (std::size_t i = 0; i < bigBlock.size(); ++i) bigBlock[i] = static_cast<std::uint8_t>(i * 31 + 5);
@@ -118,10 +146,10 @@ TEST(OutcomeFollowing, ReadsEveryRecordWholeWhileTheWriterAppends) {
     OutcomeReader reader(outcome.Path(), [&ended] { return ended.load(std::memory_order_acquire); });
     // Joined however the reading ends: the writer never waits for the reader.
     std::jthread writing([&] {
-        std::vector<std::uint8_t> scratch;
+        ObservationWriting writing;
         WriteDocument(*writer, {{"notes", Report::array()}});
         for (std::uint32_t n = 1; n <= kCalls; ++n) {
-            WriteObservation(*writer, CallNumbered(n, bigBlock), scratch);
+            WriteObservation(*writer, CallNumbered(n, bigBlock), writing);
             if (n % 5000 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         WriteDocument(*writer, {{"finished", true}});
@@ -153,8 +181,8 @@ void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 std::vector<std::uint8_t> WholeRecordsThen(const std::string& path, const std::vector<std::uint8_t>& tail) {
     {
         OutcomeWriter writer(path);
-        std::vector<std::uint8_t> scratch;
-        for (std::uint32_t n = 1; n <= 3; ++n) WriteObservation(writer, CallNumbered(n, {}), scratch);
+        ObservationWriting writing;
+        for (std::uint32_t n = 1; n <= 3; ++n) WriteObservation(writer, CallNumbered(n, {}), writing);
     }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     std::vector<std::uint8_t> bytes(1 << 16);
@@ -176,6 +204,7 @@ TEST(OutcomeFollowing, ARecordTheWriterNeverEndedIsTheEnd) {
         {"a record cut short", {1, 200, 0, 0, 0, 9, 0, 0, 0}},
         {"a big record cut short", {1, 0, 0, 0x20, 0, 9, 0, 0, 0}},
         {"half a head", {1, 200}},
+        {"an answer cut short", {3, 1, 9, 0}},
     };
     for (const auto& one : cases) {
         SCOPED_TRACE(one.what);
@@ -196,6 +225,29 @@ TEST(OutcomeFollowing, ARecordTheWriterNeverEndedIsTheEnd) {
         });
         EXPECT_EQ(reader.Next(read, document), std::nullopt);
         EXPECT_EQ(reader.Next(read, document), std::nullopt);
+    }
+}
+
+// A record that its writer did not make is refused, not read as some other answer.
+TEST(OutcomeFollowing, ARecordOfNoShapeThatTheWriterMakesIsRefused) {
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> tail;
+    } cases[] = {
+        {"a shape bit of no meaning", {3, 0x80, 9, 0, 0, 0}},
+        {"both a number and a value", {3, 3, 9, 0, 0, 0, 1, 0, 0, 0}},
+        {"no written items counted", {3, 64 | 32, 1, 0}},
+        {"a kind of no meaning", {9, 4, 0, 0, 0, 1, 2, 3, 4}},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.what);
+        const OutcomePath outcome;
+        WriteFile(outcome.Path(), WholeRecordsThen(outcome.Path(), one.tail));
+        OutcomeReader reader(outcome.Path());
+        ObservedCall read;
+        Report document;
+        for (std::uint32_t n = 1; n <= 3; ++n) ASSERT_EQ(reader.Next(read, document), OutcomeKind::Observation);
+        EXPECT_THROW(reader.Next(read, document), ToolError);
     }
 }
 

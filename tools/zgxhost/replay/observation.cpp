@@ -12,27 +12,65 @@
 namespace tolm::zgxhost {
 namespace {
 
-// A record's length sits in its head, before the fields: the fields go to a scratch buffer,
-// but for bytes so many that they are written from where they lie.
+// A record's kind byte: an observation in full, a document, or an answer, the short record of
+// a call that gave back nothing but its answer (most calls), which Next tells as an observation.
+enum class RecordKind : std::uint8_t { Observation = 1, Document = 2, Answer = 3 };
+
+// An observation's or a document's length sits in its head, before the fields: the fields go to
+// a scratch buffer, but for bytes so many that they are written from where they lie.
 constexpr std::size_t kHeadBytes = 5;
 constexpr std::size_t kLyingBytes = std::size_t{1} << 16;
+
+// An answer's head is its kind and its shape, which says what follows: the call's sequence,
+// as the step from the record before when it fits a byte; a byte's count of written items
+// that the module handed out no place for (records of its own that the replay did not see it
+// make), where the recording has such items; then its answer (none, a number's word, or a
+// whole value). It also says which of the lists that are seen only where they can be were
+// seen, empty.
+enum AnswerShape : std::uint8_t {
+    kNumberAnswer = 1,
+    kValueAnswer = 2,
+    kAllocationsSeen = 4,
+    kFreesSeen = 8,
+    kDebuggerSeen = 16,
+    kSequenceStep = 32,
+    kUnhandedItems = 64,
+};
+constexpr std::uint8_t kAnswerShapes = 127;
+constexpr std::size_t kAnswerHeadBytes = 2;
+constexpr std::size_t kLongestAnswer = kAnswerHeadBytes + 4 + 1 + sizeof(Value);
+constexpr auto kNumberKind = static_cast<std::uint32_t>(recording::ValueKind::Number);
+
+// Whether a shape is one that WriteAnswer makes.
+bool Makeable(std::uint8_t shape) {
+    return (shape & ~kAnswerShapes) == 0 && (shape & (kNumberAnswer | kValueAnswer)) != (kNumberAnswer | kValueAnswer);
+}
+
+// The bytes of an answer record of `shape`; its head alone for a shape that no writer makes,
+// which is refused when it is read.
+std::uint32_t AnswerBytes(std::uint8_t shape) {
+    if (!Makeable(shape)) return kAnswerHeadBytes;
+    return kAnswerHeadBytes + (shape & kSequenceStep ? 1 : 4) + (shape & kUnhandedItems ? 1 : 0) +
+           (shape & kNumberAnswer ? 4 : 0) + (shape & kValueAnswer ? sizeof(Value) : 0);
+}
+
+void PutWord(std::uint8_t* at, std::uint32_t word) {
+    at[0] = static_cast<std::uint8_t>(word);
+    at[1] = static_cast<std::uint8_t>(word >> 8);
+    at[2] = static_cast<std::uint8_t>(word >> 16);
+    at[3] = static_cast<std::uint8_t>(word >> 24);
+}
 
 class RecordWriter {
 public:
     // `scratch` keeps its room from one record to the next: a record costs no allocation.
-    RecordWriter(std::vector<std::uint8_t>& scratch, OutcomeKind kind) : bytes_(scratch) {
+    RecordWriter(std::vector<std::uint8_t>& scratch, RecordKind kind) : bytes_(scratch) {
         constexpr std::size_t kFirstRoom = 256;
         if (bytes_.size() < kFirstRoom) bytes_.resize(kFirstRoom);
         bytes_[0] = static_cast<std::uint8_t>(kind);
         used_ = kHeadBytes;
     }
-    void Word(std::uint32_t word) {
-        std::uint8_t* at = Room(4);
-        at[0] = static_cast<std::uint8_t>(word);
-        at[1] = static_cast<std::uint8_t>(word >> 8);
-        at[2] = static_cast<std::uint8_t>(word >> 16);
-        at[3] = static_cast<std::uint8_t>(word >> 24);
-    }
+    void Word(std::uint32_t word) { PutWord(Room(4), word); }
     void Flag(bool flag) { *Room(1) = flag ? 1 : 0; }
     void Put(const Value& value) {
         Word(value.kind);
@@ -57,8 +95,7 @@ public:
     }
 
     void Write(OutcomeWriter& file) {
-        const auto length = static_cast<std::uint32_t>(length_ + used_ - kHeadBytes);
-        for (int i = 0; i < 4; ++i) bytes_[1 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+        PutWord(bytes_.data() + 1, static_cast<std::uint32_t>(length_ + used_ - kHeadBytes));
         if (lying_.empty()) {
             const platform::RecordingPiece whole{bytes_.data(), used_};
             file.Append(&whole, 1);
@@ -114,8 +151,20 @@ std::size_t ReadUpTo(RegularFile& file, std::uint8_t* into, std::size_t count) {
     return done;
 }
 
-std::uint32_t LengthOf(const std::uint8_t* head) {
-    return head[1] | head[2] << 8 | head[3] << 16 | std::uint32_t{head[4]} << 24;
+std::uint32_t WordFrom(const std::uint8_t* at) { return at[0] | at[1] << 8 | at[2] << 16 | std::uint32_t{at[3]} << 24; }
+
+std::uint32_t LengthOf(const std::uint8_t* head) { return WordFrom(head + 1); }
+
+// The frame of the record at `head`, of which `held` bytes are at hand: none until its head is
+// there and its kind stored.
+std::optional<RecordFrame> FrameOf(const std::uint8_t* head, std::size_t held) {
+    if (held == 0 || head[0] == 0) return std::nullopt;
+    if (head[0] == static_cast<std::uint8_t>(RecordKind::Answer)) {
+        if (held < kAnswerHeadBytes) return std::nullopt;
+        return RecordFrame{1, AnswerBytes(head[1])};  // its fields from its shape on
+    }
+    if (held < kHeadBytes) return std::nullopt;
+    return RecordFrame{kHeadBytes, kHeadBytes + std::uint64_t{LengthOf(head)}};
 }
 
 // Reads a record's fields no further than its length: from the reader's window, which holds
@@ -185,6 +234,9 @@ public:
     void End() const {
         if (left_ != 0) Bad();
     }
+    [[noreturn]] static void Bad() {
+        throw ToolError("the replay process left an observation that zgxhost cannot read");
+    }
 
 private:
     void Take(std::uint8_t* into, std::size_t count) {
@@ -198,9 +250,6 @@ private:
         }
         at_ += count;
         left_ -= count;
-    }
-    [[noreturn]] static void Bad() {
-        throw ToolError("the replay process left an observation that zgxhost cannot read");
     }
 
     const std::uint8_t* held_ = nullptr;
@@ -265,10 +314,108 @@ void ReadObservation(RecordReader& in, ObservedCall& call) {
     in.End();
 }
 
+// A list that is seen only where it can be: as the answer's shape says, absent or empty.
+template <typename T>
+void SeenEmpty(std::optional<std::vector<T>>& list, bool seen) {
+    if (!seen) {
+        list.reset();
+    } else if (list) {
+        list->clear();
+    } else {
+        list.emplace();
+    }
+}
+
+// An answer record's fields, from its shape on, that the window holds whole; `lastSequence`
+// the sequence of the record before.
+void ReadAnswer(const std::uint8_t* fields, std::uint32_t lastSequence, ObservedCall& call) {
+    const std::uint8_t shape = fields[0];
+    if (!Makeable(shape)) RecordReader::Bad();
+    const std::uint8_t* at = fields + 1;
+    if (shape & kSequenceStep) {
+        call.sequence = lastSequence + *at++;
+    } else {
+        call.sequence = WordFrom(at);
+        at += 4;
+    }
+    const std::uint8_t unhanded = shape & kUnhandedItems ? *at++ : 0;
+    if (shape & kUnhandedItems && unhanded == 0) RecordReader::Bad();
+    call.written.resize(unhanded);
+    for (ObservedBytes& written : call.written) {
+        written.handedOut = false;
+        written.bytes.clear();
+        written.lying = nullptr;
+        written.lyingBytes = 0;
+        written.inOutcome.reset();
+    }
+    call.notMade.clear();
+    call.asked.clear();
+    call.gaveBackPlaces.clear();
+    call.result.reset();
+    if (shape & kNumberAnswer) call.result = Value{kNumberKind, WordFrom(at), 0};
+    if (shape & kValueAnswer) call.result = Value{WordFrom(at), WordFrom(at + 4), WordFrom(at + 8)};
+    call.digests.clear();
+    call.pointers.clear();
+    call.hostCalls.clear();
+    SeenEmpty(call.allocations, shape & kAllocationsSeen);
+    SeenEmpty(call.freed, shape & kFreesSeen);
+    SeenEmpty(call.debuggerLines, shape & kDebuggerSeen);
+}
+
+// Whether the call gave back nothing but its answer: no list that its record holds has an item,
+// but for a written item that the module handed out no place for.
+bool AnswersOnly(const ObservedCall& call) {
+    const auto none = [](const auto& list) { return !list || list->empty(); };
+    const auto unhanded = [](const ObservedBytes& written) { return !written.handedOut && written.View().empty(); };
+    return call.notMade.empty() && call.written.size() <= UINT8_MAX &&
+           std::all_of(call.written.begin(), call.written.end(), unhanded) && call.digests.empty() &&
+           call.pointers.empty() && call.hostCalls.empty() && none(call.allocations) && none(call.freed) &&
+           none(call.debuggerLines);
+}
+
+// The answer record, made in place: no scratch, no list walked.
+void WriteAnswer(OutcomeWriter& file, const ObservedCall& call, std::uint32_t lastSequence) {
+    std::uint8_t record[kLongestAnswer];
+    record[0] = static_cast<std::uint8_t>(RecordKind::Answer);
+    std::uint8_t shape = (call.allocations ? kAllocationsSeen : 0) | (call.freed ? kFreesSeen : 0) |
+                         (call.debuggerLines ? kDebuggerSeen : 0);
+    std::size_t used = kAnswerHeadBytes;
+    if (call.sequence > lastSequence && call.sequence - lastSequence <= UINT8_MAX) {
+        shape |= kSequenceStep;
+        record[used++] = static_cast<std::uint8_t>(call.sequence - lastSequence);
+    } else {
+        PutWord(record + used, call.sequence);
+        used += 4;
+    }
+    if (!call.written.empty()) {
+        shape |= kUnhandedItems;
+        record[used++] = static_cast<std::uint8_t>(call.written.size());
+    }
+    if (call.result) {
+        const Value& result = *call.result;
+        if (result.kind == kNumberKind && result.offset == 0) {
+            shape |= kNumberAnswer;
+            PutWord(record + used, result.ordinal);
+            used += 4;
+        } else {
+            shape |= kValueAnswer;
+            PutWord(record + used, result.kind);
+            PutWord(record + used + 4, result.ordinal);
+            PutWord(record + used + 8, result.offset);
+            used += sizeof(Value);
+        }
+    }
+    record[1] = shape;
+    const platform::RecordingPiece whole{record, used};
+    file.Append(&whole, 1);
+}
+
 }  // namespace
 
-void WriteObservation(OutcomeWriter& file, const ObservedCall& call, std::vector<std::uint8_t>& scratch) {
-    RecordWriter out(scratch, OutcomeKind::Observation);
+void WriteObservation(OutcomeWriter& file, const ObservedCall& call, ObservationWriting& writing) {
+    const std::uint32_t lastSequence = std::exchange(writing.lastSequence, call.sequence);
+    if (AnswersOnly(call)) return WriteAnswer(file, call, lastSequence);
+    RecordWriter out(writing.scratch, RecordKind::Observation);
     out.Word(call.sequence);
     out.Put(call.notMade);
     out.Flag(call.result.has_value());
@@ -326,7 +473,7 @@ void WriteObservation(OutcomeWriter& file, const ObservedCall& call, std::vector
 
 void WriteDocument(OutcomeWriter& file, const Report& document) {
     std::vector<std::uint8_t> scratch;
-    RecordWriter out(scratch, OutcomeKind::Document);
+    RecordWriter out(scratch, RecordKind::Document);
     const std::string text = document.dump(-1, ' ', false, Report::error_handler_t::replace);
     out.Raw(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     out.Write(file);
@@ -356,11 +503,10 @@ OutcomeReader::OutcomeReader(const std::string& path, WriterEnded writerEnded) t
     throw ToolError(error.what());  // the file is zgxhost's own
 }
 
-std::optional<std::uint32_t> OutcomeReader::HeadInWindow() const {
-    if (at_ < windowAt_ || at_ - windowAt_ + kHeadBytes > windowFilled_) return std::nullopt;
-    const std::uint8_t* head = window_.data() + (at_ - windowAt_);
-    if (head[0] == 0) return std::nullopt;
-    return LengthOf(head);
+std::optional<RecordFrame> OutcomeReader::FrameInWindow() const {
+    if (at_ < windowAt_ || at_ - windowAt_ >= windowFilled_) return std::nullopt;
+    const auto at = static_cast<std::size_t>(at_ - windowAt_);
+    return FrameOf(window_.data() + at, windowFilled_ - at);
 }
 
 void OutcomeReader::Fill(std::uint64_t at, std::size_t least) {
@@ -378,12 +524,12 @@ void OutcomeReader::Refill() {
         bool room = false;
         for (;;) {
             const std::size_t at = static_cast<std::size_t>(*windowWhole_ - windowAt_);
-            if (windowFilled_ - at < kHeadBytes) break;
+            if (at == windowFilled_) break;
             const std::uint8_t* head = window_.data() + at;
             room = head[0] == 0;
-            const std::uint64_t end = std::uint64_t{at} + kHeadBytes + LengthOf(head);
-            if (room || end > windowFilled_) break;
-            *windowWhole_ = windowAt_ + end;
+            const std::optional<RecordFrame> frame = FrameOf(head, windowFilled_ - at);
+            if (room || !frame || at + frame->end > windowFilled_) break;
+            *windowWhole_ = windowAt_ + at + frame->end;
         }
         const std::size_t asked = std::min(kStepBytes, kWindowBytes - windowFilled_);
         if (room || asked == 0) return;
@@ -403,18 +549,18 @@ OutcomeReader::Place OutcomeReader::Look() {
     // The record whole in the window, or one too big for it whose head an earlier read saw,
     // its bytes then stored before the file is asked whether it holds them all.
     const auto settled = [this](bool headSeenBefore) {
-        const std::optional<std::uint32_t> length = HeadInWindow();
-        if (!length) return false;
-        const std::uint64_t end = at_ + kHeadBytes + *length;
+        const std::optional<RecordFrame> frame = FrameInWindow();
+        if (!frame) return false;
+        const std::uint64_t end = at_ + frame->end;
         if (end <= windowAt_ + windowFilled_) return end <= sure_;
-        return kHeadBytes + *length > kWindowBytes && headSeenBefore && Holds(end);
+        return frame->end > kWindowBytes && headSeenBefore && Holds(end);
     };
     if (settled(false)) return Place::Whole;
     // The first read may find the record's kind stored; a second one then reads it, and those
     // after it that the first found whole, after the kinds were.
     for (int read = 0; read < 2; ++read) {
         const bool ended = !writerEnded_ || writerEnded_();
-        const bool headSeen = HeadInWindow().has_value();
+        const bool headSeen = FrameInWindow().has_value();
         // What the window holds whole had its kinds stored before the read to come.
         if (windowWhole_ && windowAt_ <= at_) sure_ = std::max(sure_, *windowWhole_);
         Refill();
@@ -422,7 +568,7 @@ OutcomeReader::Place OutcomeReader::Look() {
         if (ended) sure_ = std::max(sure_, *windowWhole_);
         if (settled(headSeen || ended)) return Place::Whole;
         if (ended) return Place::End;
-        if (!HeadInWindow()) break;
+        if (!FrameInWindow()) break;
     }
     return Place::NotYet;
 }
@@ -433,13 +579,20 @@ std::optional<OutcomeKind> OutcomeReader::Next(ObservedCall& call, Report& docum
     if (place == Place::End) return std::nullopt;
     std::atomic_thread_fence(std::memory_order_acquire);
     const std::uint8_t kind = window_[static_cast<std::size_t>(at_ - windowAt_)];
-    const std::uint32_t length = *HeadInWindow();
-    const std::uint64_t at = at_ + kHeadBytes;
+    const RecordFrame frame = *FrameInWindow();
+    const auto length = static_cast<std::uint32_t>(frame.end - frame.fieldsAt);
+    const std::uint64_t at = at_ + frame.fieldsAt;
     const bool held = at + length <= windowAt_ + windowFilled_;
     const std::uint8_t* bytes = held ? window_.data() + (at - windowAt_) : nullptr;
     at_ = at + length;
-    switch (static_cast<OutcomeKind>(kind)) {
-        case OutcomeKind::Observation: {
+    switch (static_cast<RecordKind>(kind)) {
+        case RecordKind::Answer:
+            // An answer is whole only in the window, far shorter than it; its bytes are read there.
+            if (!held) RecordReader::Bad();
+            ReadAnswer(bytes, lastSequence_, call);
+            lastSequence_ = call.sequence;
+            return OutcomeKind::Observation;
+        case RecordKind::Observation: {
             if (held) {
                 RecordReader in(bytes, length);
                 ReadObservation(in, call);
@@ -447,9 +600,10 @@ std::optional<OutcomeKind> OutcomeReader::Next(ObservedCall& call, Report& docum
                 RecordReader in(*this, at, length);
                 ReadObservation(in, call);
             }
+            lastSequence_ = call.sequence;
             return OutcomeKind::Observation;
         }
-        case OutcomeKind::Document: {
+        case RecordKind::Document: {
             std::string text(length, '\0');
             if (held) {
                 std::memcpy(text.data(), bytes, length);

@@ -76,13 +76,28 @@ struct ObservedCall {
 
 // The replay process's outcome, record by record: an observation for each replayed call, in
 // a binary form that the parent reads back as it was, and the documents that say how the
-// replay went (see RunReplayChild). A record is a kind byte, a 32-bit length and its bytes.
+// replay went (see RunReplayChild). A record is a kind byte, a 32-bit length and its bytes, or,
+// for a call that gave back nothing but its answer (most calls), a few bytes whose first after
+// the kind says how many.
 enum class OutcomeKind : std::uint8_t { Observation = 1, Document = 2 };
 
-// Writes the call's record, or a document's, to `file`; `scratch` is room kept between calls.
-// Throws ToolError when the file cannot be written.
-void WriteObservation(OutcomeWriter& file, const ObservedCall& call, std::vector<std::uint8_t>& scratch);
+// What the writing of one outcome's observations keeps from one call to the next: room for a
+// record, and the last call's sequence, from which the next one's is told in a step.
+struct ObservationWriting {
+    std::vector<std::uint8_t> scratch;
+    std::uint32_t lastSequence = 0;
+};
+
+// Writes the call's record, or a document's, to `file`. Throws ToolError when the file cannot
+// be written.
+void WriteObservation(OutcomeWriter& file, const ObservedCall& call, ObservationWriting& writing);
 void WriteDocument(OutcomeWriter& file, const Report& document);
+
+// Where a record's fields start and where it ends, from its start.
+struct RecordFrame {
+    std::uint32_t fieldsAt;
+    std::uint64_t end;
+};
 
 // The records of an outcome file, read one at a time, while its writer still writes it or once
 // it has ended: a record is taken only when it is whole, a record that the writer has not
@@ -113,8 +128,8 @@ private:
     // Whether the record at `at_` can be taken now, the file read again when the window does
     // not tell.
     Place Look();
-    // The record at `at_` as the window holds it: its length, when its head is there and set.
-    std::optional<std::uint32_t> HeadInWindow() const;
+    // The record at `at_` as the window holds it: its frame, when its head is there and set.
+    std::optional<RecordFrame> FrameInWindow() const;
     // The window from `at_` on, as far as the records that the file holds now go.
     void Refill();
     // The window from `at`, at least `least` bytes of it where the file has them.
@@ -125,6 +140,7 @@ private:
     RegularFile file_;
     WriterEnded writerEnded_;
     std::uint64_t at_ = 0;  // the next record's place
+    std::uint32_t lastSequence_ = 0;  // the last observation's, from which an answer's steps
     // The records up to here were seen whole by an earlier read than the window's: the window
     // holds them as they were written.
     std::uint64_t sure_ = 0;

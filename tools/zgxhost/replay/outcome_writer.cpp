@@ -14,8 +14,6 @@ OutcomeWriter::OutcomeWriter(const std::string& path) : path_(path) {
 
 OutcomeWriter::~OutcomeWriter() { file_.Finish(); }
 
-void OutcomeWriter::Append(const platform::RecordingPiece* pieces, std::size_t count) {
-    if (!file_.Append(pieces, count)) throw ToolError("cannot write the replay's outcome file '" + path_ + "'");
-}
+void OutcomeWriter::Failed() const { throw ToolError("cannot write the replay's outcome file '" + path_ + "'"); }
 
 }  // namespace tolm::zgxhost

@@ -21,10 +21,16 @@ public:
 
     // One record, its kind the first byte of the first piece. Throws ToolError when it cannot
     // be written.
-    void Append(const platform::RecordingPiece* pieces, std::size_t count);
+    void Append(const platform::RecordingPiece* pieces, std::size_t count) {
+        if (!file_.Append(pieces, count)) Failed();
+    }
 
 private:
-    static constexpr std::size_t kRoomBytes = std::size_t{4} << 20;
+    [[noreturn]] void Failed() const;
+
+    // Small, so that few zeros are written past the last record (a call's record is a few
+    // bytes); a step to new room costs a few system calls.
+    static constexpr std::size_t kRoomBytes = std::size_t{1} << 20;
 
     std::string path_;
     platform::RecordFileWriter file_{kRoomBytes};

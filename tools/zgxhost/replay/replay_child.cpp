@@ -919,13 +919,15 @@ private:
         if (!watched.allocations) return;
         allocationsWatched_ = true;
         const std::vector<WatchedAllocation>& made = *watched.allocations;
+        observed.allocations.emplace();
+        // Most calls allocate nothing: nothing to match.
+        if (made.empty()) return;
         const std::vector<std::optional<std::size_t>> match =
             MatchInOrder(recorded.size(), made.size(), [&](std::size_t wanted, std::size_t got) {
                 return recorded[wanted].heap == made[got].heap && recorded[wanted].bytes == made[got].bytes &&
                        (recorded[wanted].given.kind == static_cast<std::uint32_t>(ValueKind::Null)) ==
                            (made[got].given == 0);
             });
-        observed.allocations.emplace();
         for (std::size_t i = 0; i < made.size(); ++i) {
             const WatchedAllocation& allocation = made[i];
             Value given{static_cast<std::uint32_t>(ValueKind::Null), 0, 0};
@@ -1043,9 +1045,7 @@ void WriteLine(OutcomeWriter& outcome, const Report& document) { WriteDocument(o
 }  // namespace
 
 void ReplayRecording(CallPasses& passes, const tools::ModuleLoader& module, const HostLibraryRecord& hostLibrary,
-                     const std::function<void(std::size_t)>& starting,
-                     const std::function<void(const ObservedCall&)>& observed,
-                     std::optional<ReplayFacts> checked) {
+                     ReplayListener& listener, std::optional<ReplayFacts> checked) {
     const ReplayFacts facts = checked ? std::move(*checked) : CheckReplayable(passes);
     Replayer replayer(facts, passes, module, hostLibrary);
     // Each call is checked again as it is read, against what the first pass found.
@@ -1065,32 +1065,46 @@ void ReplayRecording(CallPasses& passes, const tools::ModuleLoader& module, cons
         }
         inner.clear();
         for (std::size_t i = 0; i < innerCount; ++i) inner.push_back(&made[i]);
-        starting(hostCall++);
-        observed(replayer.Replay(call, inner));
+        listener.Starting(hostCall++);
+        listener.Observed(replayer.Replay(call, inner));
         innerCount = 0;
     }
     check.Finish();
 }
 
 void ReplayRecording(const Recording& recording, const tools::ModuleLoader& module,
-                     const HostLibraryRecord& hostLibrary, const std::function<void(std::size_t)>& starting,
-                     const std::function<void(const ObservedCall&)>& observed) {
+                     const HostLibraryRecord& hostLibrary, ReplayListener& listener) {
     RecordingPasses passes(recording);
-    ReplayRecording(passes, module, hostLibrary, starting, observed);
+    ReplayRecording(passes, module, hostLibrary, listener);
 }
 
 namespace {
 
+void Announce(ChannelWords* words, std::uint32_t unit) {
+    if (words != nullptr) words->unit.store(unit, std::memory_order_release);
+}
+
+// The replay process's own: each call said to the parent as its unit before it is made, so that
+// a crash or a hang is the call's, and each observation written to the outcome.
+class OutcomeListener final : public ReplayListener {
+public:
+    OutcomeListener(OutcomeWriter& outcome, ChannelWords* words) : outcome_(outcome), words_(words) {}
+    void Starting(std::size_t hostCall) override { Announce(words_, CallUnit(hostCall)); }
+    void Observed(const ObservedCall& call) override { WriteObservation(outcome_, call, writing_); }
+
+private:
+    OutcomeWriter& outcome_;
+    ChannelWords* words_;
+    ObservationWriting writing_;
+};
+
 // Runs the replay; anything that stops it goes to the outcome's "error" line.
 int ReplayInto(OutcomeWriter& outcome, CallPasses& recording, const std::string& modulePath, ChannelWords* words,
                const std::function<std::optional<ReplayFacts>()>& checked) {
-    const auto announce = [words](std::uint32_t unit) {
-        if (words != nullptr) words->unit.store(unit, std::memory_order_release);
-    };
     // A tracing build replayed here records nothing: the file that TOLM_RECORD names may be
     // the very recording being replayed.
     SetEnvironment("TOLM_RECORD", "");
-    announce(kLoadingUnit);
+    Announce(words, kLoadingUnit);
     std::optional<tools::ModuleLoader> loading;
     {
         const LoadCrashWatch watch;
@@ -1107,12 +1121,8 @@ int ReplayInto(OutcomeWriter& outcome, CallPasses& recording, const std::string&
     }
     WriteLine(outcome, {{"notes", WatchModuleEnvironment(module)}});
     const HostLibraryRecord hostLibrary = BindHostLibraryRecord();
-    ReplayRecording(
-        recording, module, hostLibrary, [&announce](std::size_t hostCall) { announce(CallUnit(hostCall)); },
-        [&outcome, scratch = std::vector<std::uint8_t>()](const ObservedCall& call) mutable {
-            WriteObservation(outcome, call, scratch);
-        },
-        checked());
+    OutcomeListener listener(outcome, words);
+    ReplayRecording(recording, module, hostLibrary, listener, checked());
     WriteLine(outcome, {{"finished", true}});
     return kChecksHeld;
 }

@@ -7,7 +7,6 @@
 // replay_process.h).
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -22,19 +21,26 @@
 
 namespace tolm::zgxhost {
 
+// What a replay tells, call by call, to whoever runs it; told nothing, it replays all the same.
+class ReplayListener {
+public:
+    virtual ~ReplayListener() = default;
+    // Before the host's call of this index is made.
+    virtual void Starting(std::size_t /*hostCall*/) {}
+    // What the module did in it: the bytes that it gave back where they lie, good until the
+    // next call.
+    virtual void Observed(const ObservedCall& /*call*/) {}
+};
+
 // Checks the recording in a pass of its own, unless given the facts of checks already made on
-// every call, then replays each of the host's calls on `module`, in this process:
-// `starting` is told each host call's index before it is made, `observed` what the module did (the
-// bytes that it gave back where they lie, good until the next call).
+// every call, then replays each of the host's calls on `module`, in this process, telling
+// `listener` of each.
 // Throws MalformedRecording at a field that cannot be trusted, found before or during the call
 // that it belongs to.
 void ReplayRecording(CallPasses& passes, const tools::ModuleLoader& module, const HostLibraryRecord& hostLibrary,
-                     const std::function<void(std::size_t)>& starting,
-                     const std::function<void(const ObservedCall&)>& observed,
-                     std::optional<ReplayFacts> checked = std::nullopt);
+                     ReplayListener& listener, std::optional<ReplayFacts> checked = std::nullopt);
 void ReplayRecording(const Recording& recording, const tools::ModuleLoader& module,
-                     const HostLibraryRecord& hostLibrary, const std::function<void(std::size_t)>& starting,
-                     const std::function<void(const ObservedCall&)>& observed);
+                     const HostLibraryRecord& hostLibrary, ReplayListener& listener);
 
 // The outcome's documents: the first names the module's failure to load instead, or its crash
 // while loading that the Windows loader caught ("loadCrash"); one with
