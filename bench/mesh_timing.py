@@ -3,7 +3,7 @@
 time that passed and, natively, the CPU time of the process and of the processes it waited
 for: zgxhost's session process too; Wine hands its processes to its server, so there the
 figure is not the run's), and measures the peak memory of each run in all: the largest resident size that each of its
-processes reached (VmHWM), summed over the processes, polled every 20 ms: zgxhost's own and its
+processes reached (VmHWM), summed over the processes, polled every 20 ms beside the wait: zgxhost's own and its
 session process; under Wine, which hands its processes to init, every process that runs the
 named .exe file (by its absolute path), wineserver apart.
 Usage: mesh_timing.py ROUNDS TRIANGLES -- ANCHOR COMMAND... -- ZGXHOST COMMAND...
@@ -15,42 +15,56 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 
+def children_of(pid):
+    """The processes that `pid`'s threads started, as the kernel lists them."""
+    found = []
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/children") as children:
+                found.extend(int(child) for child in children.read().split())
+    except OSError:
+        pass
+    return found
+
+
 def descendants(root):
-    children = {}
-    for pid in os.listdir("/proc"):
-        if not pid.isdigit():
-            continue
-        try:
-            with open(f"/proc/{pid}/stat") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-            children.setdefault(int(fields[1]), []).append(int(pid))
-        except OSError:
-            continue
     found, todo = [], [root]
     while todo:
         pid = todo.pop()
         found.append(pid)
-        todo.extend(children.get(pid, []))
+        todo.extend(children_of(pid))
     return found
 
 
-def running(marker):
-    """Processes whose command line names the file `marker`, as a Linux or a Wine path."""
-    found = []
-    for pid in os.listdir("/proc"):
-        if not pid.isdigit():
-            continue
-        try:
-            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
-                words = cmdline.read().decode(errors="replace").replace("\\", "/")
-        except OSError:
-            continue
-        if marker in words:
-            found.append(int(pid))
-    return found
+class Runners:
+    """Processes whose command line names the file `marker`, as a Linux or a Wine path, among
+    those started since `first`: each new process's command line is read once, so that a poll
+    costs the measured run little."""
+
+    def __init__(self, marker, first):
+        self.marker, self.first = marker, first
+        self.found, self.seen = set(), set()
+
+    def poll(self):
+        for name in os.listdir("/proc"):
+            if not name.isdigit() or int(name) < self.first or int(name) in self.seen:
+                continue
+            pid = int(name)
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                    words = cmdline.read().decode(errors="replace").replace("\\", "/")
+            except OSError:
+                continue
+            # A process between its fork and its exec still shows its parent's words.
+            if words:
+                self.seen.add(pid)
+            if self.marker in words:
+                self.found.add(pid)
+        return list(self.found)
 
 
 def peak_of(pid):
@@ -81,16 +95,38 @@ def run(command, env=None, timeout=None):
     with tempfile.TemporaryFile() as error:
         # Its own process group, so that a run past its time is ended with all it started.
         process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=error, env=env, start_new_session=True)
-        status = None
-        while (status := process.poll()) is None:
-            if timeout is not None and time.monotonic() - start > timeout:
-                os.killpg(process.pid, signal.SIGKILL)
-                process.wait()
-                break
-            for pid in set(descendants(process.pid) + (running(marker) if marker else [])):
-                peaks[pid] = max(peaks.get(pid, 0), peak_of(pid))
-            time.sleep(0.02)
+        ended = threading.Event()
+        runners = Runners(marker, process.pid) if marker else None
+
+        # The peaks are polled beside the wait, so that the time is the run's to the
+        # millisecond, not rounded up to the next poll.
+        def poll_peaks():
+            while not ended.is_set():
+                for pid in set(descendants(process.pid) + (runners.poll() if runners else [])):
+                    peaks[pid] = max(peaks.get(pid, 0), peak_of(pid))
+                ended.wait(0.02)
+
+        poller = threading.Thread(target=poll_peaks)
+        poller.start()
+        # A blocking wait ends as the process does; one with a time limit polls in up to 50 ms
+        # steps. The limit is a timer's, which ends the run's process group.
+        over_time = threading.Event()
+
+        def end_run():
+            over_time.set()
+            os.killpg(process.pid, signal.SIGKILL)
+
+        limit = threading.Timer(timeout, end_run) if timeout is not None else None
+        if limit:
+            limit.start()
+        status = process.wait()
         seconds = time.monotonic() - start
+        if limit:
+            limit.cancel()
+        if over_time.is_set():
+            status = None
+        ended.set()
+        poller.join()
         error.seek(0)
         text = error.read().decode(errors="replace")
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
