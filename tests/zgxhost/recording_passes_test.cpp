@@ -20,6 +20,7 @@
 #include "tools/zgxhost/recording/recording_parser.h"
 #include "tools/zgxhost/replay/replay_checks.h"
 #include "tools/zgxhost/replay/replay_facts_file.h"
+#include "tools/zgxhost/replay/replay_process.h"
 #include "tools/zgxhost/replay/slot_caller.h"
 #include "tools/zgxhost/recording/value_text.h"
 
@@ -979,6 +980,21 @@ TEST(SplitFirstPass, PartsChecksTakenOnlyWhereTheyStand) {
         for (const RecordedCall& made : row.part) later.Check(made);
         EXPECT_EQ(first.Join(later, 0), row.taken);
     }
+}
+
+// A crash or the progress names the host's call of a unit by the recording's number, whichever
+// part of the first reading found it.
+TEST(SplitFirstPass, HostCallsOfThePartsNamedByTheRecordingsNumbers) {
+    const auto place = [](std::uint32_t sequence) { return HostCallPlace{sequence, Interface::Driver, 2}; };
+    RecordingCalls calls;
+    calls.hostCallRuns = {{0, {place(1), place(2)}}, {2, {place(1), place(3)}}, {}, {5, {place(2)}}, {0, {place(9)}}};
+    const std::vector<std::uint32_t> expected = {1, 2, 3, 5, 7, 9};
+    for (std::size_t index = 0; index < expected.size(); ++index) {
+        const std::optional<HostCallPlace> call = calls.HostCall(index);
+        ASSERT_TRUE(call) << "host call " << index;
+        EXPECT_EQ(call->sequence, expected[index]) << "host call " << index;
+    }
+    EXPECT_FALSE(calls.HostCall(expected.size()));
 }
 
 }  // namespace
