@@ -164,22 +164,22 @@ std::optional<std::uint64_t> CallFramesFrom(RegularFile& file, std::uint64_t siz
     constexpr std::size_t kSearchedBytes = std::size_t{1} << 16;
     constexpr std::size_t kHeldBytes = kSearchedBytes + (std::size_t{1} << 14);
     constexpr unsigned kChainedRecords = 32;
-    std::vector<std::uint8_t> near(static_cast<std::size_t>(std::min<std::uint64_t>(kHeldBytes, size - guess)));
+    std::vector<std::uint8_t> around(static_cast<std::size_t>(std::min<std::uint64_t>(kHeldBytes, size - guess)));
     file.Seek(guess);
     std::size_t held = 0;
-    for (std::size_t got = 1; got != 0 && held < near.size(); held += got) {
-        got = file.Read(reinterpret_cast<char*>(near.data() + held), near.size() - held);
+    for (std::size_t got = 1; got != 0 && held < around.size(); held += got) {
+        got = file.Read(reinterpret_cast<char*>(around.data() + held), around.size() - held);
     }
     for (std::size_t from = 0; from < std::min(kSearchedBytes, held); ++from) {
         std::size_t at = from;
         std::size_t last = from;
         unsigned chained = 0;
-        while (chained < kChainedRecords && at < held && near[at] == static_cast<std::uint8_t>(recording::RecordKind::Call)) {
+        while (chained < kChainedRecords && at < held && around[at] == static_cast<std::uint8_t>(recording::RecordKind::Call)) {
             std::uint64_t length = 0;
             std::size_t frame = 1;
             bool framed = false;
             while (!framed && frame <= recording::kLongestLeb128 && at + frame < held) {
-                const std::uint8_t byte = near[at + frame];
+                const std::uint8_t byte = around[at + frame];
                 length |= std::uint64_t{byte & 0x7Fu} << (7 * (frame - 1));
                 ++frame;
                 framed = (byte & 0x80) == 0;
