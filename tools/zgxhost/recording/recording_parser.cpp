@@ -607,7 +607,8 @@ RecordingReader::RecordingReader(RecordingBytes& bytes, std::uint64_t leaveInFil
                                  ReadingPlace place, std::uint64_t callsBefore)
     : bytes_(bytes), leaveInFileFrom_(leaveInFileFrom), aliases_(std::move(place.aliases)), at_(place.at),
       callsRead_(place.callsRead), sequence_(place.sequence), callsBefore_(callsBefore),
-      part_(callsBefore != UINT64_MAX), headerSeen_(true) {
+      recordBytesTo_(callsBefore != UINT64_MAX ? kPartRecordBytes : UINT32_MAX), part_(callsBefore != UINT64_MAX),
+      headerSeen_(true) {
     head_ = head;
     head_.calls.clear();
     head_.fileBytes = bytes.Size();
@@ -619,7 +620,7 @@ bool RecordingReader::NextRecord(RecordedCall& call) {
     const std::uint64_t size = head_.fileBytes;
     while (at_ < size) {
         const std::uint64_t at = at_;
-        if (part_ && at >= callsBefore_) break;
+        if (at >= callsBefore_) break;
         // The header keeps the frame of 1.x, so that any reader learns the version from it; from
         // 2.0 on a frame is a kind byte and a LEB128 length, which a cut may have left unfinished.
         const bool compact = headerSeen_ && head_.majorVersion >= kFirstCompactMajorVersion;
@@ -659,7 +660,7 @@ bool RecordingReader::NextRecord(RecordedCall& call) {
         // Room that the recorder had reserved and not yet filled when its host was killed: what
         // was written ends here, the whole records before it are good.
         if (kind == kUnwrittenRoomKind || length > size - payloadAt) break;
-        if (part_ && (kind != static_cast<std::uint32_t>(RecordKind::Call) || length > kPartRecordBytes)) break;
+        if (length > recordBytesTo_ || (kind != static_cast<std::uint32_t>(RecordKind::Call) && part_)) break;
         if (head_.ended) throw MalformedRecording(at, "a record after the end record");
         if (!headerSeen_ && kind != static_cast<std::uint32_t>(RecordKind::Header)) {
             // Left for the caller, who knows whether the header was due.

@@ -91,6 +91,7 @@ private:
     std::size_t callsRead_ = 0;
     std::uint32_t sequence_ = 0;  // the last call's number, which format 2.0 counts on from
     std::uint64_t callsBefore_ = UINT64_MAX;  // a part's end
+    std::uint32_t recordBytesTo_ = UINT32_MAX;  // the longest record that a part reads
     bool part_ = false;
     bool headerSeen_ = false;
     bool done_ = false;
