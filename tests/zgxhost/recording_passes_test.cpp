@@ -157,9 +157,9 @@ CompactBytes CompactHead() {
 }
 
 // The session above in format 2.0, its frames compact. `recordEnds`, when given, takes where each
-// call record ends.
-std::vector<std::uint8_t> CompactSession(std::uint32_t frames, std::uint32_t readBytes, bool ended = true,
-                                         std::vector<std::size_t>* recordEnds = nullptr) {
+// call record ends; the call of frame `aliasAt` says that host block 2 lies in host block 1.
+std::vector<std::uint8_t> CompactSessionAliasing(std::uint32_t frames, std::uint32_t readBytes, bool ended,
+                                                 std::vector<std::size_t>* recordEnds, std::uint32_t aliasAt) {
     CompactBytes out = CompactHead();
     auto call = [&](Interface where, std::uint16_t slot, auto items) {
         out.Framed(static_cast<std::uint8_t>(RecordKind::Call), [&](CompactBytes& body) {
@@ -191,6 +191,12 @@ std::vector<std::uint8_t> CompactSession(std::uint32_t frames, std::uint32_t rea
                 read.Leb(readBytes);
                 for (std::uint32_t i = 0; i < readBytes; ++i) read.bytes.push_back(static_cast<std::uint8_t>(frame + i));
             });
+            if (frame == aliasAt) {
+                item(body, ItemKind::Alias, [](CompactBytes& alias) {
+                    alias.Put(ValueKind::HostBlock, 2);
+                    alias.Put(ValueKind::HostBlock, 1, 8);
+                });
+            }
             item(body, ItemKind::Result, [&](CompactBytes& result) { result.Put(ValueKind::Number, frame); });
         });
     }
@@ -200,6 +206,11 @@ std::vector<std::uint8_t> CompactSession(std::uint32_t frames, std::uint32_t rea
         out.bytes.resize(out.bytes.size() - 3);  // a last record cut short
     }
     return out.bytes;
+}
+
+std::vector<std::uint8_t> CompactSession(std::uint32_t frames, std::uint32_t readBytes, bool ended = true,
+                                         std::vector<std::size_t>* recordEnds = nullptr) {
+    return CompactSessionAliasing(frames, readBytes, ended, recordEnds, UINT32_MAX);
 }
 
 class RecordingFile {
@@ -820,12 +831,18 @@ struct OneReading {
 };
 
 // A first pass split among threads finds what one reading finds: every call visited once, in
-// order, under its own number, the same head and the same facts; also where the last record
-// is cut short.
+// order, under its own number, the same head, aliases and facts; also where the last record is
+// cut short, and where a later part holds an alias (the calls are then visited again, renamed).
 TEST(SplitFirstPass, FindsWhatOneReadingFinds) {
-    for (const bool ended : {true, false}) {
-        SCOPED_TRACE(ended ? "ended" : "cut short");
-        const RecordingFile file(CompactSession(3000, 16, ended));
+    struct Row {
+        const char* what;
+        bool ended;
+        std::uint32_t aliasAt;
+    };
+    for (const Row& row : {Row{"ended", true, UINT32_MAX}, Row{"cut short", false, UINT32_MAX},
+                           Row{"an alias in the last part", true, 2800}}) {
+        SCOPED_TRACE(row.what);
+        const RecordingFile file(CompactSessionAliasing(3000, 16, row.ended, nullptr, row.aliasAt));
         OneReading one(file.Path());
         NotedVisit split;
         RecordingFilePasses passes(file.Path(), split, 0);
@@ -834,7 +851,16 @@ TEST(SplitFirstPass, FindsWhatOneReadingFinds) {
         EXPECT_EQ(passes.CallCount(), one.passes.CallCount());
         EXPECT_EQ(passes.Head().ended, one.passes.Head().ended);
         EXPECT_EQ(passes.Head().cutAt, one.passes.Head().cutAt);
-        EXPECT_TRUE(passes.FirstPassVisited());
+        const FirstPassFacts first = passes.FirstPass();
+        const FirstPassFacts expectedFirst = one.passes.FirstPass();
+        ASSERT_EQ(first.aliases.size(), expectedFirst.aliases.size());
+        for (const auto& [key, value] : expectedFirst.aliases) {
+            ASSERT_TRUE(first.aliases.contains(key));
+            EXPECT_EQ(IdentityKey(first.aliases.at(key)), IdentityKey(value));
+            EXPECT_EQ(first.aliases.at(key).offset, value.offset);
+        }
+        EXPECT_EQ(passes.FirstPassVisited(), one.passes.FirstPassVisited());
+        EXPECT_EQ(passes.FirstPassVisited(), row.aliasAt == UINT32_MAX);
         ASSERT_TRUE(split.check && one.check);
         const ReplayFacts facts = split.check->Finish();
         const ReplayFacts expected = one.check->Finish();
