@@ -3,7 +3,8 @@
 // slots alone: small calls of 11 to 20 bytes) recorded once by a copy of the tracing build, so
 // that it has a recorder of its own, and then read as a replay reads it: a pass over the file
 // through its window (RecordingFilePasses), beside the same reading of the file's bytes held
-// in memory, where no window moves.
+// in memory, where no window moves; and the parent's checks-and-facts pass, the same pass with
+// every call checked (CallCheck), beside the pass alone.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "tools/module_loader/module_loader.h"
 #include "tools/zgxhost/recording/recording_file.h"
 #include "tools/zgxhost/recording/recording_parser.h"
+#include "tools/zgxhost/replay/replay_checks.h"
 
 #include <unistd.h>
 
@@ -115,6 +117,31 @@ void BM_DecodeLoopRecording(benchmark::State& state) {
     benchmark::DoNotOptimize(decoded);
 }
 BENCHMARK(BM_DecodeLoopRecording)->ArgName("camera")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// What the checks add to the pass that hands the replay processes their facts.
+void BM_CheckLoopRecording(benchmark::State& state) {
+    LoopRecording& loop = Loop(true);
+    if (!loop.error.empty() || loop.bytes.empty()) {
+        state.SkipWithError(("the loop was not recorded: " + loop.error).c_str());
+        return;
+    }
+    zgxhost::RecordingFilePasses passes(loop.file.string(), zgxhost::kLeftInFileBytes);
+    zgxhost::RecordedCall call;
+    std::size_t decoded = 0;
+    const Part checked{"checked", [&] {
+                           zgxhost::CallCheck check(passes.Head().fileBytes);
+                           passes.Begin();
+                           while (passes.Next(call)) check.Check(call);
+                           decoded += check.Finish().hostBlockSizes.size();
+                       }};
+    const Part decoding{"file_pass", [&] {
+                            passes.Begin();
+                            while (passes.Next(call)) ++decoded;
+                        }};
+    MeasureCost(state, static_cast<std::uint32_t>(passes.CallCount()), checked, {decoding});
+    benchmark::DoNotOptimize(decoded);
+}
+BENCHMARK(BM_CheckLoopRecording)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tolm::bench

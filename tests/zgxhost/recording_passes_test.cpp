@@ -20,6 +20,9 @@
 #include "tools/zgxhost/recording/recording_parser.h"
 #include "tools/zgxhost/replay/replay_checks.h"
 #include "tools/zgxhost/replay/replay_facts_file.h"
+#include "tools/zgxhost/replay/replay_process.h"
+#include "tools/zgxhost/replay/slot_caller.h"
+#include "tools/zgxhost/recording/value_text.h"
 
 namespace tolm::zgxhost {
 namespace {
@@ -154,9 +157,9 @@ CompactBytes CompactHead() {
 }
 
 // The session above in format 2.0, its frames compact. `recordEnds`, when given, takes where each
-// call record ends.
-std::vector<std::uint8_t> CompactSession(std::uint32_t frames, std::uint32_t readBytes, bool ended = true,
-                                         std::vector<std::size_t>* recordEnds = nullptr) {
+// call record ends; the call of frame `aliasAt` says that host block 2 lies in host block 1.
+std::vector<std::uint8_t> CompactSessionAliasing(std::uint32_t frames, std::uint32_t readBytes, bool ended,
+                                                 std::vector<std::size_t>* recordEnds, std::uint32_t aliasAt) {
     CompactBytes out = CompactHead();
     auto call = [&](Interface where, std::uint16_t slot, auto items) {
         out.Framed(static_cast<std::uint8_t>(RecordKind::Call), [&](CompactBytes& body) {
@@ -188,6 +191,12 @@ std::vector<std::uint8_t> CompactSession(std::uint32_t frames, std::uint32_t rea
                 read.Leb(readBytes);
                 for (std::uint32_t i = 0; i < readBytes; ++i) read.bytes.push_back(static_cast<std::uint8_t>(frame + i));
             });
+            if (frame == aliasAt) {
+                item(body, ItemKind::Alias, [](CompactBytes& alias) {
+                    alias.Put(ValueKind::HostBlock, 2);
+                    alias.Put(ValueKind::HostBlock, 1, 8);
+                });
+            }
             item(body, ItemKind::Result, [&](CompactBytes& result) { result.Put(ValueKind::Number, frame); });
         });
     }
@@ -197,6 +206,11 @@ std::vector<std::uint8_t> CompactSession(std::uint32_t frames, std::uint32_t rea
         out.bytes.resize(out.bytes.size() - 3);  // a last record cut short
     }
     return out.bytes;
+}
+
+std::vector<std::uint8_t> CompactSession(std::uint32_t frames, std::uint32_t readBytes, bool ended = true,
+                                         std::vector<std::size_t>* recordEnds = nullptr) {
+    return CompactSessionAliasing(frames, readBytes, ended, recordEnds, UINT32_MAX);
 }
 
 class RecordingFile {
@@ -771,6 +785,242 @@ TEST(ChangedBetweenPasses, ReachFurtherThanTheFirstPassFoundIsRefused) {
         EXPECT_NE(error.Message().find("changed since"), std::string::npos) << error.what();
         EXPECT_EQ(error.Offset(), later.calls[1].reads[0].at);
     }
+}
+
+// A first pass's visit that notes each call's place and number, and checks it: split, each part
+// noted and checked from nothing, then taken in order.
+class NotedVisit : public PartedVisit {
+public:
+    using Noted = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
+    explicit NotedVisit(bool part = false) : part_(part) {}
+    void Visit(std::uint64_t fileBytes, const RecordedCall& call) override {
+        if (!check) check.emplace(part_ ? CallCheck::OfPart(fileBytes) : CallCheck(fileBytes));
+        calls.push_back({call.offset, call.sequence});
+        check->Check(call);
+    }
+    std::unique_ptr<PartedVisit> Part() override { return std::make_unique<NotedVisit>(true); }
+    bool Join(PartedVisit& later, std::uint32_t sequenceBefore) override {
+        NotedVisit& part = static_cast<NotedVisit&>(later);
+        if (part.check) {
+            if (!check) check.emplace(part.check->FileBytes());
+            if (!check->Join(*part.check, sequenceBefore)) return false;
+        }
+        for (const auto& [offset, sequence] : part.calls) calls.push_back({offset, sequence + sequenceBefore});
+        ++joined;
+        return true;
+    }
+    Noted calls;
+    std::optional<CallCheck> check;
+    unsigned joined = 0;
+
+private:
+    bool part_;
+};
+
+// The same visit made on one reading, for what a split one is held to.
+struct OneReading {
+    explicit OneReading(const std::string& path)
+        : passes(path, [this](std::uint64_t fileBytes, const RecordedCall& call) {
+              if (!check) check.emplace(fileBytes);
+              calls.push_back({call.offset, call.sequence});
+              check->Check(call);
+          }) {}
+    NotedVisit::Noted calls;
+    std::optional<CallCheck> check;
+    RecordingFilePasses passes;
+};
+
+// A first pass split among threads finds what one reading finds: every call visited once, in
+// order, under its own number, the same head, aliases and facts; also where the last record is
+// cut short, and where a later part holds an alias (the calls are then visited again, renamed).
+TEST(SplitFirstPass, FindsWhatOneReadingFinds) {
+    struct Row {
+        const char* what;
+        bool ended;
+        std::uint32_t aliasAt;
+    };
+    for (const Row& row : {Row{"ended", true, UINT32_MAX}, Row{"cut short", false, UINT32_MAX},
+                           Row{"an alias in the last part", true, 2800}}) {
+        SCOPED_TRACE(row.what);
+        const RecordingFile file(CompactSessionAliasing(3000, 16, row.ended, nullptr, row.aliasAt));
+        OneReading one(file.Path());
+        NotedVisit split;
+        RecordingFilePasses passes(file.Path(), split, 0);
+        EXPECT_EQ(split.joined, 2u) << "the pass was not split";
+        EXPECT_EQ(split.calls, one.calls);
+        EXPECT_EQ(passes.CallCount(), one.passes.CallCount());
+        EXPECT_EQ(passes.Head().ended, one.passes.Head().ended);
+        EXPECT_EQ(passes.Head().cutAt, one.passes.Head().cutAt);
+        const FirstPassFacts first = passes.FirstPass();
+        const FirstPassFacts expectedFirst = one.passes.FirstPass();
+        ASSERT_EQ(first.aliases.size(), expectedFirst.aliases.size());
+        for (const auto& [key, value] : expectedFirst.aliases) {
+            ASSERT_TRUE(first.aliases.contains(key));
+            EXPECT_EQ(IdentityKey(first.aliases.at(key)), IdentityKey(value));
+            EXPECT_EQ(first.aliases.at(key).offset, value.offset);
+        }
+        EXPECT_EQ(passes.FirstPassVisited(), one.passes.FirstPassVisited());
+        EXPECT_EQ(passes.FirstPassVisited(), row.aliasAt == UINT32_MAX);
+        ASSERT_TRUE(split.check && one.check);
+        const ReplayFacts facts = split.check->Finish();
+        const ReplayFacts expected = one.check->Finish();
+        EXPECT_EQ(facts.hostBlockSizes, expected.hostBlockSizes);
+        EXPECT_EQ(facts.allocated, expected.allocated);
+        for (std::size_t kind = 0; kind < facts.ordinals.size(); ++kind) {
+            EXPECT_EQ(facts.ordinals[kind].seen.Count(), expected.ordinals[kind].seen.Count()) << "kind " << kind;
+        }
+        // The passes after the first read the calls as one reading's do.
+        const std::vector<RecordedCall> calls = CallsOf(passes);
+        const std::vector<RecordedCall> wanted = CallsOf(one.passes);
+        ASSERT_EQ(calls.size(), wanted.size());
+        for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_TRUE(SameCall(calls[i], wanted[i])) << "call " << i;
+    }
+}
+
+// A fault in a part read beside the first is refused as one reading refuses it: at its offset,
+// in the words that name its call by the recording's number, whether the reading, a call's
+// checks or the checks at the end find it.
+struct SplitFaultRow {
+    const char* what;
+    std::size_t fromTarget;  // the byte changed, from the damaged call's target
+    std::uint8_t set;
+};
+
+class SplitFirstPassFault : public testing::TestWithParam<SplitFaultRow> {};
+
+TEST_P(SplitFirstPassFault, IsRefusedAsOneReadingRefusesIt) {
+    std::vector<std::size_t> ends;
+    std::vector<std::uint8_t> bytes = CompactSession(3000, 16, true, &ends);
+    // A call in the last part: its frame, its step, its interface and its slot, then its target.
+    std::size_t at = ends[ends.size() * 5 / 6];
+    const auto skipLeb = [&] {
+        while (bytes[at] & 0x80) ++at;
+        ++at;
+    };
+    ++at;
+    skipLeb();
+    skipLeb();
+    ++at;
+    skipLeb();
+    bytes[at + GetParam().fromTarget] = GetParam().set;
+    const RecordingFile file(bytes);
+    const auto refusal = [](auto&& pass) -> std::optional<std::pair<std::uint64_t, std::string>> {
+        try {
+            pass();
+            return std::nullopt;
+        } catch (const MalformedRecording& error) {
+            return std::pair{error.Offset(), std::string(error.Message())};
+        }
+    };
+    const auto one = refusal([&] {
+        OneReading reading(file.Path());
+        reading.passes.FirstPassVisited();
+        reading.check->Finish();
+    });
+    const auto split = refusal([&] {
+        NotedVisit visit;
+        RecordingFilePasses passes(file.Path(), visit, 0);
+        passes.FirstPassVisited();
+        visit.check->Finish();
+    });
+    ASSERT_TRUE(one.has_value()) << "the damage was not refused";
+    ASSERT_TRUE(split.has_value()) << "the split pass took what one reading refuses: " << one->second;
+    EXPECT_EQ(split->first, one->first);
+    EXPECT_EQ(split->second, one->second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SplitFirstPassFault,
+    testing::Values(SplitFaultRow{"a value tag that the format does not have", 0, 0xFF},
+                    SplitFaultRow{"a driver's slot called on an object", 0, static_cast<std::uint8_t>(ValueKind::Object)},
+                    SplitFaultRow{"a driver that the module never made", 1, 7}),
+    [](const testing::TestParamInfo<SplitFaultRow>& info) { return std::to_string(info.index); });
+
+// The checks of a later part, made from nothing, are taken only where the calls before them
+// would not have changed what they found: a record handed out before, given back past its size
+// or handed out again at another size.
+TEST(SplitFirstPass, PartsChecksTakenOnlyWhereTheyStand) {
+    // A driver slot that hands out a record of its type's size, and one that hands out a text.
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> handing(2, {0, 0});
+    std::vector<bool> found(2, false);
+    for (std::uint16_t slot = 0; slot < SlotCount(static_cast<std::uint8_t>(Interface::Driver)); ++slot) {
+        const HandedOutRecord record = RecordHandedOut(Interface::Driver, slot);
+        const std::size_t which = record.shape == HandedOutRecord::Shape::Fixed ? 0 : 1;
+        if (record.shape == HandedOutRecord::Shape::None || found[which]) continue;
+        handing[which] = {slot, record.bytes};
+        found[which] = true;
+    }
+    ASSERT_TRUE(found[0] && found[1]);
+    std::uint32_t sequence = 0;
+    const auto call = [&sequence](std::uint16_t slot) {
+        RecordedCall made{};
+        made.offset = 100 * ++sequence;
+        made.sequence = sequence;
+        made.where = Interface::Driver;
+        made.slot = slot;
+        made.target = {static_cast<std::uint32_t>(ValueKind::Driver), 1, 0};
+        made.arguments.assign(ParametersOf(Interface::Driver, slot).count, Value{});
+        for (std::size_t i = 0; i < made.arguments.size(); ++i) made.argumentsAt.push_back(made.offset + 10 + i);
+        return made;
+    };
+    const Value record{static_cast<std::uint32_t>(ValueKind::ModuleRecord), 1, 0};
+    const auto handsOut = [&](std::size_t which) {
+        RecordedCall made = call(handing[which].first);
+        made.result = record;
+        return made;
+    };
+    const auto givesBack = [&](std::uint32_t bytes) {
+        RecordedCall made = call(handing[0].first);
+        made.result = Value{static_cast<std::uint32_t>(ValueKind::Null), 0, 0};
+        made.written.push_back({record, std::vector<std::uint8_t>(bytes), made.offset + 20});
+        return made;
+    };
+    const std::uint32_t size = handing[0].second;
+    struct Row {
+        const char* what;
+        std::vector<RecordedCall> before;
+        std::vector<RecordedCall> part;
+        bool taken;
+    };
+    const std::vector<Row> rows = {
+        {"given back within its size", {handsOut(0)}, {givesBack(size)}, true},
+        {"given back past its size", {handsOut(0)}, {givesBack(size + 1)}, false},
+        {"handed out again at its size", {handsOut(0)}, {handsOut(0)}, true},
+        {"handed out again at another size", {handsOut(0)}, {handsOut(1)}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CallCheck whole(1 << 20);
+        bool refused = false;
+        try {
+            for (const auto* calls : {&row.before, &row.part}) {
+                for (const RecordedCall& made : *calls) whole.Check(made);
+            }
+        } catch (const MalformedRecording&) {
+            refused = true;
+        }
+        EXPECT_EQ(refused, !row.taken);
+        CallCheck first(1 << 20);
+        for (const RecordedCall& made : row.before) first.Check(made);
+        CallCheck later = CallCheck::OfPart(1 << 20);
+        for (const RecordedCall& made : row.part) later.Check(made);
+        EXPECT_EQ(first.Join(later, 0), row.taken);
+    }
+}
+
+// A crash or the progress names the host's call of a unit by the recording's number, whichever
+// part of the first reading found it.
+TEST(SplitFirstPass, HostCallsOfThePartsNamedByTheRecordingsNumbers) {
+    const auto place = [](std::uint32_t sequence) { return HostCallPlace{sequence, Interface::Driver, 2}; };
+    RecordingCalls calls;
+    calls.hostCallRuns = {{0, {place(1), place(2)}}, {2, {place(1), place(3)}}, {}, {5, {place(2)}}, {0, {place(9)}}};
+    const std::vector<std::uint32_t> expected = {1, 2, 3, 5, 7, 9};
+    for (std::size_t index = 0; index < expected.size(); ++index) {
+        const std::optional<HostCallPlace> call = calls.HostCall(index);
+        ASSERT_TRUE(call) << "host call " << index;
+        EXPECT_EQ(call->sequence, expected[index]) << "host call " << index;
+    }
+    EXPECT_FALSE(calls.HostCall(expected.size()));
 }
 
 }  // namespace

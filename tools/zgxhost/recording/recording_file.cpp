@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "host/leb128.h"
 #include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/system/file_bytes.h"
 
@@ -111,6 +114,11 @@ RecordingFilePasses::RecordingFilePasses(const std::string& path, const FirstPas
     FirstPass(&visit);
 }
 
+RecordingFilePasses::RecordingFilePasses(const std::string& path, PartedVisit& visit, std::uint64_t splitFrom)
+    : path_(path), leaveInFileFrom_(kLeftInFileBytes) {
+    FirstPass(visit, splitFrom);
+}
+
 RecordingFilePasses::RecordingFilePasses(const std::string& path, FirstPassFacts given, std::uint64_t leaveInFileFrom)
     : path_(path), stamp_(given.stamp), leaveInFileFrom_(leaveInFileFrom), head_(std::move(given.head)),
       aliases_(std::move(given.aliases)), calls_(given.calls) {
@@ -132,13 +140,155 @@ void RecordingFilePasses::FirstPass(const FirstPassVisit* visit) {
             visitFailed_ = std::current_exception();
         }
     }
+    Found(reader, visit != nullptr);
+}
+
+void RecordingFilePasses::Found(const RecordingReader& reader, bool visiting) {
     head_ = reader.Head();
     aliases_ = reader.AliasesSeen();
     calls_ = reader.CallsRead();
     CheckStamp(head_.cutAt.value_or(head_.fileBytes));
     // A call read before an alias that renames its blocks was visited as it was written.
-    visited_ = visit != nullptr && aliases_.empty();
+    visited_ = visiting && aliases_.empty();
     if (!visited_) visitFailed_ = nullptr;
+}
+
+namespace {
+
+// Where, from `guess` on, the frames of compact call records follow each other for
+// kChainedRecords records (or to the file's end): the place of the last of them, a place to
+// begin a part of the file at. Bytes inside a record may look like a few frames, but a chain of
+// them falls into step with the records' own within a few; it is only a guess all the same: a
+// part is taken only where the part before it ends there.
+std::optional<std::uint64_t> CallFramesFrom(RegularFile& file, std::uint64_t size, std::uint64_t guess) {
+    constexpr std::size_t kSearchedBytes = std::size_t{1} << 16;
+    constexpr std::size_t kHeldBytes = kSearchedBytes + (std::size_t{1} << 14);
+    constexpr unsigned kChainedRecords = 32;
+    std::vector<std::uint8_t> around(static_cast<std::size_t>(std::min<std::uint64_t>(kHeldBytes, size - guess)));
+    file.Seek(guess);
+    std::size_t held = 0;
+    for (std::size_t got = 1; got != 0 && held < around.size(); held += got) {
+        got = file.Read(reinterpret_cast<char*>(around.data() + held), around.size() - held);
+    }
+    for (std::size_t from = 0; from < std::min(kSearchedBytes, held); ++from) {
+        std::size_t at = from;
+        std::size_t last = from;
+        unsigned chained = 0;
+        while (chained < kChainedRecords && at < held && around[at] == static_cast<std::uint8_t>(recording::RecordKind::Call)) {
+            std::uint64_t length = 0;
+            std::size_t frame = 1;
+            bool framed = false;
+            while (!framed && frame <= recording::kLongestLeb128 && at + frame < held) {
+                const std::uint8_t byte = around[at + frame];
+                length |= std::uint64_t{byte & 0x7Fu} << (7 * (frame - 1));
+                ++frame;
+                framed = (byte & 0x80) == 0;
+            }
+            if (!framed || length > RecordingReader::kPartRecordBytes) break;
+            last = at;
+            at += frame + static_cast<std::size_t>(length);
+            ++chained;
+            if (guess + at == size) chained = kChainedRecords;
+        }
+        if (chained == kChainedRecords) return guess + last;
+    }
+    return std::nullopt;
+}
+
+// A part of the file's calls, read and visited on a thread of its own from a place that
+// CallFramesFrom found, its calls numbered from 0.
+struct PassPart {
+    std::uint64_t from;
+    std::uint64_t to;
+    std::unique_ptr<PartedVisit> visit;
+    ReadingPlace end;
+    bool whole = false;  // read and visited to its end without a fault
+    std::thread thread;
+};
+
+// The parts' threads ended, however the pass ends.
+struct PartsJoined {
+    std::vector<PassPart>& parts;
+    ~PartsJoined() {
+        for (PassPart& part : parts) {
+            if (part.thread.joinable()) part.thread.join();
+        }
+    }
+};
+
+}  // namespace
+
+void RecordingFilePasses::FirstPass(PartedVisit& visit, std::uint64_t splitFrom) {
+    // The number of parts, the first of them read on this thread.
+    constexpr unsigned kParts = 3;
+    stamp_ = StampOf(path_);
+    const std::uint64_t size = RegularFile(path_, "recording").Size();
+    window_ = std::make_unique<FileWindow>(path_, size);
+    RecordingReader start(*window_, kLeftInFileBytes);
+    const Recording head = start.Head();
+    ReadingPlace place = start.Place();
+    std::vector<PassPart> parts;
+    const PartsJoined joined{parts};
+    if (size >= splitFrom && head.majorVersion >= recording::kFirstCompactMajorVersion) {
+        RegularFile searched(path_, "recording");
+        for (unsigned k = 1; k < kParts; ++k) {
+            const std::uint64_t after = parts.empty() ? place.at : parts.back().from + 1;
+            const std::uint64_t guess = std::max(after, size / kParts * k);
+            if (guess >= size) break;
+            const std::optional<std::uint64_t> from = CallFramesFrom(searched, size, guess);
+            if (!from) continue;
+            std::unique_ptr<PartedVisit> partVisit = visit.Part();
+            if (!partVisit) break;
+            if (!parts.empty()) parts.back().to = *from;
+            parts.push_back({*from, size, std::move(partVisit), {}, false, {}});
+        }
+    }
+    for (PassPart& part : parts) {
+        const auto read = [this, &part, &head, size] {
+            try {
+                FileWindow window(path_, size);
+                RecordingReader reader(window, kLeftInFileBytes, head, ReadingPlace{part.from, 0, 0, {}}, part.to);
+                for (RecordedCall call; reader.Next(call);) part.visit->Visit(size, call);
+                part.end = reader.Place();
+                part.whole = true;
+            } catch (...) {
+                // Read again after the parts before it, where its fault is found in its turn.
+            }
+        };
+        try {
+            part.thread = std::thread(read);
+        } catch (const std::system_error&) {
+            // No thread for it: read after the parts before it.
+        }
+    }
+    const auto visitAll = [&](RecordingReader& reader) {
+        for (RecordedCall call; reader.Next(call);) {
+            if (visitFailed_) continue;
+            try {
+                visit.Visit(size, call);
+            } catch (...) {
+                visitFailed_ = std::current_exception();
+            }
+        }
+    };
+    if (!parts.empty()) {
+        RecordingReader first(*window_, kLeftInFileBytes, head, std::move(place), parts.front().from);
+        visitAll(first);
+        place = first.Place();
+        for (PassPart& part : parts) {
+            if (part.thread.joinable()) part.thread.join();
+            // A part taken where it began, at a record, where the reading before it ended.
+            if (!part.whole || part.from != place.at || part.end.sequence > UINT32_MAX - place.sequence) break;
+            if (!visitFailed_ && !visit.Join(*part.visit, place.sequence)) break;
+            place.at = part.end.at;
+            place.sequence += part.end.sequence;
+            place.callsRead += part.end.callsRead;
+            for (const auto& [key, value] : part.end.aliases) place.aliases[key] = value;
+        }
+    }
+    RecordingReader rest(*window_, kLeftInFileBytes, head, std::move(place));
+    visitAll(rest);
+    Found(rest, true);
 }
 
 bool RecordingFilePasses::FirstPassVisited() const {

@@ -28,6 +28,27 @@ struct FirstPassFacts {
     std::size_t calls = 0;
 };
 
+// A first pass's visit that may be split: the calls of the file in parts, each part visited on
+// a thread of its own by a visit made for it, and the parts' visits then taken in order into
+// this one, which says whether each stands for a visit of its own of those calls.
+class PartedVisit {
+public:
+    virtual ~PartedVisit() = default;
+    // As a FirstPassVisit does.
+    virtual void Visit(std::uint64_t fileBytes, const RecordedCall& call) = 0;
+    // A visit for a later part, whose calls it is given numbered from 0 before their first (the
+    // recording's numbers less that of the call before the part); none for a visit that is not
+    // to be split.
+    virtual std::unique_ptr<PartedVisit> Part() = 0;
+    // Takes in `later`, the visit of the part right after the calls that this one has taken, the
+    // call before that part numbered `sequenceBefore`: false, with nothing taken, where what
+    // `later` made would not be what this visit made of those calls itself.
+    virtual bool Join(PartedVisit& later, std::uint32_t sequenceBefore) = 0;
+};
+
+// A recording this big or bigger has its first pass split among threads.
+inline constexpr std::uint64_t kSplitFromBytes = std::uint64_t{4} << 20;
+
 // The passes over a recording's file, the first made on construction. A file that something
 // writes in between is refused at the pass that finds it changed: each pass is read against
 // the first one's size, stamp, calls and end, and whatever a pass makes of a call is checked
@@ -44,6 +65,11 @@ public:
     // As above, big byte fields left in the file from kLeftInFileBytes on; `visit` stops at
     // the first call that it throws for.
     RecordingFilePasses(const std::string& path, const FirstPassVisit& visit);
+    // As above, the first pass split among threads for a recording of `splitFrom` bytes or
+    // more: its parts read and visited side by side, each taken in order where it stands for a
+    // reading and a visit of its own, the rest read and visited on after them. What it finds is
+    // what the pass above finds.
+    RecordingFilePasses(const std::string& path, PartedVisit& visit, std::uint64_t splitFrom = kSplitFromBytes);
     // From a first pass made elsewhere, on this file as it was then: throws MalformedRecording
     // for a file that has changed since, here or on a later pass.
     RecordingFilePasses(const std::string& path, FirstPassFacts given, std::uint64_t leaveInFileFrom);
@@ -63,6 +89,9 @@ public:
 
 private:
     void FirstPass(const FirstPassVisit* visit);
+    void FirstPass(PartedVisit& visit, std::uint64_t splitFrom);
+    // What a pass found, from the reader that came to the end.
+    void Found(const RecordingReader& reader, bool visiting);
 
     [[noreturn]] void Changed(std::uint64_t at) const;
     void CheckStamp(std::uint64_t at) const;

@@ -603,10 +603,24 @@ RecordingReader::RecordingReader(RecordingBytes& bytes, std::uint64_t leaveInFil
     if (!headerSeen_) throw MalformedRecording(sizeof kMagic, "the recording has no header: it was cut at its start");
 }
 
+RecordingReader::RecordingReader(RecordingBytes& bytes, std::uint64_t leaveInFileFrom, const Recording& head,
+                                 ReadingPlace place, std::uint64_t callsBefore)
+    : bytes_(bytes), leaveInFileFrom_(leaveInFileFrom), aliases_(std::move(place.aliases)), at_(place.at),
+      callsRead_(place.callsRead), sequence_(place.sequence), callsBefore_(callsBefore),
+      recordBytesTo_(callsBefore != UINT64_MAX ? kPartRecordBytes : UINT32_MAX), part_(callsBefore != UINT64_MAX),
+      headerSeen_(true) {
+    head_ = head;
+    head_.calls.clear();
+    head_.fileBytes = bytes.Size();
+    head_.ended = false;
+    head_.cutAt.reset();
+}
+
 bool RecordingReader::NextRecord(RecordedCall& call) {
     const std::uint64_t size = head_.fileBytes;
     while (at_ < size) {
         const std::uint64_t at = at_;
+        if (at >= callsBefore_) break;
         // The header keeps the frame of 1.x, so that any reader learns the version from it; from
         // 2.0 on a frame is a kind byte and a LEB128 length, which a cut may have left unfinished.
         const bool compact = headerSeen_ && head_.majorVersion >= kFirstCompactMajorVersion;
@@ -646,6 +660,7 @@ bool RecordingReader::NextRecord(RecordedCall& call) {
         // Room that the recorder had reserved and not yet filled when its host was killed: what
         // was written ends here, the whole records before it are good.
         if (kind == kUnwrittenRoomKind || length > size - payloadAt) break;
+        if (length > recordBytesTo_ || (kind != static_cast<std::uint32_t>(RecordKind::Call) && part_)) break;
         if (head_.ended) throw MalformedRecording(at, "a record after the end record");
         if (!headerSeen_ && kind != static_cast<std::uint32_t>(RecordKind::Header)) {
             // Left for the caller, who knows whether the header was due.
@@ -699,9 +714,11 @@ bool RecordingReader::NextRecord(RecordedCall& call) {
             default: break;
         }
     }
+    Release();
+    // What a part does not read is read after it, by a reader from the place where it stopped.
+    if (part_) return false;
     if (at_ < size) head_.cutAt = at_;
     done_ = true;
-    Release();
     return false;
 }
 

@@ -31,6 +31,15 @@ using SpareBytes = std::vector<std::vector<std::uint8_t>>;
 // IdentityKey: what each is, at an offset.
 using Aliases = std::map<std::uint64_t, Value>;
 
+// Where a reader takes up a recording's records, with what the reading before it had found
+// there: the frame of a record, the last call's number, the calls so far and their aliases.
+struct ReadingPlace {
+    std::uint64_t at = 0;
+    std::uint32_t sequence = 0;
+    std::size_t callsRead = 0;
+    Aliases aliases;
+};
+
 // Reads a recording one call record at a time, in file order. The calls keep their values as
 // the file names them: an alias may come after the calls that it renames, so a reader that
 // needs them canonical goes over the file once for AliasesSeen and resolves them with
@@ -41,6 +50,12 @@ public:
     // Reads the mark and the header. Byte fields of `leaveInFileFrom` bytes or more are left
     // in the file, as the ranges of RecordedBytes::inFile.
     explicit RecordingReader(RecordingBytes& bytes, std::uint64_t leaveInFileFrom = UINT64_MAX);
+    // Takes up the records of a recording whose header `head` holds at `place`, which a reading
+    // from the start came to. With `callsBefore`, it reads only small call records (of up to
+    // kPartRecordBytes) that begin before that offset, and stops at the first record that is
+    // not one, or at the file's end, its Place there: a part of the file, read beside others.
+    RecordingReader(RecordingBytes& bytes, std::uint64_t leaveInFileFrom, const Recording& head, ReadingPlace place,
+                    std::uint64_t callsBefore = UINT64_MAX);
     RecordingReader(const RecordingReader&) = delete;
     RecordingReader& operator=(const RecordingReader&) = delete;
 
@@ -51,6 +66,9 @@ public:
     bool Next(RecordedCall& call) { return !done_ && NextRecord(call); }
     std::size_t CallsRead() const { return callsRead_; }
     const Aliases& AliasesSeen() const { return aliases_; }
+    ReadingPlace Place() const { return {at_, sequence_, callsRead_, aliases_}; }
+
+    static constexpr std::size_t kPartRecordBytes = std::size_t{1} << 16;
 
 private:
     bool NextRecord(RecordedCall& call);
@@ -72,6 +90,9 @@ private:
     std::uint64_t at_ = 0;
     std::size_t callsRead_ = 0;
     std::uint32_t sequence_ = 0;  // the last call's number, which format 2.0 counts on from
+    std::uint64_t callsBefore_ = UINT64_MAX;  // a part's end
+    std::uint32_t recordBytesTo_ = UINT32_MAX;  // the longest record that a part reads
+    bool part_ = false;
     bool headerSeen_ = false;
     bool done_ = false;
 };

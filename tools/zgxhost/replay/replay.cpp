@@ -167,28 +167,55 @@ struct RecordingSurvey {
 };
 
 // The survey call by call, with the checks: on the passes' first reading of the file when
-// that serves (RecordingFilePasses::FirstPassVisited), else on a pass of its own.
-class Surveyor {
+// that serves (RecordingFilePasses::FirstPassVisited), else on a pass of its own. The first
+// reading may split it: the parts of the calls surveyed each from nothing, then taken in order.
+class Surveyor : public PartedVisit {
 public:
-    Surveyor(std::uint64_t fileBytes, const ReplayOptions& options) : check_(fileBytes), options_(options) {}
-    void Add(const RecordedCall& call) {
-        check_.Check(call);
-        if (call.depth == 0) survey_.calls.hostCalls.push_back({call.sequence, call.where, call.slot});
+    // `part`: of a part of the calls, for Join.
+    explicit Surveyor(const ReplayOptions& options, bool part = false) : options_(options), part_(part) {}
+
+    void Visit(std::uint64_t fileBytes, const RecordedCall& call) override {
+        if (!check_) check_.emplace(part_ ? CallCheck::OfPart(fileBytes) : CallCheck(fileBytes));
+        check_->Check(call);
+        if (call.depth == 0) run_.calls.push_back({call.sequence, call.where, call.slot});
         if (!survey_.firstSequence) survey_.firstSequence = call.sequence;
         survey_.lastSequence = call.sequence;
         if (call.sequence == options_.calls.from && !survey_.fromDepth) survey_.fromDepth = call.depth;
         if (call.sequence == options_.calls.to && !survey_.toDepth) survey_.toDepth = call.depth;
     }
+    // --calls names calls by the recording's numbers, which a part does not know.
+    std::unique_ptr<PartedVisit> Part() override {
+        if (!options_.calls.text.empty()) return nullptr;
+        return std::make_unique<Surveyor>(options_, true);
+    }
+    bool Join(PartedVisit& later, std::uint32_t sequenceBefore) override {
+        Surveyor& part = static_cast<Surveyor&>(later);
+        if (!part.check_) return true;  // a part of no calls
+        if (!check_) check_.emplace(part.check_->FileBytes());
+        if (!check_->Join(*part.check_, sequenceBefore)) return false;
+        // Its host's calls kept as a run of their own, where its thread left them.
+        survey_.calls.hostCallRuns.push_back(std::move(run_));
+        survey_.calls.hostCallRuns.push_back({sequenceBefore, std::move(part.run_.calls)});
+        run_ = {};
+        if (!survey_.firstSequence) survey_.firstSequence = *part.survey_.firstSequence + sequenceBefore;
+        survey_.lastSequence = part.survey_.lastSequence + sequenceBefore;
+        return true;
+    }
+
     // With the checks' facts, which the replay processes build on.
-    RecordingSurvey Finish() {
-        survey_.facts = check_.Finish();
+    RecordingSurvey Finish(std::uint64_t fileBytes) {
+        if (!check_) check_.emplace(fileBytes);  // a recording of no calls
+        survey_.facts = check_->Finish();
+        survey_.calls.hostCallRuns.push_back(std::move(run_));
         return std::move(survey_);
     }
 
 private:
-    CallCheck check_;
     const ReplayOptions& options_;
+    bool part_;
+    std::optional<CallCheck> check_;
     RecordingSurvey survey_;
+    RecordingCalls::Run run_;  // the host's calls since the last part taken
 };
 
 // --calls names calls that the recording holds, and begins and ends at the host's calls: a
@@ -584,10 +611,8 @@ int RunReplay(const ReplayOptions& options) {
         // The checks and the survey first, on the first reading when it serves, for the facts
         // that the processes wait for; the comparison then on a pass beside their replay.
         std::optional<Surveyor> surveyor;
-        RecordingFilePasses passes(options.recordingPath, [&](std::uint64_t fileBytes, const RecordedCall& call) {
-            if (!surveyor) surveyor.emplace(fileBytes, options);
-            surveyor->Add(call);
-        });
+        surveyor.emplace(options);
+        RecordingFilePasses passes(options.recordingPath, *surveyor);
         const Recording& recording = passes.Head();
         if (recording.slotListHash != recording::SlotListHash()) {
             return verdict.Fail(kBadInput,
@@ -597,12 +622,11 @@ int RunReplay(const ReplayOptions& options) {
                                 20);
         }
         if (!passes.FirstPassVisited()) {
-            surveyor.emplace(recording.fileBytes, options);
+            surveyor.emplace(options);
             passes.Begin();
-            for (RecordedCall call; passes.Next(call);) surveyor->Add(call);
+            for (RecordedCall call; passes.Next(call);) surveyor->Visit(recording.fileBytes, call);
         }
-        if (!surveyor) surveyor.emplace(recording.fileBytes, options);  // a recording of no calls
-        RecordingSurvey survey = surveyor->Finish();
+        RecordingSurvey survey = surveyor->Finish(recording.fileBytes);
         survey.calls.callCount = passes.CallCount();
         CheckCallsInRecording(survey, options);
         replays.Hand({passes.FirstPass(), std::move(survey.facts)});

@@ -138,7 +138,9 @@ void NoteRecordSize(const RecordedCall& call, RecordSizes& sizes) {
     }
 }
 
-void CheckReadsAndPointers(const RecordedCall& call, const RecordSizes& recordSizes, HandedOut& handedOut) {
+// `unsizedRecordReach`, where a part's checks keep it.
+void CheckReadsAndPointers(const RecordedCall& call, const RecordSizes& recordSizes, HandedOut& handedOut,
+                           std::map<std::uint64_t, std::uint64_t>* unsizedRecordReach) {
     for (const RecordedBytes& read : call.reads) {
         CheckWritable(read.at, call, "a read", read.where, read.Size(), handedOut);
     }
@@ -187,6 +189,9 @@ void CheckReadsAndPointers(const RecordedCall& call, const RecordSizes& recordSi
             // A text may be of any length; a record of the interface is no longer than its type.
             if (const auto size = recordSizes.find(IdentityKey(written.where)); size != recordSizes.end()) {
                 room = size->second;
+            } else if (unsizedRecordReach != nullptr) {
+                std::uint64_t& reach = (*unsizedRecordReach)[IdentityKey(written.where)];
+                reach = std::max(reach, end);
             }
         }
         if (room && end > *room) {
@@ -275,6 +280,12 @@ HostReach ReachInModuleIdentity(std::uint32_t kind) {
 
 CallCheck::CallCheck(std::uint64_t fileBytes, const ReplayFacts* first) : first_(first) { facts_.fileBytes = fileBytes; }
 
+CallCheck CallCheck::OfPart(std::uint64_t fileBytes) {
+    CallCheck check(fileBytes);
+    check.part_ = true;
+    return check;
+}
+
 void CallCheck::Check(const RecordedCall& call) {
     const SlotParameters* parameters = ParametersOfCall(call);
     CheckTarget(call);
@@ -291,7 +302,7 @@ void CallCheck::CheckItems(const RecordedCall& call, const SlotParameters* param
     NoteRecordSize(call, recordSizes_);
     // Most calls carry no bytes.
     if (!call.reads.empty() || !call.pointers.empty() || !call.written.empty()) {
-        CheckReadsAndPointers(call, recordSizes_, handedOut_);
+        CheckReadsAndPointers(call, recordSizes_, handedOut_, part_ ? &unsizedRecordReach_ : nullptr);
     }
     CheckOrdinals(call);
     CheckHostReach(call, parameters);
@@ -328,7 +339,7 @@ void CallCheck::CheckOrdinal(const RecordedCall& call, const Value& value, std::
     kind.seen.Insert(value.ordinal);
     if (first_ && value.ordinal > first_->ordinals[value.kind].seen.Count()) Changed(at, call);
     if (kind.highest.empty() || value.ordinal > kind.highest.back().value.ordinal) {
-        kind.highest.push_back({value, at, CallText(call)});
+        kind.highest.push_back({value, at, call.sequence, call.where, call.slot});
     }
 }
 
@@ -375,12 +386,71 @@ ReplayFacts CallCheck::Finish() {
     for (const ReplayFacts::Ordinals& ordinals : facts_.ordinals) {
         for (const ReplayFacts::Ordinals::Highest& highest : ordinals.highest) {
             if (highest.value.ordinal <= ordinals.seen.Count()) continue;
-            throw MalformedRecording(highest.at, highest.call + ": " + ValueText(highest.value) + ", but the recording has only " +
+            throw MalformedRecording(highest.at, "call " + std::to_string(highest.sequence) + " " +
+                                                     SlotDescription(highest.where, highest.slot) + ": " +
+                                                     ValueText(highest.value) + ", but the recording has only " +
                                                      std::to_string(ordinals.seen.Count()) +
                                                      " of its kind: the module never made it" + kRecordAgain);
         }
     }
     return std::move(facts_);
+}
+
+bool CallCheck::Join(const CallCheck& later, std::uint32_t sequenceBefore) {
+    // Only a part's checks keep what is asked of them here.
+    if (!later.part_ || first_ != nullptr) return false;
+    // What the later calls gave back in a record that one of these calls handed out is bounded
+    // by that record's size, as the calls here would have found it.
+    for (const auto& [key, reach] : later.unsizedRecordReach_) {
+        const auto size = recordSizes_.find(key);
+        if (size != recordSizes_.end() && size->second && reach > *size->second) return false;
+    }
+    // A record handed out again is of the size it was handed out with.
+    for (const auto& [key, bytes] : later.recordSizes_) {
+        const auto known = recordSizes_.find(key);
+        if (known != recordSizes_.end() && known->second != bytes) return false;
+    }
+    // The host's blocks, all of them together, within the bound: they only grow, so the total
+    // at the end is the highest that any call took them to.
+    std::uint64_t total = hostTotal_;
+    for (const auto& [key, size] : later.facts_.hostBlockSizes) {
+        const auto known = facts_.hostBlockSizes.find(key);
+        const std::size_t before = known == facts_.hostBlockSizes.end() ? 0 : known->second;
+        if (size > before) total += size - before;
+    }
+    if (total > HostMemoryBound(facts_.fileBytes)) return false;
+    // Each kind's ordinals, walked from 1 to the highest: one far past their number would be
+    // refused at the end anyway.
+    for (const ReplayFacts::Ordinals& ordinals : later.facts_.ordinals) {
+        if (!ordinals.highest.empty() && ordinals.highest.back().value.ordinal > 2 * ordinals.seen.Count() + 64) {
+            return false;
+        }
+    }
+    for (std::size_t kind = 0; kind < facts_.ordinals.size(); ++kind) {
+        ReplayFacts::Ordinals& ordinals = facts_.ordinals[kind];
+        const ReplayFacts::Ordinals& taken = later.facts_.ordinals[kind];
+        if (taken.highest.empty()) continue;
+        for (std::uint32_t ordinal = 1; ordinal <= taken.highest.back().value.ordinal; ++ordinal) {
+            if (taken.seen.Contains(ordinal)) ordinals.seen.Insert(ordinal);
+        }
+        for (ReplayFacts::Ordinals::Highest highest : taken.highest) {
+            if (!ordinals.highest.empty() && highest.value.ordinal <= ordinals.highest.back().value.ordinal) continue;
+            highest.sequence += sequenceBefore;
+            ordinals.highest.push_back(highest);
+        }
+    }
+    hostTotal_ = total;
+    for (const auto& [key, size] : later.facts_.hostBlockSizes) {
+        std::size_t& known = facts_.hostBlockSizes[key];
+        known = std::max(known, size);
+    }
+    facts_.allocated.insert(later.facts_.allocated.begin(), later.facts_.allocated.end());
+    for (const auto& [key, reach] : later.handedOut_) {
+        std::uint64_t& known = handedOut_[key];
+        known = std::max(known, reach);
+    }
+    recordSizes_.insert(later.recordSizes_.begin(), later.recordSizes_.end());
+    return true;
 }
 
 ReplayFacts CheckReplayable(CallPasses& passes) {

@@ -42,7 +42,9 @@ struct ReplayFacts {
         struct Highest {
             Value value;
             std::uint64_t at;
-            std::string call;
+            std::uint32_t sequence;  // of the call that names it
+            recording::Interface where;
+            std::uint16_t slot;
         };
         OrdinalSet seen;
         std::vector<Highest> highest;
@@ -69,11 +71,20 @@ using ModuleRecordSizes = std::map<std::uint64_t, std::optional<std::uint32_t>>;
 class CallCheck {
 public:
     explicit CallCheck(std::uint64_t fileBytes, const ReplayFacts* first = nullptr);
+    // The checks of a part of the calls, from nothing, for Join: they keep what Join asks of them.
+    static CallCheck OfPart(std::uint64_t fileBytes);
     // Throws MalformedRecording at the first field that the replay cannot take as it stands.
     void Check(const RecordedCall& call);
     void CheckHostReach(const RecordedCall& call);
     // The checks that need every call: throws as Check does.
     ReplayFacts Finish();
+    // Takes in `later`, the checks of the calls right after those checked here, made by a check
+    // of their own from nothing, their calls numbered from 0 after the one numbered
+    // `sequenceBefore` (OfPart): false, with nothing taken, where those checks might not have
+    // come out the same after the calls here, so that the calls are to be checked here instead.
+    // Checks of the parent's (with no first pass's facts) only.
+    bool Join(const CallCheck& later, std::uint32_t sequenceBefore);
+    std::uint64_t FileBytes() const { return facts_.fileBytes; }
 
 private:
     // The checks of a call that names an identity besides its target, or carries items; kept
@@ -88,6 +99,11 @@ private:
     ReplayFacts facts_;
     HandedOutBytes handedOut_;
     ModuleRecordSizes recordSizes_;
+    // Of a part's checks, how far the calls gave back bytes in each module record that no call
+    // here had handed out when they did: checked by Join against the records that the calls
+    // before handed out.
+    bool part_ = false;
+    std::map<std::uint64_t, std::uint64_t> unsizedRecordReach_;
     std::uint64_t hostTotal_ = 0;
 };
 

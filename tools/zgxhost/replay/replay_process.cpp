@@ -66,11 +66,9 @@ std::optional<ReplayCrash> RunReplayProcess(const SurveyedCalls& surveyed, const
             progress([&](Progress& line) {
                 const bool known = surveyed.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
                 const RecordingCalls* calls = known ? surveyed.get() : nullptr;
-                if (calls != nullptr && lastUnit >= CallUnit(0) && lastUnit - CallUnit(0) < calls->hostCalls.size()) {
-                    line.Retell(replaying + ", call " +
-                                std::to_string(calls->hostCalls[lastUnit - CallUnit(0)].sequence) + " of " +
-                                std::to_string(calls->callCount));
-                }
+                const std::optional<HostCallPlace> call =
+                    calls != nullptr && lastUnit >= CallUnit(0) ? calls->HostCall(lastUnit - CallUnit(0)) : std::nullopt;
+                if (call) line.Retell(replaying + ", call " + std::to_string(call->sequence) + " of " + std::to_string(calls->callCount));
                 line.Tick();
             });
         };
@@ -89,10 +87,11 @@ std::optional<ReplayCrash> RunReplayProcess(const SurveyedCalls& surveyed, const
     }
     ReplayCrash crash{0, kLoadingSlot, HowItEnded(end, callTimeLimit)};
     const RecordingCalls* calls = surveyed.get();
-    if (calls != nullptr && *end.lastUnit >= CallUnit(0) && *end.lastUnit - CallUnit(0) < calls->hostCalls.size()) {
-        const HostCallPlace& call = calls->hostCalls[*end.lastUnit - CallUnit(0)];
-        crash.call = call.sequence;
-        crash.slot = SlotDescription(call.where, call.slot);
+    const std::optional<HostCallPlace> call =
+        calls != nullptr && *end.lastUnit >= CallUnit(0) ? calls->HostCall(*end.lastUnit - CallUnit(0)) : std::nullopt;
+    if (call) {
+        crash.call = call->sequence;
+        crash.slot = SlotDescription(call->where, call->slot);
     }
     if (end.killed) {
         const std::string during =

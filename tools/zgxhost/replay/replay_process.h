@@ -53,8 +53,27 @@ struct HostCallPlace {
 // reading ends, so that the two read the file side by side; a reading that failed leaves none
 // (its error is the parent's to tell).
 struct RecordingCalls {
-    std::vector<HostCallPlace> hostCalls;
+    // The host's calls in runs, as the parts of the first reading found them: a run's calls
+    // numbered from 0 after the call numbered its `sequenceBefore`.
+    struct Run {
+        std::uint32_t sequenceBefore = 0;
+        std::vector<HostCallPlace> calls;
+    };
+    std::vector<Run> hostCallRuns;
     std::size_t callCount = 0;
+
+    // The host's call of `index` (from 0), by the recording's numbers; none past the last.
+    std::optional<HostCallPlace> HostCall(std::size_t index) const {
+        for (const Run& run : hostCallRuns) {
+            if (index < run.calls.size()) {
+                HostCallPlace place = run.calls[index];
+                place.sequence += run.sequenceBefore;
+                return place;
+            }
+            index -= run.calls.size();
+        }
+        return std::nullopt;
+    }
 };
 using SurveyedCalls = std::shared_future<const RecordingCalls*>;
 
