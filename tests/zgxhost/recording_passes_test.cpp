@@ -1037,7 +1037,8 @@ std::vector<std::uint8_t> CompactSessionWithModulesOwn(std::uint32_t frames) {
 // on one grid; a file changed since is refused.
 TEST(HostCallIndex, NamesEachHostCallByTheRecordingsNumber) {
     constexpr std::uint32_t kFrames = 40;
-    constexpr std::size_t kApart = 8;
+    // Odd, so that the places fall on the host's calls and on the module's own in turn.
+    constexpr std::size_t kApart = 5;
     const RecordingFile file(CompactSessionWithModulesOwn(kFrames));
     HostCallIndex whole(kApart);
     std::vector<RecordedCall> calls;

@@ -5,18 +5,16 @@
 namespace tolm::zgxhost {
 
 void HostCallIndex::Add(const RecordedCall& call) {
-    if (call.depth == 0) {
-        if (hostCalls_ % apart_ == 0) entries_.push_back({hostCalls_, call.offset, lastSequence_, calls_});
-        ++hostCalls_;
-    }
+    if (calls_ % apart_ == 0) entries_.push_back({hostCalls_, call.offset, lastSequence_, calls_});
+    hostCalls_ += call.depth == 0;
     ++calls_;
     lastSequence_ = call.sequence;
 }
 
 void HostCallIndex::Join(const HostCallIndex& later, std::uint32_t sequenceBefore) {
-    // A part's places begin at its own first host's call: no more than `apart_` calls apart still.
+    // A part's places begin at its own first call: no more than `apart_` calls apart still.
     for (const Entry& entry : later.entries_) {
-        entries_.push_back({entry.hostCall + hostCalls_, entry.at, entry.sequence + sequenceBefore,
+        entries_.push_back({entry.hostCallsBefore + hostCalls_, entry.at, entry.sequence + sequenceBefore,
                             entry.callsRead + calls_});
     }
     hostCalls_ += later.hostCalls_;
@@ -27,10 +25,12 @@ void HostCallIndex::Join(const HostCallIndex& later, std::uint32_t sequenceBefor
 std::optional<HostCallPlace> HostCallIndex::Find(std::size_t index, const std::string& path,
                                                  const FirstPassFacts& first) const {
     if (index >= hostCalls_) return std::nullopt;
-    const auto after = std::upper_bound(entries_.begin(), entries_.end(), index,
-                                        [](std::size_t wanted, const Entry& entry) { return wanted < entry.hostCall; });
+    // The last place before the call: the first place is at the first call, before any host's.
+    const auto after = std::upper_bound(entries_.begin(), entries_.end(), index, [](std::size_t wanted, const Entry& entry) {
+        return wanted < entry.hostCallsBefore;
+    });
     const Entry& from = *std::prev(after);
-    std::size_t hostCall = from.hostCall;
+    std::size_t hostCall = from.hostCallsBefore;
     std::optional<HostCallPlace> found;
     ReadCallsFrom(path, first, {from.at, from.sequence, from.callsRead, {}}, [&](const RecordedCall& call) {
         if (call.depth != 0) return true;

@@ -20,13 +20,13 @@ struct HostCallPlace {
     std::uint16_t slot;
 };
 
-// The host's calls between two places kept: a lookup reads at most these, with the module's
-// own calls among them.
-inline constexpr std::size_t kHostCallsApart = 4096;
+// The calls, of any depth, between two places kept: a lookup reads at most these, however many
+// of the module's own a recording holds between the host's.
+inline constexpr std::size_t kCallsApart = 4096;
 
 class HostCallIndex {
 public:
-    explicit HostCallIndex(std::size_t apart = kHostCallsApart) : apart_(apart == 0 ? 1 : apart) {}
+    explicit HostCallIndex(std::size_t apart = kCallsApart) : apart_(apart == 0 ? 1 : apart) {}
 
     // The reading's next call in file order, numbered as its reader numbers it: from 0 before
     // the first call of a part of the file.
@@ -42,9 +42,9 @@ public:
     std::optional<HostCallPlace> Find(std::size_t index, const std::string& path, const FirstPassFacts& first) const;
 
 private:
-    // Where the reading stood at the frame of the host's call of `hostCall`.
+    // Where the reading stood at a call's frame, after `hostCallsBefore` of the host's calls.
     struct Entry {
-        std::size_t hostCall;
+        std::size_t hostCallsBefore;
         std::uint64_t at;
         std::uint32_t sequence;
         std::size_t callsRead;
