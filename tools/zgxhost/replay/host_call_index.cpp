@@ -14,8 +14,8 @@ void HostCallIndex::Add(const RecordedCall& call) {
 void HostCallIndex::Join(const HostCallIndex& later, std::uint32_t sequenceBefore) {
     // A part's places begin at its own first call: no more than `apart_` calls apart still.
     for (const Entry& entry : later.entries_) {
-        entries_.push_back({entry.hostCallsBefore + hostCalls_, entry.at, entry.sequence + sequenceBefore,
-                            entry.callsRead + calls_});
+        entries_.push_back(
+            {entry.hostCallsBefore + hostCalls_, entry.at, entry.sequence + sequenceBefore, entry.callsRead + calls_});
     }
     hostCalls_ += later.hostCalls_;
     calls_ += later.calls_;
@@ -26,9 +26,9 @@ std::optional<HostCallPlace> HostCallIndex::Find(std::size_t index, const std::s
                                                  const FirstPassFacts& first) const {
     if (index >= hostCalls_) return std::nullopt;
     // The last place before the call: the first place is at the first call, before any host's.
-    const auto after = std::upper_bound(entries_.begin(), entries_.end(), index, [](std::size_t wanted, const Entry& entry) {
-        return wanted < entry.hostCallsBefore;
-    });
+    const auto after =
+        std::upper_bound(entries_.begin(), entries_.end(), index,
+                         [](std::size_t wanted, const Entry& entry) { return wanted < entry.hostCallsBefore; });
     const Entry& from = *std::prev(after);
     std::size_t hostCall = from.hostCallsBefore;
     std::optional<HostCallPlace> found;
