@@ -18,6 +18,7 @@
 #include "tools/zgxhost/recording/recording_file.h"
 #include "tools/zgxhost/failure/failure.h"
 #include "tools/zgxhost/recording/recording_parser.h"
+#include "tools/zgxhost/replay/host_call_index.h"
 #include "tools/zgxhost/replay/replay_checks.h"
 #include "tools/zgxhost/replay/replay_facts_file.h"
 #include "tools/zgxhost/replay/replay_process.h"
@@ -1008,19 +1009,76 @@ TEST(SplitFirstPass, PartsChecksTakenOnlyWhereTheyStand) {
     }
 }
 
-// A crash or the progress names the host's call of a unit by the recording's number, whichever
-// part of the first reading found it.
-TEST(SplitFirstPass, HostCallsOfThePartsNamedByTheRecordingsNumbers) {
-    const auto place = [](std::uint32_t sequence) { return HostCallPlace{sequence, Interface::Driver, 2}; };
-    RecordingCalls calls;
-    calls.hostCallRuns = {{0, {place(1), place(2)}}, {2, {place(1), place(3)}}, {}, {5, {place(2)}}, {0, {place(9)}}};
-    const std::vector<std::uint32_t> expected = {1, 2, 3, 5, 7, 9};
-    for (std::size_t index = 0; index < expected.size(); ++index) {
-        const std::optional<HostCallPlace> call = calls.HostCall(index);
-        ASSERT_TRUE(call) << "host call " << index;
-        EXPECT_EQ(call->sequence, expected[index]) << "host call " << index;
+// A 2.0 session in which the module made a call of its own before each host's call after the
+// export's: the host's call of index i (from 1) is numbered 1 + 2i, on driver slot 100 + i % 50.
+std::vector<std::uint8_t> CompactSessionWithModulesOwn(std::uint32_t frames) {
+    CompactBytes out = CompactHead();
+    auto call = [&](Interface where, std::uint8_t depth, std::uint16_t slot) {
+        out.Framed(static_cast<std::uint8_t>(RecordKind::Call), [&](CompactBytes& body) {
+            body.Leb(1);
+            body.bytes.push_back(static_cast<std::uint8_t>(static_cast<unsigned>(where) | depth << kDepthShift));
+            body.Leb(slot);
+            body.Put(where == Interface::Export ? ValueKind::Null : ValueKind::Driver, 1);
+        });
+    };
+    call(Interface::Export, 0, 0);
+    for (std::uint32_t frame = 1; frame <= frames; ++frame) {
+        call(Interface::Driver, 1, 7);
+        call(Interface::Driver, 0, static_cast<std::uint16_t>(100 + frame % 50));
     }
-    EXPECT_FALSE(calls.HostCall(expected.size()));
+    out.Framed(static_cast<std::uint8_t>(RecordKind::End), [&](CompactBytes& body) { body.Leb(2 * frames + 1); });
+    return out.bytes;
+}
+
+// A crash or the progress names the host's call of a unit by the recording's number, read on
+// from the place kept before it: every call, so at, just before and just after each place, with
+// the module's own calls putting the numbers ahead of the host's; none past the last. An index
+// joined from parts, as a split first reading makes it, names them alike, its places no longer
+// on one grid; a file changed since is refused.
+TEST(HostCallIndex, NamesEachHostCallByTheRecordingsNumber) {
+    constexpr std::uint32_t kFrames = 40;
+    // Odd, so that the places fall on the host's calls and on the module's own in turn.
+    constexpr std::size_t kApart = 5;
+    const RecordingFile file(CompactSessionWithModulesOwn(kFrames));
+    HostCallIndex whole(kApart);
+    std::vector<RecordedCall> calls;
+    RecordingFilePasses passes(file.Path(), [&](std::uint64_t, const RecordedCall& call) {
+        whole.Add(call);
+        calls.push_back(call);
+    });
+    const FirstPassFacts first = passes.FirstPass();
+    // Split at the module's own call before the host's call of index 13, numbered from 0 after it.
+    const std::size_t splitAt = 2 * 13 - 1;
+    ASSERT_EQ(calls[splitAt].depth, 1);
+    const std::uint32_t sequenceBefore = calls[splitAt - 1].sequence;
+    HostCallIndex joined(kApart);
+    HostCallIndex part(kApart);
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        RecordedCall call = calls[i];
+        if (i >= splitAt) call.sequence -= sequenceBefore;
+        (i < splitAt ? joined : part).Add(call);
+    }
+    joined.Join(part, sequenceBefore);
+    for (const auto& [what, index] : {std::pair{"one reading", &whole}, std::pair{"joined", &joined}}) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(index->HostCalls(), kFrames + 1);
+        for (std::size_t i = 0; i <= kFrames; ++i) {
+            const std::optional<HostCallPlace> call = index->Find(i, file.Path(), first);
+            ASSERT_TRUE(call) << "host call " << i;
+            EXPECT_EQ(call->sequence, 1 + 2 * i) << "host call " << i;
+            EXPECT_EQ(call->where, i == 0 ? Interface::Export : Interface::Driver) << "host call " << i;
+            EXPECT_EQ(call->slot, i == 0 ? 0 : 100 + i % 50) << "host call " << i;
+        }
+        EXPECT_FALSE(index->Find(kFrames + 1, file.Path(), first));
+        EXPECT_FALSE(index->Find(SIZE_MAX, file.Path(), first));
+    }
+    file.Write(CompactSessionWithModulesOwn(kFrames / 2));
+    try {
+        whole.Find(kFrames - 1, file.Path(), first);
+        FAIL() << "a host call read from a file that changed since";
+    } catch (const MalformedRecording& error) {
+        EXPECT_NE(error.Message().find("changed since"), std::string::npos) << error.what();
+    }
 }
 
 }  // namespace

@@ -174,6 +174,7 @@ zgxhost_unit_tests(zgxhost_host_side_tests host_side_unit_tests)
 add_executable(zgxhost_recording_passes_tests zgxhost/recording_passes_test.cpp
   ${PROJECT_SOURCE_DIR}/tools/zgxhost/recording/recording_file.cpp
   ${PROJECT_SOURCE_DIR}/tools/zgxhost/replay/replay_facts_file.cpp
+  ${PROJECT_SOURCE_DIR}/tools/zgxhost/replay/host_call_index.cpp
   ${PROJECT_SOURCE_DIR}/tools/zgxhost/child/temporary_file_${platform_io_flavour}.cpp
   ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/platform_io_${platform_io_flavour}.cpp
   ${PROJECT_SOURCE_DIR}/tools/zgxhost/system/command_line_words.cpp

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <system_error>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -298,11 +299,17 @@ bool RecordingFilePasses::FirstPassVisited() const {
 
 RecordingFilePasses::~RecordingFilePasses() = default;
 
-void RecordingFilePasses::Changed(std::uint64_t at) const {
+namespace {
+
+[[noreturn]] void ChangedSinceFirstRead(std::uint64_t at) {
     throw MalformedRecording(at,
                              "the recording changed since zgxhost first read it (something wrote it meanwhile); "
                              "replay it again once nothing writes it");
 }
+
+}  // namespace
+
+void RecordingFilePasses::Changed(std::uint64_t at) const { ChangedSinceFirstRead(at); }
 
 void RecordingFilePasses::CheckStamp(std::uint64_t at) const {
     if (StampOf(path_) != stamp_) Changed(at);
@@ -342,6 +349,16 @@ void RecordingFilePasses::CopyRange(const FileRange& range, std::uint64_t from, 
     }
     if (!ranges_) ranges_ = std::make_unique<FileWindow>(path_, window_->Size());
     if (count != 0) ranges_->Read(range.at + from, into, count);
+}
+
+void ReadCallsFrom(const std::string& path, const FirstPassFacts& first, ReadingPlace place,
+                   const std::function<bool(const RecordedCall&)>& visit) {
+    if (StampOf(path) != first.stamp) ChangedSinceFirstRead(place.at);
+    FileWindow window(path, first.head.fileBytes);
+    RecordingReader reader(window, kLeftInFileBytes, first.head, std::move(place));
+    for (RecordedCall call; reader.Next(call);) {
+        if (!visit(call)) return;
+    }
 }
 
 Recording ReadRecordingFile(const std::string& path) {

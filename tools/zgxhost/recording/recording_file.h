@@ -109,6 +109,13 @@ private:
     std::exception_ptr visitFailed_;
 };
 
+// The calls of a recording's file from `place` on, a place that the first pass described by
+// `first` came to, each given to `visit` (aliases unresolved) until it answers false: read on a
+// window of their own, so that any thread may look at a few of them. Throws MalformedRecording
+// for a file that has changed since.
+void ReadCallsFrom(const std::string& path, const FirstPassFacts& first, ReadingPlace place,
+                   const std::function<bool(const RecordedCall&)>& visit);
+
 // The whole recording. Throws as RecordingFilePasses does.
 Recording ReadRecordingFile(const std::string& path);
 

@@ -177,7 +177,7 @@ public:
     void Visit(std::uint64_t fileBytes, const RecordedCall& call) override {
         if (!check_) check_.emplace(part_ ? CallCheck::OfPart(fileBytes) : CallCheck(fileBytes));
         check_->Check(call);
-        if (call.depth == 0) run_.calls.push_back({call.sequence, call.where, call.slot});
+        survey_.calls.hostCalls.Add(call);
         if (!survey_.firstSequence) survey_.firstSequence = call.sequence;
         survey_.lastSequence = call.sequence;
         if (call.sequence == options_.calls.from && !survey_.fromDepth) survey_.fromDepth = call.depth;
@@ -193,10 +193,7 @@ public:
         if (!part.check_) return true;  // a part of no calls
         if (!check_) check_.emplace(part.check_->FileBytes());
         if (!check_->Join(*part.check_, sequenceBefore)) return false;
-        // Its host's calls kept as a run of their own, where its thread left them.
-        survey_.calls.hostCallRuns.push_back(std::move(run_));
-        survey_.calls.hostCallRuns.push_back({sequenceBefore, std::move(part.run_.calls)});
-        run_ = {};
+        survey_.calls.hostCalls.Join(part.survey_.calls.hostCalls, sequenceBefore);
         if (!survey_.firstSequence) survey_.firstSequence = *part.survey_.firstSequence + sequenceBefore;
         survey_.lastSequence = part.survey_.lastSequence + sequenceBefore;
         return true;
@@ -206,7 +203,6 @@ public:
     RecordingSurvey Finish(std::uint64_t fileBytes) {
         if (!check_) check_.emplace(fileBytes);  // a recording of no calls
         survey_.facts = check_->Finish();
-        survey_.calls.hostCallRuns.push_back(std::move(run_));
         return std::move(survey_);
     }
 
@@ -215,7 +211,6 @@ private:
     bool part_;
     std::optional<CallCheck> check_;
     RecordingSurvey survey_;
-    RecordingCalls::Run run_;  // the host's calls since the last part taken
 };
 
 // --calls names calls that the recording holds, and begins and ends at the host's calls: a
@@ -628,6 +623,9 @@ int RunReplay(const ReplayOptions& options) {
         }
         RecordingSurvey survey = surveyor->Finish(recording.fileBytes);
         survey.calls.callCount = passes.CallCount();
+        survey.calls.path = options.recordingPath;
+        survey.calls.file = passes.FirstPass();
+        survey.calls.file.aliases.clear();
         CheckCallsInRecording(survey, options);
         replays.Hand({passes.FirstPass(), std::move(survey.facts)});
         replays.Tell(&survey.calls);

@@ -66,8 +66,14 @@ std::optional<ReplayCrash> RunReplayProcess(const SurveyedCalls& surveyed, const
             progress([&](Progress& line) {
                 const bool known = surveyed.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
                 const RecordingCalls* calls = known ? surveyed.get() : nullptr;
-                const std::optional<HostCallPlace> call =
-                    calls != nullptr && lastUnit >= CallUnit(0) ? calls->HostCall(lastUnit - CallUnit(0)) : std::nullopt;
+                std::optional<HostCallPlace> call;
+                try {
+                    if (calls != nullptr && lastUnit >= CallUnit(0)) call = calls->HostCall(lastUnit - CallUnit(0));
+                } catch (const MalformedRecording&) {
+                    // A file changed or removed meanwhile is the comparison's to refuse; the line stays.
+                } catch (const InputError&) {
+                    // As above.
+                }
                 if (call) line.Retell(replaying + ", call " + std::to_string(call->sequence) + " of " + std::to_string(calls->callCount));
                 line.Tick();
             });

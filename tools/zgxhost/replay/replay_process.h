@@ -7,9 +7,10 @@
 #include <future>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "tools/zgxhost/recording/recording.h"
+#include "tools/zgxhost/recording/recording_file.h"
+#include "tools/zgxhost/replay/host_call_index.h"
 
 namespace tolm::zgxhost {
 
@@ -40,40 +41,19 @@ private:
     std::string path_;
 };
 
-// Where each of the recording's calls of depth 0, the ones that the replay makes, is, in their
-// order: what names a call that a replay process was in.
-struct HostCallPlace {
-    std::uint32_t sequence;
-    recording::Interface where;
-    std::uint16_t slot;
-};
-
 // What the parent's first reading of the recording tells a replay process's run: where the
 // host's calls are, and the recording's calls of any depth. The process starts before that
 // reading ends, so that the two read the file side by side; a reading that failed leaves none
 // (its error is the parent's to tell).
 struct RecordingCalls {
-    // The host's calls in runs, as the parts of the first reading found them: a run's calls
-    // numbered from 0 after the call numbered its `sequenceBefore`.
-    struct Run {
-        std::uint32_t sequenceBefore = 0;
-        std::vector<HostCallPlace> calls;
-    };
-    std::vector<Run> hostCallRuns;
+    HostCallIndex hostCalls;
+    std::string path;
+    FirstPassFacts file;  // what the first reading found, its aliases aside: a lookup needs none
     std::size_t callCount = 0;
 
     // The host's call of `index` (from 0), by the recording's numbers; none past the last.
-    std::optional<HostCallPlace> HostCall(std::size_t index) const {
-        for (const Run& run : hostCallRuns) {
-            if (index < run.calls.size()) {
-                HostCallPlace place = run.calls[index];
-                place.sequence += run.sequenceBefore;
-                return place;
-            }
-            index -= run.calls.size();
-        }
-        return std::nullopt;
-    }
+    // Throws MalformedRecording for a file that has changed since.
+    std::optional<HostCallPlace> HostCall(std::size_t index) const { return hostCalls.Find(index, path, file); }
 };
 using SurveyedCalls = std::shared_future<const RecordingCalls*>;
 
