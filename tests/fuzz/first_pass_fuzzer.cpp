@@ -2,7 +2,9 @@
 // survey made on one reading of the file, and again with the pass split wherever it can be
 // (from any size on), must come out the same: the same refusal, at the same byte offset with
 // the same text, or the same facts file and the same host's calls. Aborts, saying which, when
-// they do not. TOLM_SPLIT_STATS=1 prints, at the end, how many inputs were in fact split.
+// they do not. An input whose parts never came to be joined tests nothing of the split: it is
+// kept out of the corpus, so that the search mutates inputs that split. TOLM_SPLIT_STATS=1
+// prints, at the end, how many inputs were in fact split.
 #include <unistd.h>
 
 #include <cstdint>
@@ -27,7 +29,8 @@ namespace {
 struct SplitCounts {
     unsigned long inputs = 0;
     unsigned long refused = 0;
-    unsigned long split = 0;  // inputs with at least one part taken
+    unsigned long joining = 0;  // inputs with at least one part offered to the visit
+    unsigned long split = 0;    // inputs with at least one part taken
     unsigned long partsRead = 0;
     unsigned long partsTaken = 0;
 };
@@ -48,15 +51,18 @@ public:
     }
     bool Join(PartedVisit& later, std::uint32_t sequenceBefore) override {
         const bool taken = visit_.Join(static_cast<CountedVisit&>(later).visit_, sequenceBefore);
+        ++offered_;
         taken_ += taken;
         counts.partsTaken += taken;
         return taken;
     }
+    unsigned Offered() const { return offered_; }
     unsigned Taken() const { return taken_; }
 
 private:
     std::unique_ptr<PartedVisit> owned_;
     PartedVisit& visit_;
+    unsigned offered_ = 0;
     unsigned taken_ = 0;
 };
 
@@ -67,6 +73,7 @@ struct FirstPassAnswer {
     std::vector<HostCallPlace> hostCalls;
     std::optional<std::uint32_t> firstSequence;
     std::uint32_t lastSequence = 0;
+    unsigned partsOffered = 0;
     unsigned partsTaken = 0;
 };
 
@@ -79,6 +86,7 @@ FirstPassAnswer FirstPassOf(const std::string& path, std::uint64_t splitFrom) {
         surveyor.emplace(options);
         CountedVisit visit(*surveyor);
         RecordingFilePasses passes(path, visit, splitFrom);
+        answer.partsOffered = visit.Offered();
         answer.partsTaken = visit.Taken();
         const Recording& recording = passes.Head();
         if (recording.slotListHash != recording::SlotListHash()) {
@@ -133,8 +141,8 @@ std::string inputPath;
 void AtEnd() {
     if (!inputPath.empty()) std::remove(inputPath.c_str());
     if (std::getenv("TOLM_SPLIT_STATS") == nullptr) return;
-    std::fprintf(stderr, "first passes: %lu inputs, %lu refused, %lu split; %lu parts read, %lu taken\n",
-                 counts.inputs, counts.refused, counts.split, counts.partsRead, counts.partsTaken);
+    std::fprintf(stderr, "first passes: %lu inputs, %lu refused, %lu joining, %lu split; %lu parts read, %lu taken\n",
+                 counts.inputs, counts.refused, counts.joining, counts.split, counts.partsRead, counts.partsTaken);
 }
 
 }  // namespace
@@ -165,6 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FirstPassAnswer one = FirstPassOf(inputPath, UINT64_MAX);
     const FirstPassAnswer split = FirstPassOf(inputPath, 0);
     ++counts.inputs;
+    counts.joining += split.partsOffered != 0;
     counts.split += split.partsTaken != 0;
     counts.refused += !one.refusal.empty();
     if (one.refusal.empty() != split.refusal.empty()) Differ("one refuses the recording, the other does not", one, split);
@@ -174,5 +183,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (one.firstSequence != split.firstSequence || one.lastSequence != split.lastSequence) {
         Differ("the first or last call's number differs", one, split);
     }
-    return 0;
+    return split.partsOffered != 0 ? 0 : -1;
 }
