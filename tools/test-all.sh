@@ -4,8 +4,9 @@
 #   native    linux32           the native i386 tests under AddressSanitizer (with leak
 #                               detection) and UBSan;
 #   valgrind  linux32-valgrind  the same tests built without sanitizers, under valgrind's memcheck;
-#   fuzz      linux32-fuzz      short fuzzing runs of the teardown and block-data paths and of the
-#                               reader of recordings, and the replay of its fuzzer's inputs;
+#   fuzz      linux32-fuzz      short fuzzing runs of the teardown and block-data paths, of the
+#                               reader of recordings and of the split first pass against one
+#                               reading, and the replay of its fuzzer's inputs;
 #   wine      win32             the Windows tests under Wine;
 #   release   release           the package built, checked to carry the very tolm.dll that the
 #                               Windows tests ran, unpacked and run from an empty folder, and
@@ -30,7 +31,7 @@ cd "$(dirname "$0")/.."
 stages=(
   "native|linux32|native i386 tests under AddressSanitizer, LeakSanitizer and UBSan"
   "valgrind|linux32-valgrind|native i386 tests under valgrind memcheck"
-  "fuzz|linux32-fuzz|fuzzing the teardown and block-data paths and the reader of recordings; the replay fuzzer's inputs"
+  "fuzz|linux32-fuzz|fuzzing the teardown and block-data paths, the reader of recordings and the split first pass; the replay fuzzer's inputs"
   "wine|win32|Windows tests under Wine"
   "release|release|release build, reproducibility and package (build/release)"
 )
@@ -209,7 +210,8 @@ for stage in "${selected[@]}"; do
 done
 if [[ " ${failed[*]} " == *" fuzz "* ]]; then
   echo "error: a fuzzer found an input that fails a check; it is saved as build/linux32-fuzz/fuzz/crash-*" >&2
-  echo "       (the teardown fuzzer), build/linux32-fuzz/fuzz/recording-crash-* (the recording reader's)" >&2
+  echo "       (the teardown fuzzer), build/linux32-fuzz/fuzz/recording-crash-* (the recording reader's)," >&2
+  echo "       build/linux32-fuzz/fuzz/first-pass-crash-* (the split first pass's)" >&2
   echo "       or build/linux32-fuzz/fuzz/replay-crash-* (the replay's). Rerun it alone with, for example:" >&2
   echo "       build/linux32-fuzz/tolm_recording_fuzzer build/linux32-fuzz/fuzz/recording-crash-<id>" >&2
 fi

@@ -40,6 +40,24 @@ if(TOLM_FUZZ)
             -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/recording- ${recording_corpus}
             ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/recording_corpus)
 
+  # The parent's first pass split among threads against one reading of the same bytes, seeded
+  # with the recordings above and with 2.0 sessions long enough to split.
+  set(first_pass_sources recording/recording_file.cpp recording/recording_parser.cpp recording/value_text.cpp
+    replay/replay_checks.cpp replay/slot_caller.cpp replay/replay_facts_file.cpp system/file_identity_native.cpp
+    system/platform_io_native.cpp child/temporary_file_native.cpp)
+  list(TRANSFORM first_pass_sources PREPEND ${PROJECT_SOURCE_DIR}/tools/zgxhost/)
+  add_executable(tolm_first_pass_fuzzer fuzz/first_pass_fuzzer.cpp ${first_pass_sources})
+  target_link_libraries(tolm_first_pass_fuzzer PRIVATE zgxhost_mesh tolm_platform tolm_recording_io debian_headers)
+  target_include_directories(tolm_first_pass_fuzzer PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(tolm_first_pass_fuzzer PRIVATE -fsanitize=fuzzer)
+  target_link_options(tolm_first_pass_fuzzer PRIVATE -fsanitize=fuzzer)
+  set(first_pass_corpus ${CMAKE_BINARY_DIR}/fuzz/first_pass_corpus)
+  file(MAKE_DIRECTORY ${first_pass_corpus})
+  add_test(NAME first_pass_fuzz
+    COMMAND tolm_first_pass_fuzzer -max_total_time=${TOLM_FUZZ_SECONDS} -print_final_stats=1 -timeout=10
+            -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/first-pass- ${first_pass_corpus}
+            ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/recording_corpus ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/first_pass_corpus)
+
   # The replay itself, in process against the real module, seeded with the same recordings.
   set(replay_sources replay_checks.cpp replay_identities.cpp host_side.cpp put_back_guard.cpp replay_child.cpp vertex_entries.cpp digest_comparison.cpp slot_caller.cpp observation.cpp outcome_writer.cpp
     debugger_lines.cpp replay_environment_native.cpp replay_facts_file.cpp)
