@@ -43,7 +43,8 @@ if(TOLM_FUZZ)
   # The parent's first pass split among threads against one reading of the same bytes, seeded
   # with the recordings above and with 2.0 sessions long enough to split.
   set(first_pass_sources recording/recording_file.cpp recording/recording_parser.cpp recording/value_text.cpp
-    replay/replay_checks.cpp replay/slot_caller.cpp replay/replay_facts_file.cpp system/file_identity_native.cpp
+    replay/replay_checks.cpp replay/slot_caller.cpp replay/replay_facts_file.cpp replay/host_call_index.cpp
+    system/file_identity_native.cpp
     system/platform_io_native.cpp child/temporary_file_native.cpp)
   list(TRANSFORM first_pass_sources PREPEND ${PROJECT_SOURCE_DIR}/tools/zgxhost/)
   add_executable(tolm_first_pass_fuzzer fuzz/first_pass_fuzzer.cpp ${first_pass_sources})
