@@ -3,7 +3,7 @@
 time that passed and, natively, the CPU time of the process and of the processes it waited
 for: zgxhost's session process too; Wine hands its processes to its server, so there the
 figure is not the run's), and measures the peak memory of each run in all: the largest resident size that each of its
-processes reached (VmHWM), summed over the processes, polled every 20 ms beside the wait: zgxhost's own and its
+processes reached (VmHWM), summed over the processes, polled every 5 ms beside the wait: zgxhost's own and its
 session process; under Wine, which hands its processes to init, every process that runs the
 named .exe file (by its absolute path), wineserver apart.
 Usage: mesh_timing.py ROUNDS TRIANGLES -- ANCHOR COMMAND... -- ZGXHOST COMMAND...
@@ -104,7 +104,7 @@ def run(command, env=None, timeout=None):
             while not ended.is_set():
                 for pid in set(descendants(process.pid) + (runners.poll() if runners else [])):
                     peaks[pid] = max(peaks.get(pid, 0), peak_of(pid))
-                ended.wait(0.02)
+                ended.wait(0.005)
 
         poller = threading.Thread(target=poll_peaks)
         poller.start()
