@@ -12,33 +12,33 @@ if(TOLM_FUZZ)
     target_compile_options(${floor} PRIVATE -fsanitize=fuzzer-no-link)
   endforeach()
 
+  set(TOLM_FUZZ_SECONDS 30 CACHE STRING "How long the CTest fuzzing run lasts")
+  # A fuzz target and its bounded run: new inputs go to the build folder's fuzz/CORPUS, the
+  # seed folders in the tree (SEEDS) are only read, and a finding is saved as fuzz/PREFIXcrash-*.
+  function(tolm_fuzz_test target test)
+    cmake_parse_arguments(PARSE_ARGV 2 fuzz "" "CORPUS;PREFIX" "OPTIONS;SEEDS")
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    set(found ${CMAKE_BINARY_DIR}/fuzz/${fuzz_CORPUS})
+    file(MAKE_DIRECTORY ${found})
+    list(TRANSFORM fuzz_SEEDS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/)
+    add_test(NAME ${test}
+      COMMAND ${target} -max_total_time=${TOLM_FUZZ_SECONDS} -print_final_stats=1 ${fuzz_OPTIONS}
+              -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/${fuzz_PREFIX} ${found} ${fuzz_SEEDS})
+  endfunction()
+
   add_executable(tolm_teardown_fuzzer fuzz/teardown_fuzzer.cpp)
   target_link_libraries(tolm_teardown_fuzzer PRIVATE tolm_core mirv)
-  target_compile_options(tolm_teardown_fuzzer PRIVATE -fsanitize=fuzzer)
-  target_link_options(tolm_teardown_fuzzer PRIVATE -fsanitize=fuzzer)
-
-  # New inputs go to the build folder; the seed corpus in the tree is only read.
-  set(fuzz_corpus ${CMAKE_BINARY_DIR}/fuzz/corpus)
-  file(MAKE_DIRECTORY ${fuzz_corpus})
-  set(TOLM_FUZZ_SECONDS 30 CACHE STRING "How long the CTest fuzzing run lasts")
-  add_test(NAME teardown_fuzz
-    COMMAND tolm_teardown_fuzzer -max_total_time=${TOLM_FUZZ_SECONDS} -print_final_stats=1
-            -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/ ${fuzz_corpus} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus)
+  tolm_fuzz_test(tolm_teardown_fuzzer teardown_fuzz CORPUS corpus SEEDS corpus)
 
   # The reader of recordings, seeded with recorded sessions of format 1.0 and 1.1.
   add_executable(tolm_recording_fuzzer fuzz/recording_fuzzer.cpp
     ${PROJECT_SOURCE_DIR}/tools/zgxhost/recording/recording_parser.cpp
     ${PROJECT_SOURCE_DIR}/tools/zgxhost/recording/value_text.cpp)
   target_link_libraries(tolm_recording_fuzzer PRIVATE tolm_tool_includes tolm_recording_io)
-  target_include_directories(tolm_recording_fuzzer PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_options(tolm_recording_fuzzer PRIVATE -fsanitize=fuzzer)
-  target_link_options(tolm_recording_fuzzer PRIVATE -fsanitize=fuzzer)
-  set(recording_corpus ${CMAKE_BINARY_DIR}/fuzz/recording_corpus)
-  file(MAKE_DIRECTORY ${recording_corpus})
-  add_test(NAME recording_fuzz
-    COMMAND tolm_recording_fuzzer -max_total_time=${TOLM_FUZZ_SECONDS} -print_final_stats=1 -timeout=10
-            -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/recording- ${recording_corpus}
-            ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/recording_corpus)
+  tolm_fuzz_test(tolm_recording_fuzzer recording_fuzz CORPUS recording_corpus PREFIX recording- OPTIONS -timeout=10
+    SEEDS recording_corpus)
 
   # The parent's first pass split among threads against one reading of the same bytes, seeded
   # with the recordings above and with 2.0 sessions long enough to split.
@@ -49,15 +49,8 @@ if(TOLM_FUZZ)
   list(TRANSFORM first_pass_sources PREPEND ${PROJECT_SOURCE_DIR}/tools/zgxhost/)
   add_executable(tolm_first_pass_fuzzer fuzz/first_pass_fuzzer.cpp ${first_pass_sources})
   target_link_libraries(tolm_first_pass_fuzzer PRIVATE zgxhost_mesh tolm_platform tolm_recording_io debian_headers)
-  target_include_directories(tolm_first_pass_fuzzer PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_options(tolm_first_pass_fuzzer PRIVATE -fsanitize=fuzzer)
-  target_link_options(tolm_first_pass_fuzzer PRIVATE -fsanitize=fuzzer)
-  set(first_pass_corpus ${CMAKE_BINARY_DIR}/fuzz/first_pass_corpus)
-  file(MAKE_DIRECTORY ${first_pass_corpus})
-  add_test(NAME first_pass_fuzz
-    COMMAND tolm_first_pass_fuzzer -max_total_time=${TOLM_FUZZ_SECONDS} -print_final_stats=1 -timeout=10
-            -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/first-pass- ${first_pass_corpus}
-            ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/recording_corpus ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/first_pass_corpus)
+  tolm_fuzz_test(tolm_first_pass_fuzzer first_pass_fuzz CORPUS first_pass_corpus PREFIX first-pass- OPTIONS -timeout=10
+    SEEDS recording_corpus first_pass_corpus)
 
   # The replay itself, in process against the real module, seeded with the same recordings.
   set(replay_sources replay_checks.cpp replay_identities.cpp host_side.cpp put_back_guard.cpp replay_child.cpp vertex_entries.cpp digest_comparison.cpp slot_caller.cpp observation.cpp outcome_writer.cpp
