@@ -98,10 +98,7 @@ FirstPassAnswer FirstPassOf(const std::string& path, std::uint64_t splitFrom) {
             passes.Begin();
             for (RecordedCall call; passes.Next(call);) surveyor->Visit(recording.fileBytes, call);
         }
-        RecordingSurvey survey = surveyor->Finish(recording.fileBytes);
-        survey.calls.path = path;
-        survey.calls.file = passes.FirstPass();
-        survey.calls.file.aliases.clear();
+        RecordingSurvey survey = surveyor->Finish(passes, path);
         const HandedFacts handed{passes.FirstPass(), std::move(survey.facts)};
         answer.facts = FactsBytes(&handed);
         for (std::size_t i = 0; const std::optional<HostCallPlace> call = survey.calls.HostCall(i); ++i) {

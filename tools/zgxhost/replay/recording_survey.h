@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "tools/zgxhost/recording/recording_file.h"
@@ -58,10 +59,15 @@ public:
         return true;
     }
 
-    // With the checks' facts, which the replay processes build on.
-    RecordingSurvey Finish(std::uint64_t fileBytes) {
-        if (!check_) check_.emplace(fileBytes);  // a recording of no calls
+    // With the checks' facts, which the replay processes build on, and what naming a host's
+    // call by its place needs: the file at `path` as the first pass of `passes` found it.
+    RecordingSurvey Finish(const RecordingFilePasses& passes, const std::string& path) {
+        if (!check_) check_.emplace(passes.Head().fileBytes);  // a recording of no calls
         survey_.facts = check_->Finish();
+        survey_.calls.callCount = passes.CallCount();
+        survey_.calls.path = path;
+        survey_.calls.file = passes.FirstPass();
+        survey_.calls.file.aliases.clear();
         return std::move(survey_);
     }
 

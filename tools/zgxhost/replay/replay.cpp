@@ -563,11 +563,7 @@ int RunReplay(const ReplayOptions& options) {
             passes.Begin();
             for (RecordedCall call; passes.Next(call);) surveyor->Visit(recording.fileBytes, call);
         }
-        RecordingSurvey survey = surveyor->Finish(recording.fileBytes);
-        survey.calls.callCount = passes.CallCount();
-        survey.calls.path = options.recordingPath;
-        survey.calls.file = passes.FirstPass();
-        survey.calls.file.aliases.clear();
+        RecordingSurvey survey = surveyor->Finish(passes, options.recordingPath);
         CheckCallsInRecording(survey, options);
         replays.Hand({passes.FirstPass(), std::move(survey.facts)});
         replays.Tell(&survey.calls);
