@@ -9,8 +9,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <optional>
-#include <utility>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/leb128.h"
@@ -886,6 +887,8 @@ struct SplitFaultRow {
     std::size_t fromTarget;  // the byte changed, from the damaged call's target
     std::uint8_t set;
 };
+// Named by what it damages: printed as bytes, the row's padding would be read uninitialised.
+void PrintTo(const SplitFaultRow& row, std::ostream* out) { *out << row.what; }
 
 class SplitFirstPassFault : public testing::TestWithParam<SplitFaultRow> {};
 
