@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <system_error>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/leb128.h"
